@@ -1,0 +1,73 @@
+// Ports, expander ports, timer, interrupt enables, bank selection and flags.
+// Writes to BUS and port 1 reach the plotter at once, changed value or not.
+#include "ops.h"
+
+#include "../plotter/plotter.h"
+
+void OutlBusA() { Cpu->BUS = Cpu->A; BusChanged(); }
+void InsABus() { Cpu->A = Cpu->BUS; BusChanged(); }
+void OrlBusImm() { uint8_t v = FetchByte(); Cpu->BUS |= v; BusChanged(); }
+void AnlBusImm() { uint8_t v = FetchByte(); Cpu->BUS &= v; BusChanged(); }
+
+void InAP1() { Cpu->A = Cpu->P1; }
+void OutlP1A() { Cpu->P1 = Cpu->A; PortP1Changed(); }
+void OrlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 |= v; PortP1Changed(); }
+void AnlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 &= v; PortP1Changed(); }
+
+void InAP2() { Cpu->A = Cpu->P2; }
+void OutlP2A() { Cpu->P2 = Cpu->A; }
+void OrlP2Imm() { uint8_t v = FetchByte(); Cpu->P2 |= v; }
+void AnlP2Imm() { uint8_t v = FetchByte(); Cpu->P2 &= v; }
+
+static uint8_t& ExpanderPort(int port)
+{
+    switch (port) {
+    case 4: return Cpu->P4;
+    case 5: return Cpu->P5;
+    case 6: return Cpu->P6;
+    default: return Cpu->P7;
+    }
+}
+
+template <int port> void MovdAP() { Cpu->A = ExpanderPort(port); }
+template <int port> void MovdPA() { ExpanderPort(port) = Cpu->A; }
+
+void AnldP4A() { Cpu->P4 &= Cpu->A & 0x0F; }
+void AnldP5A() { ReportMessage("ANLD P5,A instruction is not finished."); }
+void AnldP6A() { ReportMessage("ANLD P6,A instruction is not finished."); }
+void AnldP7A() { ReportMessage("ANLD P7,A instruction is not finished."); }
+void OrldP4A() { ReportMessage("ORLD P4,A instruction is not finished."); }
+void OrldP5A() { ReportMessage("ORLD P5,A instruction is not finished."); }
+void OrldP6A() { ReportMessage("ORLD P6,A instruction is not finished."); }
+void OrldP7A() { ReportMessage("ORLD P7,A instruction is not finished."); }
+
+void StrtT() { Cpu->TimerRun = 1; }
+void StrtCnt() { ReportMessage("STRT CNT"); }
+void StopTcnt() { Cpu->TimerRun = 0; }
+void MovAT() { Cpu->A = Cpu->Timer; }
+void MovTA() { Cpu->Timer = Cpu->A; }
+void EnTcnti() { Cpu->TimerIntEnable = 1; }
+void DisTcnti()
+{
+    Cpu->TimerIntEnable = 0;
+    ReportMessage("DIS TCNTI");
+}
+void EnI() { Cpu->IntEnable = 1; }
+void DisI() { Cpu->IntEnable = 0; }
+void Ent0Clk() { ReportMessage("ENT0 CLK not finished"); }
+
+void SelRb0() { Cpu->RB = 0; Cpu->PSW &= ~PswBS; }
+void SelRb1() { Cpu->RB = 1; Cpu->PSW |= PswBS; }
+void SelMb0() { Cpu->MB = 0; }
+void SelMb1() { Cpu->MB = 1; }
+void ClrC() { Cpu->PSW &= ~PswCY; }
+void CplC() { Cpu->PSW ^= PswCY; }
+void ClrF0() { Cpu->PSW &= ~PswF0; }
+void CplF0() { Cpu->PSW ^= PswF0; }
+void ClrF1() { Cpu->F1 = 0; }
+void CplF1() { Cpu->F1 = Cpu->F1 == 0 ? 1 : 0; }
+
+void Unknown() { ReportMessage("Unknown opcode"); }
+
+template void MovdAP<4>(); template void MovdAP<5>(); template void MovdAP<6>(); template void MovdAP<7>();
+template void MovdPA<4>(); template void MovdPA<5>(); template void MovdPA<6>(); template void MovdPA<7>();

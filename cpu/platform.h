@@ -1,0 +1,42 @@
+// The few platform services the program relies on, with the platform's own
+// error texts: file reads that fail with "File not found" and friends, and the
+// decimal conversion that fails with "'abc' is not a valid integer value".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+// The one error type of the program. Commands let it propagate; the window's
+// error handler shows what() in the standard error box, the runner prints it.
+struct EPlatformError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Raises the I/O error that belongs to an errno value.
+[[noreturn]] void RaiseInOutError(int errnoValue);
+// The platform's text for an errno value ("File not found", ...).
+std::string InOutErrorText(int errnoValue);
+
+// Decimal text to a signed 32-bit value: leading blanks, an optional sign and
+// digits; anything else raises "'<text>' is not a valid integer value".
+int32_t StrToInt(const std::string& text);
+
+// An existing file opened for reading bytes; every failure raises.
+class TByteFile {
+public:
+    explicit TByteFile(const std::string& path);
+    ~TByteFile();
+    TByteFile(const TByteFile&) = delete;
+    TByteFile& operator=(const TByteFile&) = delete;
+
+    bool Eof();
+    uint8_t ReadByte();
+    // Reads exactly count bytes or raises "Read beyond end of file".
+    void BlockRead(uint8_t* dest, size_t count);
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};

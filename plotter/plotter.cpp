@@ -1,0 +1,121 @@
+// The mechanism: stepper phases on the BUS port move the pen, port 1 lifts
+// and lowers it, and the carriage driven against the left end turns the pen
+// holder.
+#include "plotter.h"
+
+#include "../cpu/i8050.h"
+
+int32_t PenX = 0;
+int32_t PenY = 0;
+uint8_t LastXPhase = 0;
+uint8_t LastYPhase = 0;
+bool PenDown = false;
+bool PenChangeLatch = false;
+uint8_t PenIndex = 0;
+
+// Index new phase * 16 + last phase. The cycle 5 -> 9 -> A -> 6 -> 5 is
+// code 1 (one place forward), the reverse code 2; anything else is no step.
+//    last:       0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
+const uint8_t StepTable[256] = {
+    /* 0 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 1 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 2 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 3 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 4 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 5 */ 0,  0,  0,  0,  0,  0,  1,  0,  0,  2,  0,  0,  0,  0,  0,  0,
+    /* 6 */ 0,  0,  0,  0,  0,  2,  0,  0,  0,  0,  1,  0,  0,  0,  0,  0,
+    /* 7 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 8 */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* 9 */ 0,  0,  0,  0,  0,  1,  0,  0,  0,  0,  2,  0,  0,  0,  0,  0,
+    /* A */ 0,  0,  0,  0,  0,  0,  2,  0,  0,  1,  0,  0,  0,  0,  0,  0,
+    /* B */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* C */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* D */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* E */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    /* F */ 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+};
+
+const uint32_t PenColors[4] = {
+    0x00000000,  // black
+    0x00FF0000,  // blue
+    0x00008000,  // green
+    0x000000FF,  // red
+};
+
+constexpr int32_t PenChangeZone = 20;  // carriage positions below this turn the holder
+
+void BusChanged()
+{
+    uint8_t bus = Cpu->BUS;
+    uint8_t xPhase = bus & 0x0F;
+    uint8_t yPhase = bus >> 4;
+    if (xPhase) {
+        uint8_t code = StepTable[xPhase * 16 + LastXPhase];
+        if (code == 1) {
+            if (PenX > 0)
+                --PenX;
+            // Also against the stop at 0: the carriage still pushes the holder.
+            if (PenX < PenChangeZone)
+                PenChange();
+        } else if (code == 2) {
+            ++PenX;
+            if (PenChangeLatch && PenX >= PenChangeZone)
+                PenChangeLatch = false;
+        }
+        LastXPhase = xPhase;
+    }
+    if (yPhase) {
+        uint8_t code = StepTable[yPhase * 16 + LastYPhase];
+        if (code == 1)
+            ++PenY;
+        else if (code == 2)
+            --PenY;
+        LastYPhase = yPhase;
+    }
+    if (bus == 0)
+        return;  // runs during reset, before the paper exists
+    if (PenDown) {
+        PaperLineTo(PenX, PenY);
+        PaperSetPixel(PenX, PenY, PenColors[PenIndex & 3]);
+    } else {
+        PaperMoveTo(PenX, PenY);
+    }
+}
+
+void PenChange()
+{
+    if (PenChangeLatch)
+        return;
+    PenChangeLatch = true;
+    --PenIndex;
+    PaperSetColor(PenColors[PenIndex & 3]);
+}
+
+void PortP1Changed()
+{
+    uint8_t p1 = Cpu->P1;
+    if (!(p1 & 0x01))
+        PenDown = false;
+    if (!(p1 & 0x02))
+        PenDown = true;
+}
+
+void PlotterStart()
+{
+    PenX = 0;
+    PenY = 10;
+    PenChangeLatch = false;
+    PenIndex = 0;
+    PenDown = false;
+}
+
+void PlotterReset()
+{
+    PenX = 0;
+    PenY = 10;
+    PaperMoveTo(0, 10);
+    PenDown = false;
+    PenChangeLatch = false;
+    PenIndex = 0;
+    PaperSetColor(PenColors[0]);
+}
