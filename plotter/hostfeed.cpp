@@ -1,0 +1,88 @@
+#include "hostfeed.h"
+
+#include "../cpu/i8050.h"
+#include "../cpu/platform.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr uint8_t AckBit = 0x10;  // P1 bit 4: 0 ready for a byte, 1 byte taken
+
+enum class TWaitEnd { Answered, BrokenOff };
+
+void Step(const TFeedControl& control)
+{
+    CpuStep();
+    if (control.AfterStep)
+        control.AfterStep();
+}
+
+[[noreturn]] void RaiseNoAnswer(TFeedWait wait, uint64_t byteNumber, uint64_t limit)
+{
+    const std::string n = std::to_string(byteNumber);
+    const std::string what = wait == TFeedWait::Ready
+        ? "The firmware was not ready for byte " + n + " of the print file: bit 4 of P1 stayed 1"
+        : "The firmware did not take byte " + n + " of the print file: bit 4 of P1 stayed 0";
+    throw EPlatformError(what + " for " + std::to_string(limit) + " instructions");
+}
+
+// Runs at least one instruction, then more while bit 4 of P1 still shows
+// level. Nothing is pumped unless the wait stalls.
+TWaitEnd Wait(const TFeedControl& control, TFeedWait wait, uint64_t byteNumber)
+{
+    const uint8_t level = wait == TFeedWait::Ready ? AckBit : 0;
+    for (uint64_t n = 1;; ++n) {
+        Step(control);
+        if ((Cpu->P1 & AckBit) != level)
+            return TWaitEnd::Answered;
+        if (control.WaitLimit != 0 && n >= control.WaitLimit)
+            RaiseNoAnswer(wait, byteNumber, control.WaitLimit);
+        if (control.StallPump && n >= control.StallPumpAfter && control.StallPumpInterval != 0
+            && (n - control.StallPumpAfter) % control.StallPumpInterval == 0 && !control.StallPump())
+            return TWaitEnd::BrokenOff;
+    }
+}
+
+} // namespace
+
+TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
+{
+    TFeedResult result;
+    TByteFile file(path);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error)
+        result.FileSize = int64_t(size);
+
+    // On a break-off the caller may already have released the CPU: touch
+    // nothing of it, only close the file.
+    auto brokenOff = [&](TFeedWait wait) {
+        result.BrokenInWait = wait;
+        result.BrokenAtByte = wait == TFeedWait::None ? 0 : result.BytesSent + 1;
+        file.Close();
+        return result;
+    };
+
+    while (!file.Eof()) {
+        const uint64_t byteNumber = result.Position + 1;
+        if (Wait(control, TFeedWait::Ready, byteNumber) == TWaitEnd::BrokenOff)
+            return brokenOff(TFeedWait::Ready);
+        const uint8_t byte = file.ReadByte();
+        result.Position = byteNumber;
+        Cpu->P2 = byte;
+        Cpu->INT = 1;
+        if (Wait(control, TFeedWait::Acknowledge, byteNumber) == TWaitEnd::BrokenOff)
+            return brokenOff(TFeedWait::Acknowledge);
+        Cpu->INT = 0;
+        result.BytesSent = byteNumber;
+        if (control.Pump && !control.Pump())
+            return brokenOff(TFeedWait::None);
+    }
+    for (int i = 0; i < FeedTailSteps; ++i)
+        Step(control);
+    file.Close();
+    result.Completed = true;
+    return result;
+}

@@ -1,0 +1,276 @@
+// plotter8050-run: the emulator without windows, for scripts. Loads a
+// firmware image, optionally feeds a print file and runs more instructions,
+// and reports the state, a trace, the listing and the paper as a PNG.
+#include "trace.h"
+
+#include "../../cpu/i8050.h"
+#include "../../cpu/platform.h"
+#include "../../dasm/dasm48.h"
+#include "../../plotter/hostfeed.h"
+#include "../../plotter/plotter.h"
+
+#ifdef P8050_RUNNER_PNG
+#include <QImage>
+#include <QString>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace {
+
+const char Usage[] =
+    "Usage: plotter8050-run [options]\n"
+    "Runs the plotter firmware without windows and prints its final state.\n"
+    "\n"
+    "  --firmware FILE     firmware image to load (default: pltrom.bin)\n"
+    "  --t0 L, --t1 L      level 0 or 1 of the T0 and T1 inputs after reset (default 1)\n"
+    "  --print FILE        feed FILE to the firmware as Open+Print does\n"
+    "  --wait-limit N      give up a print handshake wait after N instructions\n"
+    "                      (default 200000000; 0: wait for ever)\n"
+    "  --steps N           then run N more instructions, counted as Run counts them\n"
+    "  --trace             print the state after every instruction\n"
+    "  --listing N         print N listing lines from the final PC\n"
+    "  --png FILE          write the paper as a PNG image\n"
+    "  --png-size WxH      write only the top-left WxH of the paper\n"
+    "                      (default: all of it, 1920x1080)\n"
+    "  --help              print this text\n"
+    "\n"
+    "Output: 'MSG <line>' for every core message, a state line per instruction\n"
+    "with --trace, then 'FINAL <state>' and the listing. Exit status 0 on\n"
+    "success, 1 when loading, feeding or writing fails, 2 on bad arguments.\n";
+
+struct TOptions {
+    std::string Firmware = "pltrom.bin";
+    uint8_t T0 = 1;
+    uint8_t T1 = 1;
+    std::optional<std::string> Print;
+    uint64_t WaitLimit = TFeedControl().WaitLimit;
+    uint64_t Steps = 0;
+    bool Trace = false;
+    int Listing = 0;
+    std::optional<std::string> Png;
+    int PngWidth = TPaperImage::Width;
+    int PngHeight = TPaperImage::Height;
+};
+
+struct EUsage {
+    std::string What;
+};
+
+bool ParseUnsigned(const char* text, uint64_t max, uint64_t& value)
+{
+    if (!*text)
+        return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        const uint64_t digit = uint64_t(*p - '0');
+        if (digit > max || v > (max - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+bool ParseSize(const char* text, int& width, int& height)
+{
+    const char* x = std::strchr(text, 'x');
+    if (!x)
+        return false;
+    const std::string w(text, x);
+    uint64_t wv = 0, hv = 0;
+    if (!ParseUnsigned(w.c_str(), TPaperImage::Width, wv) || !ParseUnsigned(x + 1, TPaperImage::Height, hv)
+        || wv == 0 || hv == 0)
+        return false;
+    width = int(wv);
+    height = int(hv);
+    return true;
+}
+
+// Returns false for --help.
+bool ParseArguments(int argc, char** argv, TOptions& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--help")
+            return false;
+        if (name == "--trace") {
+            options.Trace = true;
+            continue;
+        }
+        static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
+                                             "--wait-limit", "--steps", "--listing", "--png", "--png-size"};
+        if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
+            throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
+        if (i + 1 >= argc)
+            throw EUsage{name + " needs a value"};
+        const char* value = argv[++i];
+        auto bad = [&]() { return EUsage{"bad value '" + std::string(value) + "' for " + name}; };
+        uint64_t number = 0;
+        if (name == "--firmware") {
+            options.Firmware = value;
+        } else if (name == "--t0" || name == "--t1") {
+            if (!ParseUnsigned(value, 1, number))
+                throw bad();
+            (name == "--t0" ? options.T0 : options.T1) = uint8_t(number);
+        } else if (name == "--print") {
+            options.Print = value;
+        } else if (name == "--wait-limit") {
+            if (!ParseUnsigned(value, UINT64_MAX, options.WaitLimit))
+                throw bad();
+        } else if (name == "--steps") {
+            if (!ParseUnsigned(value, UINT64_MAX, options.Steps))
+                throw bad();
+        } else if (name == "--listing") {
+            if (!ParseUnsigned(value, 1000000, number))
+                throw bad();
+            options.Listing = int(number);
+        } else if (name == "--png") {
+            options.Png = value;
+        } else {  // --png-size
+            if (!ParseSize(value, options.PngWidth, options.PngHeight))
+                throw bad();
+        }
+    }
+    return true;
+}
+
+void PrintLine(const char* prefix, const char* text, size_t length)
+{
+    std::fputs(prefix, stdout);
+    std::fwrite(text, 1, length, stdout);
+    std::fputc('\n', stdout);
+}
+
+void PrintState(const char* prefix)
+{
+    char line[StateLineCapacity + 2];
+    const size_t n = StateLine(line);
+    if (*prefix) {
+        PrintLine(prefix, line, n);
+    } else {
+        line[n] = '\n';
+        std::fwrite(line, 1, n + 1, stdout);
+    }
+}
+
+void TraceStep() { PrintState(""); }
+
+void PrintMessage(const std::string& line) { PrintLine("MSG ", line.data(), line.size()); }
+
+// Runs count instructions, each counted in InstrCounter as Run counts them.
+void RunSteps(uint64_t count, bool trace)
+{
+    if (trace) {
+        for (uint64_t i = 0; i < count; ++i) {
+            CpuStep();
+            ++InstrCounter;
+            TraceStep();
+        }
+    } else {
+        for (uint64_t i = 0; i < count; ++i) {
+            CpuStep();
+            ++InstrCounter;
+        }
+    }
+}
+
+void WritePng(const std::string& path, int width, int height)
+{
+#ifdef P8050_RUNNER_PNG
+    const QImage paper(reinterpret_cast<const uchar*>(Paper.Pixels), TPaperImage::Width, TPaperImage::Height,
+                       TPaperImage::Width * 4, QImage::Format_RGB32);
+    if (!paper.copy(0, 0, width, height).save(QString::fromStdString(path), "PNG"))
+        throw EPlatformError("Cannot write the PNG file " + path);
+#else
+    (void)width;
+    (void)height;
+    throw EPlatformError("Cannot write the PNG file " + path + ": the runner was built without Qt");
+#endif
+}
+
+int Run(const TOptions& options)
+{
+    TCpu8050 cpu{};
+    Cpu = &cpu;
+    RefreshHook = nullptr;
+    AppendLineHook = PrintMessage;
+    try {
+        CpuInit(&cpu, options.Firmware);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    // The main window's start: plotter state after the CPU, then the paper.
+    PlotterStart();
+    PaperCreate();
+    cpu.T0 = options.T0;
+    cpu.T1 = options.T1;
+
+    // A failed feed or PNG still leaves a defined state: report it all, then fail.
+    int status = 0;
+    auto fail = [&](const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        status = 1;
+    };
+    try {
+        if (options.Print) {
+            TFeedControl control;
+            if (options.Trace)
+                control.AfterStep = TraceStep;
+            control.WaitLimit = options.WaitLimit;
+            FeedPrintFile(*options.Print, control);
+        }
+        RunSteps(options.Steps, options.Trace);
+    } catch (const std::exception& e) {
+        fail(e);
+    }
+    PrintState("FINAL ");
+    if (options.Listing > 0)
+        for (const std::string& line : ListingLines(cpu.Rom, cpu.PC, options.Listing))
+            PrintLine("", line.data(), line.size());
+    if (options.Png) {
+        try {
+            WritePng(*options.Png, options.PngWidth, options.PngHeight);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    std::fflush(stdout);
+    AppendLineHook = nullptr;
+    PaperDestroy();
+    CpuDone(&cpu);
+    Cpu = nullptr;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Traces run to gigabytes: write them in large blocks.
+    static char outBuffer[1 << 20];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+
+    TOptions options;
+    try {
+        if (!ParseArguments(argc, argv, options)) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "plotter8050-run: %s\n\n%s", e.What.c_str(), Usage);
+        return 2;
+    }
+    return Run(options);
+}

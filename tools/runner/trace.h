@@ -1,0 +1,17 @@
+// The runner's one-line picture of the machine: registers, ports, a hash of
+// data memory and the pen, in a fixed format that scripts compare.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// FNV-1a, 32 bits, over count bytes.
+uint32_t Fnv1a32(const uint8_t* bytes, size_t count);
+
+// Longest line StateLine can write, NUL excluded, with generous room for the
+// pen coordinates.
+constexpr size_t StateLineCapacity = 200;
+
+// Writes the state of Cpu and the pen into out (StateLineCapacity + 1 chars)
+// without a newline; gives the line's length.
+size_t StateLine(char* out);
