@@ -1,0 +1,33 @@
+// Expressions of the assembler: numbers in the Intel notations, characters,
+// symbols, $, + - * / with parentheses, unary minus and plus, LOW and HIGH.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Asm48 {
+
+enum class TLookup { Found, Undefined, Failed };
+
+// Looks a symbol up by its upper-case name. Failed means the symbol exists but
+// its own value cannot be computed; the resolver then puts the reason in error.
+using TResolver = std::function<TLookup(const std::string& upperName, int64_t& value, std::string& error)>;
+
+struct TExprResult {
+    enum TKind { Ok, Undefined, Error } Kind = Ok;
+    int64_t Value = 0;
+    std::string Text;         // the undefined name, or the error message
+};
+
+TExprResult EvalExpr(const std::string& text, int64_t location, const TResolver& resolve);
+
+// A numeric literal such as 12, 0FFH, 0x1F, 1010B, 17O/17Q or 99D.
+bool ParseNumber(const std::string& token, int64_t& value);
+
+bool IsIdentStart(char c);
+bool IsIdentChar(char c);
+std::string Upper(std::string text);
+std::string Trim(const std::string& text);
+
+}  // namespace Asm48
