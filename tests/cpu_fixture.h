@@ -1,0 +1,81 @@
+// A CPU loaded with a few bytes of code, through the real image loader.
+#pragma once
+
+#include "i8050.h"
+#include "plotter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+inline std::filesystem::path TempPath(const std::string& name)
+{
+    auto dir = std::filesystem::temp_directory_path() / ("p8050-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Code placed at given addresses of a 4096-byte image, the rest 00h (NOP).
+struct TImage {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(RomSize, 0x00);
+    TImage& At(uint32_t address, std::vector<uint8_t> code)
+    {
+        for (size_t i = 0; i < code.size(); ++i)
+            bytes[address + i] = code[i];
+        return *this;
+    }
+};
+
+class CpuTest : public ::testing::Test {
+protected:
+    TCpu8050 record{};
+    std::vector<std::string> lines;
+    int refreshes = 0;
+
+    static CpuTest* current;
+
+    void Load(const TImage& image)
+    {
+        auto path = TempPath("image.bin");
+        WriteFile(path, image.bytes);
+        Cpu = &record;
+        CpuInit(&record, path.string());
+    }
+    void Load(std::vector<uint8_t> code) { Load(TImage().At(0, std::move(code))); }
+
+    void SetUp() override
+    {
+        current = this;
+        InstrCounter = 0;
+        PlotterStart();
+        LastXPhase = LastYPhase = 0;
+        RefreshHook = [] { ++current->refreshes; };
+        AppendLineHook = [](const std::string& line) { current->lines.push_back(line); };
+    }
+    void TearDown() override
+    {
+        if (Cpu == &record)
+            CpuDone(&record);
+        Cpu = nullptr;
+        RefreshHook = nullptr;
+        AppendLineHook = nullptr;
+    }
+    void Step(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            CpuStep();
+    }
+    uint8_t Sp() const { return record.PSW & 0x07; }
+};
+inline CpuTest* CpuTest::current = nullptr;
