@@ -1,0 +1,322 @@
+// plotter8050-run as scripts use it: a separate process, its output, its
+// exit status and the files it writes.
+#include <gtest/gtest.h>
+
+#ifdef P8050_TEST_QIMAGE
+#include <QColor>
+#include <QImage>
+#endif
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int status = -1;
+    std::vector<std::string> out;  // stdout, by line
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// FNV-1a 32 over data memory, as the state line shows it.
+uint32_t RamHash(const std::vector<uint8_t>& ram)
+{
+    uint32_t hash = 2166136261u;
+    for (uint8_t b : ram)
+        hash = (hash ^ b) * 16777619u;
+    return hash;
+}
+
+std::string Hex8(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+const std::string ErasedRam = Hex8(RamHash(std::vector<uint8_t>(256, 0xFF)));
+
+// Takes each byte and stores it from 20h up.
+const std::vector<uint8_t> HandshakeFirmware = {
+    0xB8, 0x20,  // 000 MOV R0,#20h
+    0x99, 0xEF,  // 002 ANL P1,#EFh   ready: bit 4 low
+    0x86, 0x08,  // 004 JNI 008
+    0x04, 0x04,  // 006 JMP 004
+    0x0A,        // 008 IN A,P2
+    0xA0,        // 009 MOV @R0,A
+    0x18,        // 00A INC R0
+    0x89, 0x10,  // 00B ORL P1,#10h   taken: bit 4 high
+    0x86, 0x0D,  // 00D JNI 00D
+    0x04, 0x02,  // 00F JMP 002
+};
+
+class Runner : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("p8050-run-" + std::to_string(getpid()) + "-" + info->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        const fs::path path = dir / name;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path.string();
+    }
+    std::string Firmware(std::vector<uint8_t> code, const std::string& name = "rom.bin")
+    {
+        code.resize(4096, 0x00);
+        return Write(name, code);
+    }
+
+    // Runs the runner in dir with args; stdout and stderr go through files so
+    // that long traces cannot block on a pipe.
+    TRun Run(const std::vector<std::string>& args)
+    {
+        const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen(outPath.c_str(), "w", stdout) || !freopen(errPath.c_str(), "w", stderr)
+                || chdir(dir.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(P8050_RUNNER));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(P8050_RUNNER, argv.data());
+            _exit(127);
+        }
+        TRun run;
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        std::istringstream out(Slurp(outPath));
+        for (std::string line; std::getline(out, line);)
+            run.out.push_back(line);
+        run.err = Slurp(errPath);
+        return run;
+    }
+};
+
+std::string State(const std::string& pc, const std::string& regs, const std::string& ports,
+                  const std::string& ram, const std::string& pen)
+{
+    return pc + " " + regs + " BUS=00 " + ports + " P4=00 P5=00 P6=00 P7=00 SMB=0 RAM=" + ram + " PEN=" + pen;
+}
+
+TEST_F(Runner, TracesEveryInstructionThenTheFinalState)
+{
+    const std::string rom = Firmware({
+        0x23, 0x5A,  // 000 MOV A,#5Ah
+        0x03, 0xA6,  // 002 ADD A,#A6h   -> 00h, CY=1, AC=1
+        0xA8,        // 004 MOV R0,A     RAM[0] = 00h
+        0x39,        // 005 OUTL P1,A    bits 0 and 1 low: pen down
+        0x55,        // 006 STRT T
+        0x04, 0x07,  // 007 JMP 007      three prescaler ticks a round
+    });
+    std::vector<uint8_t> ram(256, 0xFF);
+    ram[0] = 0x00;
+    const std::string r0 = Hex8(RamHash(ram));
+    const std::vector<std::string> expected = {
+        State("002", "A=5A PSW=08 F1=0 MB=0 RB=0 T=00 PS=00 TF=0 TR=0", "P1=FF P2=FF", ErasedRam, "0,10,U,0"),
+        State("004", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=00 TF=0 TR=0", "P1=FF P2=FF", ErasedRam, "0,10,U,0"),
+        State("005", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=00 TF=0 TR=0", "P1=FF P2=FF", r0, "0,10,U,0"),
+        State("006", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=00 TF=0 TR=0", "P1=00 P2=FF", r0, "0,10,D,0"),
+        State("007", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=00 TF=0 TR=1", "P1=00 P2=FF", r0, "0,10,D,0"),
+        State("007", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=03 TF=0 TR=1", "P1=00 P2=FF", r0, "0,10,D,0"),
+        "FINAL " + State("007", "A=00 PSW=C8 F1=0 MB=0 RB=0 T=00 PS=03 TF=0 TR=1", "P1=00 P2=FF", r0, "0,10,D,0"),
+        "0007: 04 07  JMP 007",
+        "0009: 00     NOP",
+    };
+    const TRun run = Run({"--firmware", rom, "--steps", "6", "--trace", "--listing", "2"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(run.out[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Runner, PrintsCoreMessagesWhenTheyHappen)
+{
+    Firmware({
+        0x01,  // 000 undefined
+        0x00,  // 001 NOP
+        0x01,  // 002 undefined
+    }, "pltrom.bin");
+    // The default image name, in the working directory.
+    const TRun run = Run({"--steps", "3", "--trace"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.size(), 6u);
+    EXPECT_EQ(run.out[0], "MSG Unknown opcode Address:001, after 0");
+    EXPECT_EQ(run.out[1].substr(0, 4), "001 ");
+    EXPECT_EQ(run.out[2].substr(0, 4), "002 ");
+    EXPECT_EQ(run.out[3], "MSG Unknown opcode Address:003, after 2");
+    EXPECT_EQ(run.out[4].substr(0, 4), "003 ");
+    EXPECT_EQ(run.out[5].substr(0, 10), "FINAL 003 ");
+}
+
+TEST_F(Runner, TestInputLevelsAfterReset)
+{
+    const struct {
+        std::vector<std::string> args;
+        uint8_t opcode;
+        const char* finalPc;
+    } cases[] = {
+        {{}, 0x26, "002"},              // JNT0: T0 high by default, falls through
+        {{"--t0", "0"}, 0x26, "010"},  // JNT0 jumps
+        {{"--t1", "0"}, 0x26, "002"},
+        {{"--t1", "0"}, 0x46, "010"},  // JNT1 jumps
+        {{"--t0", "1", "--t1", "1"}, 0x46, "002"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--firmware", Firmware({c.opcode, 0x10}), "--steps", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TRun run = Run(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.out.size(), 1u);
+        EXPECT_EQ(run.out[0].substr(0, 10), std::string("FINAL ") + c.finalPc + " ")
+            << int(c.opcode) << " " << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
+TEST_F(Runner, FeedsAPrintFileThroughTheHandshake)
+{
+    const std::string rom = Firmware(HandshakeFirmware);
+    const std::string print = Write("print.bin", {0x41, 0x42, 0x43});
+    const TRun run = Run({"--firmware", rom, "--print", print, "--trace"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // 2 + 5 instructions for the first byte, 3 + 5 for each further one, then the tail.
+    ASSERT_EQ(run.out.size(), size_t(2 + 5 + 8 + 8 + 10001 + 1));
+    std::vector<uint8_t> ram(256, 0xFF);
+    ram[0] = 0x23;  // R0 past the three bytes
+    ram[0x20] = 0x41;
+    ram[0x21] = 0x42;
+    ram[0x22] = 0x43;
+    const std::string& final = run.out.back();
+    EXPECT_EQ(final.substr(0, 6), "FINAL ");
+    EXPECT_NE(final.find(" P2=43 "), std::string::npos) << final;
+    EXPECT_NE(final.find(" RAM=" + Hex8(RamHash(ram)) + " "), std::string::npos) << final;
+    // The firmware sees each byte on P2 while it reads it.
+    EXPECT_NE(run.out[6].find("A=41 "), std::string::npos) << run.out[6];
+}
+
+TEST_F(Runner, EmptyPrintFileRunsOnlyTheTail)
+{
+    const TRun run = Run({"--firmware", Firmware(HandshakeFirmware), "--print", Write("empty.bin", {}), "--trace"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.size(), size_t(10001 + 1));
+    EXPECT_NE(run.out.back().find(" P2=FF "), std::string::npos) << run.out.back();
+}
+
+TEST_F(Runner, SilentFirmwareEndsTheFeedWithAClearError)
+{
+    const std::string rom = Firmware({
+        0x04, 0x00,  // 000 JMP 000     never lowers bit 4 of P1
+    });
+    const TRun run = Run({"--firmware", rom, "--print", Write("print.bin", {1, 2}), "--wait-limit", "1000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "The firmware was not ready for byte 1 of the print file: bit 4 of P1 stayed 1 for 1000 instructions\n");
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back().substr(0, 10), "FINAL 000 ");
+}
+
+TEST_F(Runner, ExitStatuses)
+{
+    const std::string rom = Firmware({});
+    const std::string shortRom = Write("short.bin", std::vector<uint8_t>(4095, 0));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* errStart;  // stderr begins with this
+    } cases[] = {
+        {{"--firmware", rom, "--steps", "10"}, 0, ""},
+        {{"--help"}, 0, ""},
+        {{"--firmware", (dir / "absent.bin").string()}, 1, "File not found\n"},
+        {{"--firmware", shortRom}, 1, "Read beyond end of file\n"},
+        {{"--firmware", rom, "--print", (dir / "absent.txt").string()}, 1, "File not found\n"},
+        {{"--bogus"}, 2, "plotter8050-run: unknown option '--bogus'"},
+        {{"stray"}, 2, "plotter8050-run: unexpected argument 'stray'"},
+        {{"--steps"}, 2, "plotter8050-run: --steps needs a value"},
+        {{"--steps", "12x"}, 2, "plotter8050-run: bad value '12x' for --steps"},
+        {{"--steps", "-1"}, 2, "plotter8050-run: bad value '-1' for --steps"},
+        {{"--t0", "2"}, 2, "plotter8050-run: bad value '2' for --t0"},
+        {{"--png-size", "0x10"}, 2, "plotter8050-run: bad value '0x10' for --png-size"},
+        {{"--png-size", "1921x10"}, 2, "plotter8050-run: bad value '1921x10' for --png-size"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.args);
+        const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart) << what;
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("Usage: plotter8050-run"), std::string::npos) << what;
+        }
+        if (c.status == 0 && c.args[0] == "--help") {
+            ASSERT_FALSE(run.out.empty());
+            EXPECT_EQ(run.out[0].substr(0, 22), "Usage: plotter8050-run");
+        }
+    }
+}
+
+#ifdef P8050_TEST_QIMAGE
+TEST_F(Runner, WritesThePaperAsPng)
+{
+    const std::string rom = Firmware({
+        0x23, 0xFC,  // 000 MOV A,#FCh
+        0x39,        // 002 OUTL P1,A    pen down
+        0x23, 0x05,  // 003 MOV A,#05h
+        0x02,        // 005 OUTL BUS,A   X phase 5: no step yet
+        0x23, 0x06,  // 006 MOV A,#06h
+        0x02,        // 008 OUTL BUS,A   5 -> 6: one step right
+        0x23, 0x0A,  // 009 MOV A,#0Ah
+        0x02,        // 00B OUTL BUS,A   6 -> A: right
+        0x23, 0x09,  // 00C MOV A,#09h
+        0x02,        // 00E OUTL BUS,A   A -> 9: right, PenX = 3
+    });
+    const std::string cropped = (dir / "crop.png").string(), whole = (dir / "whole.png").string();
+    TRun run = Run({"--firmware", rom, "--steps", "11", "--png", cropped, "--png-size", "64x32"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.back().find("PEN=3,10,D,0"), std::string::npos) << run.out.back();
+    QImage image(QString::fromStdString(cropped));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 64);
+    EXPECT_EQ(image.height(), 32);
+    EXPECT_EQ(image.pixelColor(2, 10), QColor(0, 0, 0));        // the black pen's line
+    EXPECT_EQ(image.pixelColor(10, 20), QColor(255, 255, 255)); // untouched paper
+
+    run = Run({"--firmware", rom, "--png", whole});
+    ASSERT_EQ(run.status, 0) << run.err;
+    image = QImage(QString::fromStdString(whole));
+    EXPECT_EQ(image.size(), QSize(1920, 1080));
+
+    run = Run({"--firmware", rom, "--png", (dir / "no-such-dir" / "x.png").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Cannot write the PNG file"), std::string::npos) << run.err;
+}
+#endif
+
+} // namespace
