@@ -1,0 +1,115 @@
+// The main window's I/O port panel and Open+Print: the host side of the
+// print-data link, driven by hand or from a file.
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QSpinBox>
+
+#include "../ui/pmain.h"
+#include "hostfeed.h"
+#include "i8050.h"
+#include "paper.h"
+#include "platform.h"
+
+std::function<std::string()> OpenDialogHook;
+
+namespace {
+
+// The spin edit's text as a decimal integer; text that is not one counts as 0.
+int32_t SpinEditValue(const QSpinBox* spin)
+{
+    try {
+        return StrToInt(spin->text().toStdString());
+    } catch (const EPlatformError&) {
+        return 0;
+    }
+}
+
+// OpenDialog1: no filter; a typed name need not exist (opening it then fails
+// with the platform's text). Empty on cancel.
+std::string ChoosePrintFile(QWidget* parent)
+{
+    if (OpenDialogHook)
+        return OpenDialogHook();
+    QFileDialog dialog(parent, QStringLiteral("Open"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+const char* WaitText(TFeedWait wait)
+{
+    return wait == TFeedWait::Ready ? "for the firmware to be ready for it"
+                                    : "for the firmware to take it";
+}
+
+}  // namespace
+
+void TForm1::CheckBox1Click()
+{
+    if (!Cpu)
+        return;
+    Cpu->T0 = CheckBox1->isChecked() ? 0 : 1;
+    RefreshAll();
+}
+
+void TForm1::CheckBox2Click()
+{
+    if (!Cpu)
+        return;
+    Cpu->T1 = CheckBox2->isChecked() ? 0 : 1;
+    RefreshAll();
+}
+
+void TForm1::Button8Click()
+{
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::Button10Click()
+{
+    if (!Cpu)
+        return;
+    Cpu->P2 = uint8_t(SpinEditValue(SpinEdit1));
+    Cpu->INT = Cpu->INT == 0 ? 1 : 0;
+    RefreshAll();
+}
+
+void TForm1::Button11Click()
+{
+    if (!CanExecute("Open+Print"))
+        return;
+    const std::string path = ChoosePrintFile(this);
+    if (path.empty() || !CanExecute("Open+Print"))
+        return;
+    TCommandFrame frame;
+    // Stop breaks off a stalled handshake only if pressed since the last byte:
+    // a Stop meant for an earlier Run, or pressed between bytes, does not.
+    uint32_t stopsSeen = StopRequests;
+    TFeedControl control;
+    control.Pump = [&stopsSeen] {
+        PumpEvents();
+        stopsSeen = StopRequests;
+        return !ClosePending;
+    };
+    control.StallPump = [&stopsSeen] {
+        PumpEvents();
+        return !ClosePending && StopRequests == stopsSeen;
+    };
+    const TFeedResult result = FeedPrintFile(path, control);
+    if (result.Completed || ClosePending)
+        return;
+    std::string line = "Open+Print stopped";
+    if (result.BrokenAtByte != 0) {
+        line += " at byte " + std::to_string(result.BrokenAtByte);
+        if (result.FileSize >= 0)
+            line += " of " + std::to_string(result.FileSize);
+        line += std::string(", waiting ") + WaitText(result.BrokenInWait);
+    }
+    InfoLine(line);
+}
