@@ -3,7 +3,7 @@
 #include "../../cpu/i8050.h"
 #include "../../plotter/plotter.h"
 
-#include <cstdio>
+#include <cstring>
 
 uint32_t Fnv1a32(const uint8_t* bytes, size_t count)
 {
@@ -15,15 +15,89 @@ uint32_t Fnv1a32(const uint8_t* bytes, size_t count)
     return hash;
 }
 
+namespace {
+
+// A trace runs to hundreds of millions of lines: format by hand, not printf.
+char* Text(char* out, const char* text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
+}
+
+// Upper-case hex with at least minDigits digits, as %0*X.
+char* Hex(char* out, uint32_t value, int minDigits)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    int n = minDigits;
+    while (n < 8 && (value >> (4 * n)) != 0)
+        ++n;
+    for (int i = n - 1; i >= 0; --i)
+        *out++ = digits[(value >> (4 * i)) & 0xF];
+    return out;
+}
+
+char* Dec(char* out, int64_t value)
+{
+    if (value < 0) {
+        *out++ = '-';
+        value = -value;
+    }
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// Most steps leave data memory alone: hash it again only when it changed.
+uint32_t RamHash(const uint8_t* ram)
+{
+    static uint8_t seen[RamSize];
+    static uint32_t hash = 0;
+    static bool valid = false;
+    if (!valid || std::memcmp(seen, ram, RamSize) != 0) {
+        std::memcpy(seen, ram, RamSize);
+        hash = Fnv1a32(ram, RamSize);
+        valid = true;
+    }
+    return hash;
+}
+
+} // namespace
+
 size_t StateLine(char* out)
 {
     const TCpu8050& c = *Cpu;
-    const int n = std::snprintf(
-        out, StateLineCapacity + 1,
-        "%03X A=%02X PSW=%02X F1=%d MB=%d RB=%d T=%02X PS=%02X TF=%d TR=%d BUS=%02X "
-        "P1=%02X P2=%02X P4=%02X P5=%02X P6=%02X P7=%02X SMB=%d RAM=%08X PEN=%d,%d,%c,%d",
-        unsigned(c.PC), c.A, c.PSW, c.F1, c.MB, c.RB, c.Timer, Prescaler, c.TF, c.TimerRun, c.BUS,
-        c.P1, c.P2, c.P4, c.P5, c.P6, c.P7, c.SavedMB, unsigned(Fnv1a32(c.Ram, RamSize)), int(PenX),
-        int(PenY), PenDown ? 'D' : 'U', PenIndex & 3);
-    return n < 0 ? 0 : size_t(n) > StateLineCapacity ? StateLineCapacity : size_t(n);
+    char* p = out;
+    p = Hex(p, uint32_t(c.PC), 3);
+    p = Hex(Text(p, " A="), c.A, 2);
+    p = Hex(Text(p, " PSW="), c.PSW, 2);
+    p = Dec(Text(p, " F1="), c.F1);
+    p = Dec(Text(p, " MB="), c.MB);
+    p = Dec(Text(p, " RB="), c.RB);
+    p = Hex(Text(p, " T="), c.Timer, 2);
+    p = Hex(Text(p, " PS="), Prescaler, 2);
+    p = Dec(Text(p, " TF="), c.TF);
+    p = Dec(Text(p, " TR="), c.TimerRun);
+    p = Hex(Text(p, " BUS="), c.BUS, 2);
+    p = Hex(Text(p, " P1="), c.P1, 2);
+    p = Hex(Text(p, " P2="), c.P2, 2);
+    p = Hex(Text(p, " P4="), c.P4, 2);
+    p = Hex(Text(p, " P5="), c.P5, 2);
+    p = Hex(Text(p, " P6="), c.P6, 2);
+    p = Hex(Text(p, " P7="), c.P7, 2);
+    p = Dec(Text(p, " SMB="), c.SavedMB);
+    p = Hex(Text(p, " RAM="), RamHash(c.Ram), 8);
+    p = Dec(Text(p, " PEN="), PenX);
+    p = Dec(Text(p, ","), PenY);
+    *p++ = ',';
+    *p++ = PenDown ? 'D' : 'U';
+    p = Dec(Text(p, ","), PenIndex & 3);
+    *p = '\0';
+    return size_t(p - out);
 }
