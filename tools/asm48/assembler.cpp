@@ -633,9 +633,16 @@ std::string FormatListing(const TAsmResult& result, const std::string& fileName)
         // Four bytes to a row; long DB lines continue on rows of their own.
         do {
             bytes.clear();
-            for (size_t k = i; k < l.Bytes.size() && k < i + 4; ++k)
-                bytes += (k > i ? " " : "") + Hex(l.Bytes[k], 2);
-            std::string addr = l.HasValue ? "=" + Hex(l.Value, 4) : (l.ShowAddress ? Hex(l.Address + i) : "");
+            for (size_t k = i; k < l.Bytes.size() && k < i + 4; ++k) {
+                if (k > i)
+                    bytes += ' ';
+                bytes += Hex(l.Bytes[k], 2);
+            }
+            std::string addr;
+            if (l.HasValue)
+                addr = std::string("=").append(Hex(l.Value, 4));
+            else if (l.ShowAddress)
+                addr = Hex(l.Address + i);
             if (i == 0)
                 std::snprintf(buf, sizeof buf, "%5d  %-5s %-12s ", l.Line, addr.c_str(), bytes.c_str());
             else
@@ -647,8 +654,8 @@ std::string FormatListing(const TAsmResult& result, const std::string& fileName)
     }
     out += "\nSymbols:\n";
     for (const TAsmSymbol& s : result.Symbols) {
-        std::string value = s.Value < 0 ? "-" + Hex(-s.Value, 4) : Hex(s.Value, 4);
-        std::snprintf(buf, sizeof buf, "  %-5s %s", value.c_str(), s.IsLabel ? "label " : "value ");
+        std::string value = Hex(s.Value, 4);
+        std::snprintf(buf, sizeof buf, "  %s %s", value.c_str(), s.IsLabel ? "label " : "value ");
         out += buf + s.Name + "\n";
     }
     return out;
