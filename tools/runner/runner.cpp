@@ -208,6 +208,8 @@ int Run(const TOptions& options)
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
+        CpuDone(&cpu);
+        Cpu = nullptr;
         return 1;
     }
     // The main window's start: plotter state after the CPU, then the paper.
