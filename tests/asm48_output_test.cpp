@@ -136,6 +136,7 @@ TEST_F(Asm48Cli, UsageErrorsExitTwo)
     EXPECT_EQ(Run("ok.asm -o"), 2);
     EXPECT_EQ(Run("ok.asm other.asm"), 2);
     EXPECT_EQ(Run("ok.asm -o ok.asm"), 2) << "must not overwrite the source";
+    EXPECT_EQ(Run("ok.asm -o ok.bin -l ok.bin"), 2) << "two outputs in one file";
     EXPECT_EQ(ReadText(Dir / "ok.asm"), " NOP\n");
     EXPECT_EQ(Run("--help"), 0);
     EXPECT_NE(Stdout.find("usage: asm48 SOURCE.asm"), std::string::npos);

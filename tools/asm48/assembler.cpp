@@ -229,7 +229,7 @@ private:
         });
     }
 
-    // A value for the second pass, or nullopt after reporting why there is none.
+    // Evaluates an operand; false after reporting why it has no value.
     bool Value(const std::string& text, int64_t location, int64_t& value)
     {
         TExprResult r = Eval(text, location);

@@ -78,6 +78,8 @@ int main(int argc, char** argv)
     }
     if (image == source || listing == source || symbols == source)
         return UsageError("an output file would overwrite the source");
+    if (listing == image || symbols == image || (!listing.empty() && listing == symbols))
+        return UsageError("two outputs name the same file");
 
     std::ifstream in(source, std::ios::binary);
     if (!in) {
