@@ -343,6 +343,9 @@ void RemoveBreakpoint()
 TForm1::TForm1()
 {
     Form1 = this;
+    // A new main window starts a new program (the tests make several).
+    ClosePending = false;
+    StateReleased = false;
     BuildControls();
     qApp->installEventFilter(this);
     RunCommand([this] { FormCreate(); });
@@ -504,8 +507,6 @@ void TForm1::BuildControls()
 void TForm1::FormCreate()
 {
     ForgetShown();
-    ClosePending = false;
-    StateReleased = false;
     FirmwareError.clear();
     for (uint32_t& slot : Breakpoints)
         slot = BreakpointEmpty;

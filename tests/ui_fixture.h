@@ -1,0 +1,104 @@
+// The two windows created as the program creates them, in a temporary working
+// directory holding a firmware image made of a few bytes of code. Runs on Qt's
+// offscreen platform; the error box and the file dialog are replaced by hooks.
+#pragma once
+
+#include "i8050.h"
+#include "paper.h"
+#include "plotter.h"
+#include "pmain.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Code placed at given addresses of a 4096-byte image, the rest 00h (NOP).
+struct TRom {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(RomSize, 0x00);
+    TRom& At(uint32_t address, std::vector<uint8_t> code)
+    {
+        for (size_t i = 0; i < code.size(); ++i)
+            bytes[address + i] = code[i];
+        return *this;
+    }
+};
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home_ = std::filesystem::current_path();
+        char pattern[] = "/tmp/p8050-ui-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        std::filesystem::current_path(dir_);
+        ErrorBoxHook = [this](const std::string& text) { errors.push_back(text); };
+    }
+
+    void TearDown() override
+    {
+        PumpHook = nullptr;
+        OpenDialogHook = nullptr;
+        if (Form1 && !StateReleased)
+            Form1->close();
+        delete Form2;
+        delete Form1;
+        ErrorBoxHook = nullptr;
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // As main() does, with the image written to pltrom.bin first (none when
+    // rom is null).
+    void Start(const TRom* rom)
+    {
+        if (rom)
+            WriteBytes("pltrom.bin", rom->bytes);
+        InstrCounter = 0;
+        StopFlag = 0;
+        new TForm1;
+        new TForm2;
+        Form1->show();
+    }
+    void Start(const TRom& rom) { Start(&rom); }
+
+    static std::string Cell(QTableWidget* grid, int row, int column)
+    {
+        return grid->item(row, column)->text().toStdString();
+    }
+    static std::string Register(int row) { return Cell(Form1->StringGrid2, row, 1); }
+    static std::string Counter() { return Form1->Label3->text().toStdString(); }
+    static std::string Title() { return Form1->windowTitle().toStdString(); }
+    static std::string ListingLine(int i) { return Form1->ListBox1->item(i)->text().toStdString(); }
+    static std::string Memo() { return Form1->Memo1->toPlainText().toStdString(); }
+    static bool MemoHas(const std::string& part) { return Memo().find(part) != std::string::npos; }
+
+    std::vector<std::string> errors;
+    std::filesystem::path dir_;
+
+private:
+    std::filesystem::path home_;
+};
+
+// The close has run to its end: the state is gone and no command is left.
+#define EXPECT_RELEASED()                \
+    do {                                 \
+        EXPECT_TRUE(StateReleased);      \
+        EXPECT_EQ(Cpu, nullptr);         \
+        EXPECT_EQ(CommandDepth, 0);      \
+        EXPECT_FALSE(Form1->isVisible()); \
+    } while (0)

@@ -1,0 +1,184 @@
+// The port panel and Open+Print in the window: the feed's handshakes and its
+// event pump, a stalled firmware broken off by Stop, closing during a feed,
+// failures, and the hand-set inputs.
+#include "ui_fixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+// Takes bytes from the host: ready on P1 bit 4 low, byte taken on bit 4 high.
+const TRom Handshake = TRom().At(0x000, {
+    0x99, 0xEF,  // 000 ANL P1,#EFh   ready for a byte
+    0x86, 0x06,  // 002 JNI 006       INT at 1: a byte is there
+    0x04, 0x02,  // 004 JMP 002
+    0x0A,        // 006 IN A,P2
+    0x89, 0x10,  // 007 ORL P1,#10h   byte taken
+    0x86, 0x09,  // 009 JNI 009       until the host drops INT
+    0x04, 0x00,  // 00B JMP 000
+});
+
+// Never ready: P1 bit 4 stays 1 from reset.
+const TRom Silent = TRom().At(0x000, {
+    0x04, 0x00,  // 000 JMP 000
+});
+
+struct TFeedTest : UiTest {
+    std::string PrintFile(const std::vector<uint8_t>& bytes)
+    {
+        WriteBytes("print.bin", bytes);
+        return (dir_ / "print.bin").string();
+    }
+    void Print(const std::string& path)
+    {
+        OpenDialogHook = [path] { return path; };
+        Form1->Button11->click();
+    }
+};
+
+}  // namespace
+
+TEST_F(TFeedTest, FeedsEveryByteWithOnePumpEach)
+{
+    Start(Handshake);
+    const std::vector<uint8_t> bytes = {0x12, 0x00, 0xFF, 0x5A};
+    std::vector<uint8_t> seen;
+    PumpHook = [&] {
+        EXPECT_EQ(Cpu->INT, 0);
+        EXPECT_EQ(Cpu->A, bytes[seen.size()]);  // the firmware read it from P2
+        seen.push_back(Cpu->P2);
+    };
+    Print(PrintFile(bytes));
+    EXPECT_EQ(seen, bytes);
+    EXPECT_EQ(Cpu->P2, 0x5A);
+    EXPECT_EQ(Cpu->INT, 0);
+    EXPECT_EQ(InstrCounter, 0u);
+    EXPECT_EQ(Register(8), "FF");  // no refresh at the end
+    EXPECT_EQ(Register(0), "000");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(Memo().empty());
+}
+
+TEST_F(TFeedTest, EmptyFileRunsOnlyTheTail)
+{
+    Start(Handshake);
+    int pumps = 0;
+    PumpHook = [&] { ++pumps; };
+    Print(PrintFile({}));
+    EXPECT_EQ(pumps, 0);
+    // ANL, then 5000 rounds of JNI, JMP: 10001 instructions end at 002.
+    EXPECT_EQ(Cpu->PC, 0x002);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TFeedTest, CancelDoesNothingAndAMissingFileIsAnError)
+{
+    Start(Handshake);
+    Print("");
+    EXPECT_EQ(Cpu->PC, 0);
+    EXPECT_TRUE(errors.empty());
+
+    Print((dir_ / "no-such.prn").string());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "File not found");
+    EXPECT_EQ(Cpu->PC, 0);
+}
+
+TEST_F(TFeedTest, StopBreaksOffAStalledHandshake)
+{
+    Start(Silent);
+    StopFlag = 1;  // left over from an earlier Run: must not break the wait
+    int stalls = 0;
+    PumpHook = [&] {
+        if (++stalls == 3)
+            Form1->Button5->click();
+    };
+    Print(PrintFile({1, 2, 3}));
+    EXPECT_EQ(stalls, 3);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(MemoHas("Open+Print stopped at byte 1 of 3, waiting for the firmware to be ready for it"));
+    EXPECT_EQ(Cpu->INT, 0);
+}
+
+TEST_F(TFeedTest, ClosingDuringAFeedReleasesAfterIt)
+{
+    Start(Handshake);
+    int pumps = 0;
+    PumpHook = [&] {
+        if (++pumps == 2)
+            Form1->close();
+    };
+    Print(PrintFile({1, 2, 3, 4, 5}));
+    EXPECT_EQ(pumps, 2);
+    EXPECT_RELEASED();
+}
+
+TEST_F(TFeedTest, ClosingDuringAStalledFeedReleasesAfterIt)
+{
+    Start(Silent);
+    int pumps = 0;
+    PumpHook = [&] {
+        if (++pumps == 1)
+            Form1->close();
+    };
+    Print(PrintFile({1}));
+    EXPECT_EQ(pumps, 1);
+    EXPECT_RELEASED();
+}
+
+TEST_F(UiTest, SetResetIntPutsTheSpinEditValueOnP2)
+{
+    Start(TRom());
+    QLineEdit* text = Form1->SpinEdit1->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    const struct {
+        const char* typed;
+        const char* p2;
+    } cases[] = {{"300", "2C"}, {"-1", "FF"}, {"256", "00"}, {"", "00"}, {"abc", "00"}, {"7", "07"}};
+    uint8_t intLine = Cpu->INT;
+    for (const auto& c : cases) {
+        Cpu->P2 = 0x55;
+        text->setText(c.typed);
+        Form1->Button10->click();
+        intLine = intLine == 0 ? 1 : 0;
+        EXPECT_EQ(Register(8), c.p2) << c.typed;
+        EXPECT_EQ(Cpu->INT, intLine) << c.typed;
+        EXPECT_EQ(Register(10), intLine ? "01" : "00");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UiTest, TestInputBoxesSetT0AndT1AndSurviveReset)
+{
+    Start(TRom());
+    Form1->CheckBox1->setChecked(true);
+    EXPECT_EQ(Cpu->T0, 0);
+    EXPECT_EQ(Cpu->T1, 1);
+    Form1->CheckBox2->click();
+    EXPECT_EQ(Cpu->T1, 0);
+    Form1->CheckBox1->click();
+    EXPECT_EQ(Cpu->T0, 1);
+
+    Form1->Button3->click();  // Reset CPU reads the boxes again
+    EXPECT_EQ(Cpu->T0, 1);
+    EXPECT_EQ(Cpu->T1, 0);
+    Form1->CheckBox1->setChecked(true);
+    Form1->Button3->click();
+    EXPECT_EQ(Cpu->T0, 0);
+    EXPECT_EQ(Cpu->T1, 0);
+}
+
+TEST_F(UiTest, ShowPaperTwiceKeepsItWhereItIs)
+{
+    Start(TRom());
+    Form1->Button8->click();
+    ASSERT_TRUE(Form2->isVisible());
+    const QRect where = Form2->geometry();
+    Form1->Button8->click();
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form2->geometry(), where);
+    EXPECT_EQ(Cpu->PC, 0);
+}
