@@ -54,16 +54,21 @@ bool Number(const std::string& t, long& value)
 {
     if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0])))
         return false;
+    std::string digits = t;
+    int base = 10;
+    if (t.size() > 2 && t[1] == 'X') {
+        digits = t.substr(2);
+        base = 16;
+    } else if (t.back() == 'H') {
+        digits = t.substr(0, t.size() - 1);
+        base = 16;
+    } else if (t.back() == 'B' && t.find_first_not_of("01") == t.size() - 1) {
+        digits = t.substr(0, t.size() - 1);
+        base = 2;
+    }
     char* end = nullptr;
-    if (t.size() > 2 && t[1] == 'X')
-        value = std::strtol(t.c_str() + 2, &end, 16);
-    else if (t.back() == 'H')
-        value = std::strtol(t.substr(0, t.size() - 1).c_str(), &end, 16);
-    else if (t.back() == 'B' && t.find_first_not_of("01", 0) == t.size() - 1)
-        value = std::strtol(t.substr(0, t.size() - 1).c_str(), &end, 2);
-    else
-        value = std::strtol(t.c_str(), &end, 10);
-    return end && *end == '\0';
+    value = std::strtol(digits.c_str(), &end, base);
+    return !digits.empty() && *end == '\0';
 }
 
 // "MNEMONIC op,op" with blanks removed, upper case, and every number or
