@@ -13,8 +13,10 @@
 ;   4. P1 bit 4 := 1    "taken": the host drops INT at once
 ; The byte is then interpreted, which may mean drawing a line, before step 1
 ; comes round again: the host waits meanwhile. No byte is ever refused, and
-; at most 40000 instructions pass between a byte's step 4 and the next step 1
-; (a pen change from the far right edge followed by the trip home of IN).
+; fewer than 25000 instructions pass between a byte's step 4 and the next
+; step 1. The longest wait is SP at the right edge needing three turns of
+; the holder (about 1300 steps at 17 instructions); a line across the whole
+; area takes about 640 diagonal steps at 22 instructions.
 ;
 ; Mechanism:
 ;   BUS bits 3-0  carriage (X) stepper phase, bits 7-4 paper (Y) stepper
@@ -95,8 +97,12 @@ ORGY    EQU 420         ; pixel row of the origin
 HOMEY   EQU 10          ; pixel row of the pen after start-up and Reset CPU
 XMAXU   EQU 5120        ; drawable area in plotter units (8 units a step)
 YMAXU   EQU 3200
-ZONEIN  EQU 19-ORGX     ; X in steps of column 19, inside the pen-change zone
-ZONEOUT EQU 20-ORGX     ; X in steps of column 20, the first one outside
+; Pen-change trips go to column 16 and back out to column 22, not just
+; across the zone's edge between 19 and 20: after a Reset CPU the carriage
+; may stand one column left of where the firmware believes (see ST_WARM),
+; and a trip out that stayed inside the zone would not free the holder.
+ZONEIN  EQU 16-ORGX     ; X in steps inside the pen-change zone
+ZONEOUT EQU 22-ORGX     ; X in steps well outside it
 
 ; --- Stepper phase state ----------------------------------------------------
 ; Bank 1 R7 holds the position of both motors in their phase cycle: bits 1-0
@@ -619,21 +625,23 @@ CL_ZERO: MOV R4,#0
 ; Instructions
 ; ===========================================================================
 
-; IN: the start-up state, also run once at start-up.
+; IN: the start-up state, also run once at start-up. The pen goes home
+; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
         MOV @R0,#0      ; absolute coordinates, a pen in the holder
         MOV R0,#LBTERM
         MOV @R0,#ETX
-        MOV R4,#1
-        MOV R5,#0
-        CALL SELPEN     ; lifts the pen too
+        CALL PENUP
         MOV R4,#0
         MOV R5,#0
         MOV R0,#LXL
         CALL ST45
         MOV R0,#LYL
         CALL ST45
-        JMP PLOT
+        CALL PLOT
+        MOV R4,#1
+        MOV R5,#0
+        JMP SELPEN
 
 ; SP n (no number: 0).
 C_SP:   CALL SKIPSEP
@@ -796,7 +804,7 @@ SP_TURN: MOV R4,#LOW(ZONEIN)
         JZ SP_BACK
         MOV R4,#LOW(ZONEOUT)
         MOV R5,#HIGH(ZONEOUT)
-        CALL LINEX      ; one step out: the next step in turns it again
+        CALL LINEX      ; out of the zone: the next trip in turns it again
         JMP SP_TURN
 SP_BACK: MOV R0,#SAVXL
         CALL LD45

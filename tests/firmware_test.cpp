@@ -1,0 +1,433 @@
+// The demo firmware (firmware/demo.asm) as a user meets it: HP-GL print files
+// plotted by plotter8050-run into PNG images, compared with reference images
+// or checked pixel by pixel; and, in process, the handshake's promptness and
+// the start-up after Reset CPU.
+//
+// The references in tests/reference are the runner's pictures of the
+// samples, looked at and kept. To make one again after a deliberate change:
+//   plotter8050-run --firmware build/firmware/pltrom.bin
+//       --print samples/NAME.plt --png tests/reference/NAME.png --png-size 700x440
+// and look at it before keeping it. A failing comparison leaves the picture
+// it got in the test's working directory as NAME.actual.png.
+#include "hostfeed.h"
+#include "i8050.h"
+#include "plotter.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The firmware's geometry: origin pixel, steps of 8 plotter units.
+constexpr int OriginX = 24;
+constexpr int OriginY = 420;
+constexpr int RightEdge = OriginX + 640;   // X 5120 units
+constexpr int TopEdge = OriginY - 400;     // Y 3200 units
+// The documented bound: instructions from a byte's acknowledge to the next
+// ready signal.
+constexpr uint64_t HandshakeBound = 25000;
+
+const QSize PictureSize(700, 440);
+
+int PixelX(int units) { return OriginX + (units + 4) / 8; }
+int PixelY(int units) { return OriginY - (units + 4) / 8; }
+
+const QRgb White = qRgb(255, 255, 255);
+const QRgb PenRgb[5] = {0, qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(0, 128, 0), qRgb(255, 0, 0)};  // by HP-GL pen
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct TPlot {
+    int status = -1;
+    std::string final;  // the FINAL line without its prefix
+    std::string err;
+    QImage picture;
+    // "x,y,D|U,index" from the final state
+    std::string Pen() const { return final.substr(final.rfind("PEN=") + 4); }
+};
+
+class Firmware : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        dir = fs::temp_directory_path() / ("p8050-fw-" + std::to_string(getpid()) + "-" + name);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path;
+    }
+
+    // Plots a print file with the runner, as a user would.
+    TPlot Plot(const fs::path& printFile)
+    {
+        const fs::path png = dir / "paper.png", out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string size = std::to_string(PictureSize.width()) + "x" + std::to_string(PictureSize.height());
+        const std::vector<std::string> args = {P8050_RUNNER, "--firmware", P8050_FIRMWARE, "--print",
+                                               printFile.string(), "--png", png.string(), "--png-size", size};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+                _exit(127);
+            std::vector<char*> argv;
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(P8050_RUNNER, argv.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        TPlot plot;
+        plot.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        std::istringstream lines(Slurp(out));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("FINAL ", 0) == 0)
+                plot.final = line.substr(6);
+        plot.err = Slurp(err);
+        plot.picture = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
+        return plot;
+    }
+    TPlot PlotText(const std::string& hpgl) { return Plot(Write("print.plt", hpgl)); }
+};
+
+// Everything drawn lies in the box (inclusive); gives the number of inked pixels.
+int InkOutside(const QImage& image, int left, int top, int right, int bottom, int* inked = nullptr)
+{
+    int outside = 0, ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != White) {
+                ++ink;
+                if (x < left || x > right || y < top || y > bottom)
+                    ++outside;
+            }
+    if (inked)
+        *inked = ink;
+    return outside;
+}
+
+// ---------------------------------------------------------------------------
+// The samples, against their reference pictures
+
+class Sample : public Firmware, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Sample, PlotsItsReferencePicture)
+{
+    const std::string name = GetParam();
+    const TPlot plot = Plot(fs::path(P8050_SAMPLES) / (name + ".plt"));
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    ASSERT_FALSE(plot.picture.isNull());
+    const QImage reference =
+        QImage(QString::fromStdString((fs::path(P8050_REFERENCE) / (name + ".png")).string()))
+            .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reference.size(), PictureSize) << "reference picture " << name << ".png missing or of another size";
+
+    int differ = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x)
+            differ += plot.picture.pixel(x, y) != reference.pixel(x, y);
+    if (differ)
+        plot.picture.save(QString::fromStdString(name + ".actual.png"));
+    EXPECT_EQ(differ, 0) << name << ": pixels differ from the reference; the picture got is " << name
+                         << ".actual.png in " << fs::current_path();
+    // Every sample ends with the pen lifted, inside the paper.
+    EXPECT_NE(plot.Pen().find(",U,"), std::string::npos) << plot.final;
+    EXPECT_EQ(InkOutside(plot.picture, OriginX, TopEdge, RightEdge, OriginY), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, Sample, ::testing::Values("square_star", "colours", "labels", "spirograph"));
+
+// ---------------------------------------------------------------------------
+// Pens
+
+// Every pen after every pen, itself included: the stroke drawn after each SP
+// is in the colour of the pen selected.
+TEST_F(Firmware, ChangesFromEveryPenToEveryPen)
+{
+    // A walk through all 16 ordered pairs, starting from pen 1 as IN leaves it.
+    const std::vector<int> pens = {1, 1, 2, 1, 3, 1, 4, 2, 2, 3, 2, 4, 3, 3, 4, 4, 1};
+    std::set<std::pair<int, int>> pairs;
+    for (size_t i = 1; i < pens.size(); ++i)
+        pairs.insert({pens[i - 1], pens[i]});
+    ASSERT_EQ(pairs.size(), 16u);
+
+    std::string hpgl = "IN;";
+    std::vector<std::pair<int, int>> marks;  // units of each stroke's start
+    for (size_t i = 0; i < pens.size(); ++i) {
+        const int x = 200 + int(i % 6) * 800, y = 400 + int(i / 6) * 600;
+        hpgl += "SP" + std::to_string(pens[i]) + ";PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" +
+                std::to_string(x + 400) + "," + std::to_string(y) + ";";
+        marks.push_back({x, y});
+    }
+    hpgl += "PU;SP0;";
+    const TPlot plot = PlotText(hpgl);
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    for (size_t i = 0; i < pens.size(); ++i) {
+        const QRgb got = plot.picture.pixel(PixelX(marks[i].first + 200), PixelY(marks[i].second));
+        EXPECT_EQ(got, PenRgb[pens[i]]) << "stroke " << i << ": pen " << pens[i] << " after pen "
+                                        << (i ? pens[i - 1] : 1) << ", got " << std::hex << got;
+    }
+    // The last pen was black: the holder is back at place 0.
+    EXPECT_EQ(plot.Pen().back(), '0') << plot.final;
+}
+
+TEST_F(Firmware, PenNumbersAboveFourWrapAndSp0DrawsNothing)
+{
+    const TPlot plot = PlotText("IN;SP6;PU100,100;PD900,100;"   // 6 is pen 2, blue
+                                "SP0;PU100,500;PD900,500;"      // no pen: nothing drawn
+                                "PD900,900;SP;PD100,900;"       // SP; is SP0
+                                "SP11;PU100,1300;PD900,1300;PU;");  // 11 is pen 3, green
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_EQ(plot.picture.pixel(PixelX(500), PixelY(100)), PenRgb[2]);
+    EXPECT_EQ(plot.picture.pixel(PixelX(500), PixelY(500)), White);
+    EXPECT_EQ(plot.picture.pixel(PixelX(900), PixelY(700)), White);
+    EXPECT_EQ(plot.picture.pixel(PixelX(500), PixelY(900)), White);
+    EXPECT_EQ(plot.picture.pixel(PixelX(500), PixelY(1300)), PenRgb[3]);
+}
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+// Points far outside, and numbers past 16 bits, end on the area's edge: the
+// pen draws along the border and never reaches the pen-change zone (no turn
+// of the holder, nothing left of the origin).
+TEST_F(Firmware, ClampsPointsToTheDrawableArea)
+{
+    const TPlot plot = PlotText("IN;SP1;PU-3000,-3000;PD9000,-3000,9000,9000,-3000,9000,-3000,-3000;"
+                                "PU99999,99999;PD-99999,-99999;"
+                                // 4 x 30000 held at 32767, not wrapped round to -11072
+                                "PU0,0;PR30000,30000,30000,30000,30000,30000,30000,30000;PD;PR-1000,-1000;PU;");
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    int inked = 0;
+    EXPECT_EQ(InkOutside(plot.picture, OriginX, TopEdge, RightEdge, OriginY, &inked), 0);
+    EXPECT_GT(inked, 0);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+             {OriginX, OriginY}, {RightEdge, OriginY}, {RightEdge, TopEdge}, {OriginX, TopEdge},
+             {(OriginX + RightEdge) / 2, OriginY}, {RightEdge, (OriginY + TopEdge) / 2},
+             {(OriginX + RightEdge) / 2, TopEdge}, {OriginX, (OriginY + TopEdge) / 2}})
+        EXPECT_EQ(plot.picture.pixel(x, y), PenRgb[1]) << "border pixel " << x << "," << y;
+    // The held position is still far beyond the corner: PR -1000 stays there.
+    EXPECT_EQ(plot.Pen(), std::to_string(RightEdge) + "," + std::to_string(TopEdge) + ",U,0");
+}
+
+TEST_F(Firmware, MovesByRelativeAndSignedFractionalNumbers)
+{
+    // 2000.9 and 2000.2 drop their fractions; -400.5 is -400.
+    const TPlot plot = PlotText("IN;SP1;PA+2000.9,2000.2;PR-800,-400.5;PD-400,0,0,-400;PA;PU;");
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_EQ(plot.Pen(), std::to_string(PixelX(800)) + "," + std::to_string(PixelY(1200)) + ",U,0");
+    EXPECT_EQ(plot.picture.pixel(PixelX(1000), PixelY(1600)), PenRgb[1]);
+    EXPECT_EQ(plot.picture.pixel(PixelX(800), PixelY(1400)), PenRgb[1]);
+    EXPECT_EQ(plot.picture.pixel(PixelX(1000), PixelY(1400)), White);
+}
+
+// ---------------------------------------------------------------------------
+// Syntax
+
+// The same drawing written two ways: plainly, and as real files and careless
+// programs write it (device-control escapes, unknown instructions with and
+// without ';', small letters, blanks for commas, CR LF, instructions run
+// together, a label holding ';').
+TEST_F(Firmware, ReadsHpglAsProgramsWriteIt)
+{
+    const std::string plain = "IN;SP2;PU400,400;PD1400,400,1400,1400;PA2000,1000;PD2500,1500;"
+                              "PU400,2000;LBA;B\x03PU;";
+    const std::string messy = "\x1b.(\x1b.I81;;17:\x1b.N;19:\x1b.@;;;:\x1b.B\x1b.O"
+                              "in;\r\nSC0,100,0,100;ip;di1,0;sp2;\r\n"
+                              "pu 400 400 pd 1400,400 , 1400 1400\r\n"
+                              "VS10PA2000,1000DF;PD2500,1500;SR.5,.7\n"
+                              "PU400,2000LBA;B\x03pu";
+    const TPlot a = PlotText(plain);
+    const TPlot b = Plot(Write("messy.plt", messy));
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_TRUE(a.picture == b.picture) << "the two ways of writing it draw differently";
+    EXPECT_EQ(a.Pen(), b.Pen());
+    EXPECT_EQ(b.picture.pixel(PixelX(900), PixelY(400)), PenRgb[2]);
+    // "A;B" is three cells of 144 units: the ';' was drawn, not taken as the end.
+    EXPECT_EQ(b.Pen(), std::to_string(PixelX(400 + 3 * 144)) + "," + std::to_string(PixelY(2000)) + ",U,1");
+}
+
+TEST_F(Firmware, EndsLabelsWhereDtSays)
+{
+    // With DT*, ETX is drawn as nothing and '*' ends the label; DT; brings ETX back.
+    const TPlot plot = PlotText("IN;SP1;PU400,400;DT*;LBAB\x03" "C*DT;PU400,1000;LBD*E\x03PU;");
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    // Second label: D, '*' and E are three cells.
+    EXPECT_EQ(plot.Pen(), std::to_string(PixelX(400 + 3 * 144)) + "," + std::to_string(PixelY(1000)) + ",U,0");
+    // First label: A, B, the ETX drawing nothing, C: something inked in C's cell.
+    const QImage& p = plot.picture;
+    bool inkInC = false;
+    for (int x = PixelX(400 + 2 * 144); x < PixelX(400 + 3 * 144); ++x)
+        for (int y = PixelY(400 + 144); y <= PixelY(400); ++y)
+            inkInC |= p.pixel(x, y) != White;
+    EXPECT_TRUE(inkInC);
+}
+
+// ---------------------------------------------------------------------------
+// In process: the host link and Reset CPU
+
+class FirmwareCpu : public Firmware {
+protected:
+    TCpu8050 cpu{};
+
+    void SetUp() override
+    {
+        Firmware::SetUp();
+        Cpu = &cpu;
+        RefreshHook = nullptr;
+        AppendLineHook = nullptr;
+        CpuInit(&cpu, P8050_FIRMWARE);
+        PlotterStart();
+        PaperCreate();
+    }
+    void TearDown() override
+    {
+        PaperDestroy();
+        CpuDone(&cpu);
+        Cpu = nullptr;
+        Firmware::TearDown();
+    }
+
+    // The host's side of the handshake for each byte, as the print feed does
+    // it, but stopping after `limit` instructions. Gives false when stopped.
+    bool Feed(const std::string& bytes, uint64_t limit = UINT64_MAX)
+    {
+        uint64_t n = 0;
+        auto runWhile = [&](uint8_t level) {
+            do {
+                if (n++ >= limit)
+                    return false;
+                CpuStep();
+            } while ((cpu.P1 & 0x10) == level);
+            return true;
+        };
+        for (char c : bytes) {
+            if (!runWhile(0x10))
+                return false;
+            cpu.P2 = uint8_t(c);
+            cpu.INT = 1;
+            if (!runWhile(0))
+                return false;
+            cpu.INT = 0;
+        }
+        return true;
+    }
+
+    uint32_t PaperAt(int x, int y) const { return Paper.Pixels[y * TPaperImage::Width + x]; }
+};
+
+// After each byte's acknowledge the firmware is ready for the next within the
+// documented bound, for every sample and for the slowest instructions there are:
+// a pen change needing three turns at the right edge, IN far from home, a line
+// across the whole area, a label of busy glyphs.
+TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
+{
+    const std::vector<fs::path> files = {
+        fs::path(P8050_SAMPLES) / "square_star.plt", fs::path(P8050_SAMPLES) / "colours.plt",
+        fs::path(P8050_SAMPLES) / "labels.plt", fs::path(P8050_SAMPLES) / "spirograph.plt",
+        Write("slow.plt", "IN;SP4;PU5120,3200;IN;SP2;PU5120,3200;SP1;PU0,0;PD5120,3200;PU0,3200;"
+                          "SP4;PU5120,0;SP1;PD0,3200;PU0,0;LB8888@@@@&&&&\x03"
+                          "PU0,1000;LB" + std::string(36, 'W') + "\r\x03PU;")};
+    for (const fs::path& file : files) {
+        uint64_t instructions = 0, sinceAck = 0, longest = 0, bytes = 0;
+        bool waiting = false;  // between an acknowledge and the next ready
+        TFeedControl control;
+        control.AfterStep = [&]() {
+            ++instructions;
+            const bool ack = cpu.P1 & 0x10;
+            if (waiting && !ack) {
+                longest = std::max(longest, sinceAck);
+                waiting = false;
+            } else if (!waiting && ack && cpu.INT) {
+                waiting = true;  // the byte just taken
+                sinceAck = 0;
+                ++bytes;
+            }
+            sinceAck += waiting;
+        };
+        control.WaitLimit = 10 * HandshakeBound;
+        const TFeedResult result = FeedPrintFile(file.string(), control);
+        EXPECT_TRUE(result.Completed) << file;
+        EXPECT_EQ(bytes, result.BytesSent) << file;
+        EXPECT_LT(longest, HandshakeBound) << file;
+        std::printf("[ info ] %s: %llu bytes, %llu instructions, longest wait %llu\n", file.filename().c_str(),
+                    (unsigned long long)bytes, (unsigned long long)instructions, (unsigned long long)longest);
+        CpuReset();
+        PlotterReset();
+    }
+}
+
+// Reset CPU may come at any instruction, in the middle of a step or a pen
+// change. The firmware starts again at home with the black pen, as the
+// mechanism does, and must not turn the holder by a stray step left: pens
+// chosen afterwards draw in their own colours.
+TEST_F(FirmwareCpu, StartsCleanlyAfterResetCpuAtAnyInstruction)
+{
+    const std::string busy = "IN;SP4;PU5000,3000;PD0,0;SP2;PD5000,100;PU;";
+    std::vector<uint64_t> stops;
+    for (uint64_t k = 1; k < 90000; k += 997)
+        stops.push_back(k);
+    for (uint64_t k = 20000; k < 20080; ++k)  // every instruction of a few steps of the leftward line
+        stops.push_back(k);
+    for (uint64_t k : stops) {
+        CpuDone(&cpu);
+        cpu = TCpu8050{};
+        CpuInit(&cpu, P8050_FIRMWARE);
+        PlotterStart();
+        PaperDestroy();
+        PaperCreate();
+        // The first pass sets the firmware's memory; the second is cut off at k.
+        ASSERT_TRUE(Feed(busy)) << k;
+        CpuReset();
+        PlotterReset();
+        Feed(busy, k);
+        CpuReset();
+        PlotterReset();
+        ASSERT_TRUE(Feed("IN;SP3;PU100,400;PD1000,400;PU;")) << k;
+        EXPECT_EQ(PenIndex & 3, 2) << "reset after " << k << " instructions";
+        // The line is green, give or take the one pixel that a reset between
+        // a phase's saving and its writing may cost on either axis.
+        bool green = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            green |= PaperAt(PixelX(550), PixelY(400) + dy) == PaperPixelOf(PenColors[2]);
+        EXPECT_TRUE(green) << "reset after " << k << " instructions";
+        if (HasFailure())
+            break;
+    }
+}
+
+} // namespace
