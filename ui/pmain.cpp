@@ -8,12 +8,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemDelegate>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStaticText>
+#include <QStyle>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -136,6 +139,42 @@ QIcon BinIcon()
     return QIcon(pm);
 }
 
+// Paints a grid cell or list line as the VCL does: its colour (the highlight
+// when selected), then the text two pixels in. The grids show few distinct texts (bytes, addresses,
+// labels), so each is laid out once and kept: Run repaints the RAM grid many
+// times a second, and the style's item painting with a fresh text layout per
+// cell costs ten times as much.
+class TGridCellPainter : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        else if (background.isValid())
+            painter->fillRect(option.rect, background.value<QBrush>());
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            return;
+        auto it = laidOut_.constFind(text);
+        if (it == laidOut_.constEnd()) {
+            QStaticText t(text);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), painter->font());
+            it = laidOut_.insert(text, t);
+        }
+        const int top = option.rect.top() + (option.rect.height() - int(it->size().height())) / 2;
+        painter->drawStaticText(option.rect.left() + 2, top, *it);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(20, 14); }
+
+private:
+    mutable QHash<QString, QStaticText> laidOut_;
+};
+
 QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, const QFont& font)
 {
     auto* grid = new QTableWidget(rows, columns, parent);
@@ -154,6 +193,7 @@ QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, 
     grid->setTextElideMode(Qt::ElideNone);
     grid->setWordWrap(false);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->setItemDelegate(new TGridCellPainter(grid));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             auto* item = new QTableWidgetItem;
@@ -381,6 +421,7 @@ void TForm1::BuildControls()
     ListBox1->setGeometry(0, 0, 193, 360);
     ListBox1->setFont(courier);
     ListBox1->setUniformItemSizes(true);
+    ListBox1->setItemDelegate(new TGridCellPainter(ListBox1));
     for (int i = 0; i < ListingLinesShown; ++i) {
         ListingItem[i] = new QListWidgetItem(ListBox1);
         ListingItem[i]->setSizeHint(QSize(180, 14));
