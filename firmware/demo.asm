@@ -72,7 +72,7 @@
 ;
 ; Data memory:
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
-;   08h-17h  stack (at most 6 levels deep here)
+;   08h-17h  stack (4 levels deep at most)
 ;   18h-1Eh  bank 1 registers: the line walk's step counter and directions
 ;   1Fh      bank 1 R7: phase state of both steppers (see LINE); it keeps
 ;            its value over Reset CPU, like the mechanism's memory of the
@@ -172,7 +172,10 @@ START:  SEL RB0
         ; saved just before each write, so that phase is R7's or, if the
         ; reset came between the two, the one before it. Writing R7's X
         ; phase moved one place right makes a step right or none, never a
-        ; step left, which at column 0 would turn the pen holder.
+        ; step left, which at column 0 would turn the pen holder. The
+        ; carriage is then taken to be at column 1; in the rare case of no
+        ; step it stands one column left of that (and a Y phase written
+        ; late may have cost one row), which nothing else depends on.
 ST_WARM: SEL RB1
         MOV A,R7
         ADD A,#XPLUS
