@@ -66,6 +66,8 @@ void TForm1::CheckBox2Click()
 
 void TForm1::Button8Click()
 {
+    if (!Form2)
+        return;
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
