@@ -1,5 +1,4 @@
-# The windows on Qt's offscreen platform. Qt and fontconfig keep caches for
-# the life of the process, which LeakSanitizer would report as leaks.
+# The windows on Qt's offscreen platform.
 if(TARGET plotter_ui)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   add_executable(ui_tests
@@ -10,6 +9,6 @@ if(TARGET plotter_ui)
   )
   target_link_libraries(ui_tests PRIVATE plotter_ui Qt6::Test GTest::gtest)
   gtest_discover_tests(ui_tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 30)
 endif()
