@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <climits>
 
 #include "dasm48.h"
@@ -84,13 +86,22 @@ QString HexText(uint32_t value, int minDigits)
     return QString::fromLatin1(buf + 8 - n, n);
 }
 
+// The first installed of a list of faces. fontconfig answers every family
+// name with some face, usually a wide one, so ask the database instead.
+QString FirstInstalled(std::initializer_list<const char*> families, const char* fallback)
+{
+    for (const char* family : families)
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            return QString::fromLatin1(family);
+    return QString::fromLatin1(fallback);
+}
+
 QFont FormFont()
 {
-    QFont f;
     // Narrow sans faces first: they come closest to MS Sans Serif's widths.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    QFont f(FirstInstalled({"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "Arial", "Liberation Sans",
+                            "Nimbus Sans"},
+                           "DejaVu Sans"));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     return f;
@@ -445,9 +456,13 @@ void TForm1::BuildControls()
 
     GroupBox3 = MakeGroup(this, "I/O Ports", 200, 0, 121, 249);
     CheckBox1 = new QCheckBox(QStringLiteral("T0 (pen change)"), GroupBox3);
-    CheckBox1->setGeometry(8, 16, 97, 17);
     CheckBox2 = new QCheckBox(QStringLiteral("T1 (paper feed)"), GroupBox3);
-    CheckBox2->setGeometry(8, 40, 97, 17);
+    // 97 wide, unless this machine's face and check mark need more to show
+    // the whole caption (the box is 121 wide).
+    for (QCheckBox* box : {CheckBox1, CheckBox2})
+        box->resize(std::clamp(box->sizeHint().width(), 97, 110), 17);
+    CheckBox1->move(8, 16);
+    CheckBox2->move(8, 40);
     Label2 = new QLabel(QStringLiteral("Note: when is the checkbox checked, input is set to "
                                        "logical 0 (key is pressed)"),
                         GroupBox3);
