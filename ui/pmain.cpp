@@ -645,11 +645,17 @@ void TForm1::ShowState()
     const TCpu8050* c = Cpu;
     if (c->Rom) {
         const std::vector<std::string> lines = ListingLines(c->Rom, c->PC, ListingLinesShown);
+        bool listingChanged = false;
+        const bool wasBlocked = ListBox1->model()->blockSignals(true);
         for (int i = 0; i < ListingLinesShown && i < int(lines.size()); ++i)
             if (lines[i] != ShownListing[i]) {
                 ShownListing[i] = lines[i];
                 ListingItem[i]->setText(QString::fromStdString(lines[i]));
+                listingChanged = true;
             }
+        ListBox1->model()->blockSignals(wasBlocked);
+        if (listingChanged)
+            ListBox1->viewport()->update();
     }
     if (ListBox1->currentRow() != 0 || !ListingItem[0]->isSelected())
         ListBox1->setCurrentRow(0);
@@ -660,19 +666,33 @@ void TForm1::ShowState()
         setWindowTitle(QString::number(PenX) + QLatin1Char(',') + QString::number(PenY));
     }
 
+    // One repaint of the grid for all changed cells: a signal and an update
+    // per cell would cost more than the texts themselves.
+    bool ramChanged = false;
+    const bool wasBlocked = StringGrid1->model()->blockSignals(true);
     for (int a = 0; a < RamSize; ++a)
         if (c->Ram[a] != ShownRam[a]) {
             ShownRam[a] = c->Ram[a];
             RamCell[a]->setText(HexText(c->Ram[a], 2));
+            ramChanged = true;
         }
+    StringGrid1->model()->blockSignals(wasBlocked);
+    if (ramChanged)
+        StringGrid1->viewport()->update();
 
     const int64_t registers[RegisterRows] = {c->PC, c->A,  c->PSW, c->Timer, c->RB, c->MB,
                                              c->BUS, c->P1, c->P2,  c->F1,    c->INT};
+    bool registersChanged = false;
+    const bool registersBlocked = StringGrid2->model()->blockSignals(true);
     for (int r = 0; r < RegisterRows; ++r)
         if (registers[r] != ShownRegister[r]) {
             ShownRegister[r] = registers[r];
             RegisterCell[r]->setText(HexText(uint32_t(registers[r]), r == 0 ? 3 : 2));
+            registersChanged = true;
         }
+    StringGrid2->model()->blockSignals(registersBlocked);
+    if (registersChanged)
+        StringGrid2->viewport()->update();
 
     if (InstrCounter != ShownCounter) {
         ShownCounter = InstrCounter;
