@@ -1,6 +1,7 @@
 if(TARGET plotter8050-run)
   add_executable(runner_test ${CMAKE_CURRENT_LIST_DIR}/runner_test.cpp)
   target_link_libraries(runner_test PRIVATE GTest::gtest_main)
+  target_include_directories(runner_test PRIVATE ${PROJECT_SOURCE_DIR}/cpu)
   target_compile_definitions(runner_test PRIVATE P8050_RUNNER="$<TARGET_FILE:plotter8050-run>")
   add_dependencies(runner_test plotter8050-run)
   # The PNG check reads the image back with QImage when Qt is at hand.

@@ -2,6 +2,8 @@
 // exit status and the files it writes.
 #include <gtest/gtest.h>
 
+#include "test_files.h"
+
 #ifdef P8050_TEST_QIMAGE
 #include <QColor>
 #include <QImage>
@@ -81,13 +83,12 @@ protected:
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         const fs::path path = dir / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteFile(path, bytes);
         return path.string();
     }
     std::string Firmware(std::vector<uint8_t> code, const std::string& name = "rom.bin")
     {
-        code.resize(4096, 0x00);
+        code.resize(RomSize, 0x00);
         return Write(name, code);
     }
 

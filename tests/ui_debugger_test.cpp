@@ -14,7 +14,7 @@
 namespace {
 
 // Three instructions in a ring; PC after each step: 001, 002, 000, ...
-const TRom Loop = TRom().At(0x000, {
+const TImage Loop = TImage().At(0x000, {
     0x17,        // 000 INC A
     0x00,        // 001 NOP
     0x04, 0x00,  // 002 JMP 000
@@ -22,7 +22,7 @@ const TRom Loop = TRom().At(0x000, {
 
 // The timer runs and the program spins on one JMP until the overflow enters
 // the interrupt at 007.
-const TRom TimerSpin = TRom().At(0x000, {
+const TImage TimerSpin = TImage().At(0x000, {
     0x55,        // 000 STRT T
     0x04, 0x01,  // 001 JMP 001
 }).At(0x007, {
@@ -30,7 +30,7 @@ const TRom TimerSpin = TRom().At(0x000, {
 });
 
 // An opcode without an instruction: every pass reports through ReportMessage.
-const TRom Unknown = TRom().At(0x000, {
+const TImage Unknown = TImage().At(0x000, {
     0x01,        // 000 (no instruction) -> "Unknown opcode"
     0x04, 0x00,  // 001 JMP 000
 });
@@ -366,7 +366,7 @@ TEST_F(UiTest, MissingFirmwareLeavesALaidOutWindowThatRunsNothing)
 
 TEST_F(UiTest, ShortFirmwareIsReported)
 {
-    WriteBytes("pltrom.bin", std::vector<uint8_t>(4095, 0));
+    WriteFile("pltrom.bin", std::vector<uint8_t>(4095, 0));
     Start(nullptr);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Read beyond end of file");
@@ -387,7 +387,7 @@ TEST_F(UiTest, ClosingDuringALoopReleasesOnlyWhenItHasReturned)
 {
     const struct {
         const char* name;
-        const TRom* rom;
+        const TImage* rom;
         std::function<void()> start;
     } loops[] = {
         {"Step", &Loop, [] { Form1->Button2->click(); }},

@@ -7,6 +7,7 @@
 #include "paper.h"
 #include "plotter.h"
 #include "pmain.h"
+#include "test_files.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -20,23 +21,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// Code placed at given addresses of a 4096-byte image, the rest 00h (NOP).
-struct TRom {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(RomSize, 0x00);
-    TRom& At(uint32_t address, std::vector<uint8_t> code)
-    {
-        for (size_t i = 0; i < code.size(); ++i)
-            bytes[address + i] = code[i];
-        return *this;
-    }
-};
-
-inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 class UiTest : public ::testing::Test {
 protected:
@@ -64,17 +48,17 @@ protected:
 
     // As main() does, with the image written to pltrom.bin first (none when
     // rom is null).
-    void Start(const TRom* rom)
+    void Start(const TImage* rom)
     {
         if (rom)
-            WriteBytes("pltrom.bin", rom->bytes);
+            WriteFile("pltrom.bin", rom->bytes);
         InstrCounter = 0;
         StopFlag = 0;
         new TForm1;
         new TForm2;
         Form1->show();
     }
-    void Start(const TRom& rom) { Start(&rom); }
+    void Start(const TImage& rom) { Start(&rom); }
 
     static std::string Cell(QTableWidget* grid, int row, int column)
     {

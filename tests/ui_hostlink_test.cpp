@@ -11,7 +11,7 @@
 namespace {
 
 // Takes bytes from the host: ready on P1 bit 4 low, byte taken on bit 4 high.
-const TRom Handshake = TRom().At(0x000, {
+const TImage Handshake = TImage().At(0x000, {
     0x99, 0xEF,  // 000 ANL P1,#EFh   ready for a byte
     0x86, 0x06,  // 002 JNI 006       INT at 1: a byte is there
     0x04, 0x02,  // 004 JMP 002
@@ -22,14 +22,14 @@ const TRom Handshake = TRom().At(0x000, {
 });
 
 // Never ready: P1 bit 4 stays 1 from reset.
-const TRom Silent = TRom().At(0x000, {
+const TImage Silent = TImage().At(0x000, {
     0x04, 0x00,  // 000 JMP 000
 });
 
 struct TFeedTest : UiTest {
     std::string PrintFile(const std::vector<uint8_t>& bytes)
     {
-        WriteBytes("print.bin", bytes);
+        WriteFile("print.bin", bytes);
         return (dir_ / "print.bin").string();
     }
     void Print(const std::string& path)
@@ -131,7 +131,7 @@ TEST_F(TFeedTest, ClosingDuringAStalledFeedReleasesAfterIt)
 
 TEST_F(UiTest, SetResetIntPutsTheSpinEditValueOnP2)
 {
-    Start(TRom());
+    Start(TImage());
     QLineEdit* text = Form1->SpinEdit1->findChild<QLineEdit*>();
     ASSERT_NE(text, nullptr);
     const struct {
@@ -153,7 +153,7 @@ TEST_F(UiTest, SetResetIntPutsTheSpinEditValueOnP2)
 
 TEST_F(UiTest, TestInputBoxesSetT0AndT1AndSurviveReset)
 {
-    Start(TRom());
+    Start(TImage());
     Form1->CheckBox1->setChecked(true);
     EXPECT_EQ(Cpu->T0, 0);
     EXPECT_EQ(Cpu->T1, 1);
@@ -173,7 +173,7 @@ TEST_F(UiTest, TestInputBoxesSetT0AndT1AndSurviveReset)
 
 TEST_F(UiTest, ShowPaperTwiceKeepsItWhereItIs)
 {
-    Start(TRom());
+    Start(TImage());
     Form1->Button8->click();
     ASSERT_TRUE(Form2->isVisible());
     const QRect where = Form2->geometry();

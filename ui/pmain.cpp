@@ -256,18 +256,24 @@ void RebuildBreakpoints()
                                    : BreakpointEmpty;
 }
 
-// The close's second half: once no command is left on the stack the state is
-// released and the program ends.
-void FinishClose()
+// Frees the CPU state and unhooks the core from the window.
+void ReleaseState()
 {
     if (Cpu) {
         CpuDone(Cpu);
         delete Cpu;
         Cpu = nullptr;
     }
-    StateReleased = true;
     RefreshHook = nullptr;
     AppendLineHook = nullptr;
+}
+
+// The close's second half: once no command is left on the stack the state is
+// released and the program ends.
+void FinishClose()
+{
+    ReleaseState();
+    StateReleased = true;
     QCoreApplication::quit();
 }
 
@@ -405,13 +411,8 @@ TForm1::TForm1()
 TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
-    if (!StateReleased && Cpu) {
-        CpuDone(Cpu);
-        delete Cpu;
-        Cpu = nullptr;
-    }
-    RefreshHook = nullptr;
-    AppendLineHook = nullptr;
+    if (!StateReleased)
+        ReleaseState();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -721,6 +722,25 @@ void TForm1::Button2Click()
     PumpEvents();
 }
 
+// One instruction of Run or Eval n: counted, a refresh after every 2048th of
+// the command, and the breakpoint test. False when the window is closing.
+static bool CountedStep(uint32_t& runCount)
+{
+    CpuStep();
+    ++InstrCounter;
+    if (ClosePending)
+        return false;
+    if ((runCount & 0x7FF) == 0x7FF) {
+        RefreshAll();
+        if (ClosePending)
+            return false;
+    }
+    ++runCount;
+    if (AtBreakpoint())
+        StopFlag = 1;
+    return true;
+}
+
 void TForm1::Button4Click()
 {
     if (!CanExecute("Run"))
@@ -728,22 +748,10 @@ void TForm1::Button4Click()
     TCommandFrame frame;
     StopFlag = 0;
     uint32_t runCount = 0;
-    for (;;) {
-        CpuStep();
-        ++InstrCounter;
-        if (ClosePending)
+    do {
+        if (!CountedStep(runCount))
             return;
-        if ((runCount & 0x7FF) == 0x7FF) {
-            RefreshAll();
-            if (ClosePending)
-                return;
-        }
-        ++runCount;
-        if (AtBreakpoint())
-            StopFlag = 1;
-        if (StopFlag == 1)
-            break;
-    }
+    } while (StopFlag != 1);
     RefreshAll();
 }
 
@@ -765,20 +773,9 @@ void TForm1::Button6Click()
     }
     TCommandFrame frame;
     uint32_t runCount = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        CpuStep();
-        ++InstrCounter;
-        if (ClosePending)
+    for (int32_t i = 0; i < count; ++i)
+        if (!CountedStep(runCount))
             return;
-        if ((runCount & 0x7FF) == 0x7FF) {
-            RefreshAll();
-            if (ClosePending)
-                return;
-        }
-        ++runCount;
-        if (AtBreakpoint())
-            StopFlag = 1;
-    }
     RefreshAll();
 }
 
