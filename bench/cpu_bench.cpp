@@ -1,5 +1,6 @@
 // CpuStep throughput on three kinds of firmware loop.
 #include "i8050.h"
+#include "machine.h"
 #include "plotter.h"
 
 #include <benchmark/benchmark.h>
@@ -21,11 +22,8 @@ void LoadCode(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& piec
     auto path = std::filesystem::temp_directory_path() / "p8050-bench.bin";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
     if (Cpu)
-        CpuDone(Cpu);
-    Cpu = &Record;
-    CpuInit(&Record, path.string());
-    PaperCreate();
-    PlotterStart();
+        MachineStop(Cpu);
+    MachineStart(&Record, path.string());
 }
 
 void RunSteps(benchmark::State& state)

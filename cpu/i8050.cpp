@@ -3,7 +3,6 @@
 #include "i8050.h"
 
 #include "platform.h"
-#include "../plotter/plotter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,8 @@ bool FirmwareLoaded = false;
 uint32_t InstrCounter = 0;
 uint8_t StopFlag = 0;
 
+void (*BusChangedHook)() = nullptr;
+void (*PortP1ChangedHook)() = nullptr;
 void (*RefreshHook)() = nullptr;
 void (*AppendLineHook)(const std::string& line) = nullptr;
 int ReportDepth = 0;
@@ -56,7 +57,7 @@ void CpuReset()
     c->A = 0x00;
     Prescaler = 0;
     c->TimerIrq = 0;
-    BusChanged();
+    CallBusChanged();
 }
 
 void CpuDone(TCpu8050* cpu)
@@ -69,7 +70,8 @@ void CpuDone(TCpu8050* cpu)
 
 void CpuStep()
 {
-    TimerTick();
+    TimerTick();  // the step's own tick; FetchByte ticks once per byte
+
     OpcodeTable[FetchByte()]();
     TCpu8050* c = Cpu;
     if (c->TimerIrq) {
@@ -111,7 +113,7 @@ void PopReturnRestore()
     TCpu8050* c = Cpu;
     uint8_t high = c->Ram[0x09 + 2 * (c->PSW & 0x07)];
     c->PSW = uint8_t((high & 0xF0) | (c->PSW & 0x0F));
-    c->RB = (c->PSW & PswBS) ? 1 : 0;
+    SelectBank((c->PSW & PswBS) ? 1 : 0);
 }
 
 // CY from bit 7 and AC from bit 3; no other PSW bit changes.
@@ -133,13 +135,14 @@ void AddA(uint8_t v) { AddWithCarry(v, 0); }
 
 void AddcA(uint8_t v) { AddWithCarry(v, (Cpu->PSW & PswCY) ? 1 : 0); }
 
-void XchAReg(int r)
+void XchA(uint8_t& cell)
 {
-    uint8_t& reg = Reg(r);
     uint8_t t = Cpu->A;
-    Cpu->A = reg;
-    reg = t;
+    Cpu->A = cell;
+    cell = t;
 }
+
+void XchAReg(int r) { XchA(Reg(r)); }
 
 void ReportMessage(const std::string& text)
 {

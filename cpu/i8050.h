@@ -58,6 +58,12 @@ extern bool FirmwareLoaded;
 extern uint32_t InstrCounter;
 extern uint8_t StopFlag;
 
+// How the core reaches the plotter: after every write to the BUS port (and
+// INS A,BUS) and to port 1. Set by whoever assembles the machine
+// (MachineStart); either may be null, and the core then drives no mechanism.
+extern void (*BusChangedHook)();
+extern void (*PortP1ChangedHook)();
+
 // How the core reaches the front end from ReportMessage. Either may be null.
 extern void (*RefreshHook)();
 extern void (*AppendLineHook)(const std::string& line);
@@ -84,12 +90,39 @@ void PopReturnRestore();
 void AddA(uint8_t v);
 void AddcA(uint8_t v);
 void XchAReg(int r);
+// Swaps A with a data memory byte.
+void XchA(uint8_t& cell);
 
 // Accessors: every memory access of the handlers goes through these.
 inline uint8_t& Reg(int r) { return Cpu->Ram[Cpu->RB * 24 + r]; }
 inline uint8_t& Indirect(int i) { return Cpu->Ram[Reg(i)]; }
 inline uint8_t RomAt(uint32_t address) { return Cpu->Rom[address & 0xFFF]; }
 
+inline void CallBusChanged()
+{
+    if (BusChangedHook)
+        BusChangedHook();
+}
+
+inline void CallPortP1Changed()
+{
+    if (PortP1ChangedHook)
+        PortP1ChangedHook();
+}
+
+// RB and PSW bit 4 name the register bank together: every bank change goes
+// through here so that they never disagree.
+inline void SelectBank(uint8_t bank)
+{
+    Cpu->RB = bank;
+    Cpu->PSW = uint8_t(bank ? (Cpu->PSW | PswBS) : (Cpu->PSW & ~PswBS));
+}
+
+// One tick per step and one per fetched byte: two for a one-byte instruction,
+// which the chip runs in one cycle, and three, not four, for a two-byte one,
+// which it runs in two. Timer advances once every 64 ticks (when the low six
+// bits of Prescaler reach 3Fh), so once every 32 one-cycle instructions, as
+// the chip's divide-by-32 prescaler counts cycles.
 inline void TimerTick()
 {
     TCpu8050* c = Cpu;

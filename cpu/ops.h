@@ -1,9 +1,18 @@
 // The opcode handlers. A handler that serves eight registers (or the two
-// @Ri forms) is a template on the register number, instantiated 0-7 (0-1)
-// in its own file.
+// @Ri forms, eight pages, eight bits, four expander ports) is a template on
+// that number, instantiated in its own file with the macros below.
 #pragma once
 
 #include "i8050.h"
+
+#define INSTANTIATE_0_7(name)                                                    \
+    template void name<0>(); template void name<1>(); template void name<2>(); \
+    template void name<3>(); template void name<4>(); template void name<5>(); \
+    template void name<6>(); template void name<7>();
+#define INSTANTIATE_0_1(name) template void name<0>(); template void name<1>();
+#define INSTANTIATE_4_7(name)                                                    \
+    template void name<4>(); template void name<5>(); template void name<6>(); \
+    template void name<7>();
 
 // Data transfer, arithmetic, logic
 void Nop();

@@ -64,11 +64,8 @@ void Jtf()
 
 template <int r> void Djnz() { JumpIf(--Reg(r) != 0); }
 
-template void Jmp<0>(); template void Jmp<1>(); template void Jmp<2>(); template void Jmp<3>();
-template void Jmp<4>(); template void Jmp<5>(); template void Jmp<6>(); template void Jmp<7>();
-template void Call<0>(); template void Call<1>(); template void Call<2>(); template void Call<3>();
-template void Call<4>(); template void Call<5>(); template void Call<6>(); template void Call<7>();
-template void Jb<0>(); template void Jb<1>(); template void Jb<2>(); template void Jb<3>();
-template void Jb<4>(); template void Jb<5>(); template void Jb<6>(); template void Jb<7>();
-template void Djnz<0>(); template void Djnz<1>(); template void Djnz<2>(); template void Djnz<3>();
-template void Djnz<4>(); template void Djnz<5>(); template void Djnz<6>(); template void Djnz<7>();
+// Pages for JMP and CALL, bits for JBb, registers for DJNZ: 0-7 each.
+INSTANTIATE_0_7(Jmp)
+INSTANTIATE_0_7(Call)
+INSTANTIATE_0_7(Jb)
+INSTANTIATE_0_7(Djnz)

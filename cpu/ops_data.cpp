@@ -15,19 +15,13 @@ void MovAPsw() { Cpu->A = Cpu->PSW; }
 void MovPswA()
 {
     Cpu->PSW = Cpu->A | 0x08;
-    Cpu->RB = (Cpu->A & PswBS) ? 1 : 0;
+    SelectBank((Cpu->A & PswBS) ? 1 : 0);
 }
 
 template <int r> void XchAR() { XchAReg(r); }
 
 // The address is read from Ri once, so @Ri naming Ri itself swaps with Ri.
-template <int i> void XchAIndirect()
-{
-    uint8_t& cell = Indirect(i);
-    uint8_t t = Cpu->A;
-    Cpu->A = cell;
-    cell = t;
-}
+template <int i> void XchAIndirect() { XchA(Indirect(i)); }
 
 template <int i> void XchdAIndirect()
 {
@@ -90,31 +84,25 @@ void RrcA()
     Cpu->PSW = uint8_t((Cpu->PSW & ~PswCY) | (a & 0x01) << 7);
 }
 
-#define FOR_REGISTERS(name)                                                                  \
-    template void name<0>(); template void name<1>(); template void name<2>();               \
-    template void name<3>(); template void name<4>(); template void name<5>();               \
-    template void name<6>(); template void name<7>();
-#define FOR_INDIRECT(name) template void name<0>(); template void name<1>();
-
-FOR_REGISTERS(MovAR)
-FOR_REGISTERS(MovRA)
-FOR_REGISTERS(MovRImm)
-FOR_REGISTERS(XchAR)
-FOR_REGISTERS(AddAR)
-FOR_REGISTERS(AddcAR)
-FOR_REGISTERS(IncR)
-FOR_REGISTERS(DecR)
-FOR_REGISTERS(AnlAR)
-FOR_REGISTERS(OrlAR)
-FOR_REGISTERS(XrlAR)
-FOR_INDIRECT(MovAIndirect)
-FOR_INDIRECT(MovIndirectA)
-FOR_INDIRECT(MovIndirectImm)
-FOR_INDIRECT(XchAIndirect)
-FOR_INDIRECT(XchdAIndirect)
-FOR_INDIRECT(AddAIndirect)
-FOR_INDIRECT(AddcAIndirect)
-FOR_INDIRECT(IncIndirect)
-FOR_INDIRECT(AnlAIndirect)
-FOR_INDIRECT(OrlAIndirect)
-FOR_INDIRECT(XrlAIndirect)
+INSTANTIATE_0_7(MovAR)
+INSTANTIATE_0_7(MovRA)
+INSTANTIATE_0_7(MovRImm)
+INSTANTIATE_0_7(XchAR)
+INSTANTIATE_0_7(AddAR)
+INSTANTIATE_0_7(AddcAR)
+INSTANTIATE_0_7(IncR)
+INSTANTIATE_0_7(DecR)
+INSTANTIATE_0_7(AnlAR)
+INSTANTIATE_0_7(OrlAR)
+INSTANTIATE_0_7(XrlAR)
+INSTANTIATE_0_1(MovAIndirect)
+INSTANTIATE_0_1(MovIndirectA)
+INSTANTIATE_0_1(MovIndirectImm)
+INSTANTIATE_0_1(XchAIndirect)
+INSTANTIATE_0_1(XchdAIndirect)
+INSTANTIATE_0_1(AddAIndirect)
+INSTANTIATE_0_1(AddcAIndirect)
+INSTANTIATE_0_1(IncIndirect)
+INSTANTIATE_0_1(AnlAIndirect)
+INSTANTIATE_0_1(OrlAIndirect)
+INSTANTIATE_0_1(XrlAIndirect)

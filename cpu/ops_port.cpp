@@ -2,17 +2,17 @@
 // Writes to BUS and port 1 reach the plotter at once, changed value or not.
 #include "ops.h"
 
-#include "../plotter/plotter.h"
-
-void OutlBusA() { Cpu->BUS = Cpu->A; BusChanged(); }
-void InsABus() { Cpu->A = Cpu->BUS; BusChanged(); }
-void OrlBusImm() { uint8_t v = FetchByte(); Cpu->BUS |= v; BusChanged(); }
-void AnlBusImm() { uint8_t v = FetchByte(); Cpu->BUS &= v; BusChanged(); }
+void OutlBusA() { Cpu->BUS = Cpu->A; CallBusChanged(); }
+// The read strobes the bus on the chip, so the mechanism hears it too: with
+// BUS unchanged no stepper moves, but the pen paints (or moves to) its point.
+void InsABus() { Cpu->A = Cpu->BUS; CallBusChanged(); }
+void OrlBusImm() { uint8_t v = FetchByte(); Cpu->BUS |= v; CallBusChanged(); }
+void AnlBusImm() { uint8_t v = FetchByte(); Cpu->BUS &= v; CallBusChanged(); }
 
 void InAP1() { Cpu->A = Cpu->P1; }
-void OutlP1A() { Cpu->P1 = Cpu->A; PortP1Changed(); }
-void OrlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 |= v; PortP1Changed(); }
-void AnlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 &= v; PortP1Changed(); }
+void OutlP1A() { Cpu->P1 = Cpu->A; CallPortP1Changed(); }
+void OrlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 |= v; CallPortP1Changed(); }
+void AnlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 &= v; CallPortP1Changed(); }
 
 void InAP2() { Cpu->A = Cpu->P2; }
 void OutlP2A() { Cpu->P2 = Cpu->A; }
@@ -56,8 +56,8 @@ void EnI() { Cpu->IntEnable = 1; }
 void DisI() { Cpu->IntEnable = 0; }
 void Ent0Clk() { ReportMessage("ENT0 CLK not finished"); }
 
-void SelRb0() { Cpu->RB = 0; Cpu->PSW &= ~PswBS; }
-void SelRb1() { Cpu->RB = 1; Cpu->PSW |= PswBS; }
+void SelRb0() { SelectBank(0); }
+void SelRb1() { SelectBank(1); }
 void SelMb0() { Cpu->MB = 0; }
 void SelMb1() { Cpu->MB = 1; }
 void ClrC() { Cpu->PSW &= ~PswCY; }
@@ -69,5 +69,5 @@ void CplF1() { Cpu->F1 = Cpu->F1 == 0 ? 1 : 0; }
 
 void Unknown() { ReportMessage("Unknown opcode"); }
 
-template void MovdAP<4>(); template void MovdAP<5>(); template void MovdAP<6>(); template void MovdAP<7>();
-template void MovdPA<4>(); template void MovdPA<5>(); template void MovdPA<6>(); template void MovdPA<7>();
+INSTANTIATE_4_7(MovdAP)
+INSTANTIATE_4_7(MovdPA)

@@ -1,4 +1,7 @@
+// The disassembler's two tables and the listing built from them.
 #include "dasm48.h"
+
+#include "hex.h"
 
 #include <cstring>
 
@@ -59,15 +62,6 @@ const uint8_t OperandKinds[256] = {
 // clang-format on
 
 namespace {
-
-const char HexDigits[] = "0123456789ABCDEF";
-
-char* PutHex(char* out, unsigned value, int digits)
-{
-    for (int i = digits - 1; i >= 0; --i)
-        *out++ = HexDigits[(value >> (4 * i)) & 0xF];
-    return out;
-}
 
 char* PutText(char* out, const char* text)
 {

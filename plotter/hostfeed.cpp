@@ -1,7 +1,8 @@
+// The print feed: the host's side of the P2 / INT / P1 bit 4 handshake.
 #include "hostfeed.h"
 
-#include "../cpu/i8050.h"
-#include "../cpu/platform.h"
+#include "i8050.h"
+#include "platform.h"
 
 #include <filesystem>
 #include <system_error>

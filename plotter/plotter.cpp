@@ -3,7 +3,7 @@
 // holder.
 #include "plotter.h"
 
-#include "../cpu/i8050.h"
+#include "i8050.h"
 
 int32_t PenX = 0;
 int32_t PenY = 0;
@@ -111,11 +111,7 @@ void PlotterStart()
 
 void PlotterReset()
 {
-    PenX = 0;
-    PenY = 10;
-    PaperMoveTo(0, 10);
-    PenDown = false;
-    PenChangeLatch = false;
-    PenIndex = 0;
-    PaperSetColor(PenColors[0]);
+    PlotterStart();
+    PaperMoveTo(PenX, PenY);
+    PaperSetColor(PenColors[PenIndex]);
 }

@@ -20,7 +20,7 @@ void BusChanged();
 void PortP1Changed();
 void PenChange();
 
-// Start values set when the main window is created.
+// Start values, set when the machine starts: pen up at (0, 10), black pen.
 void PlotterStart();
 // The plotter part of Reset CPU: pen home, black pen, current point (0, 10).
 void PlotterReset();

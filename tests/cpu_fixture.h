@@ -2,6 +2,7 @@
 #pragma once
 
 #include "i8050.h"
+#include "machine.h"
 #include "plotter.h"
 #include "test_files.h"
 
@@ -33,8 +34,7 @@ protected:
     {
         auto path = TempPath("image.bin");
         WriteFile(path, image.bytes);
-        Cpu = &record;
-        CpuInit(&record, path.string());
+        MachineStart(&record, path.string());
     }
     void Load(std::vector<uint8_t> code) { Load(TImage().At(0, std::move(code))); }
 
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         if (Cpu == &record)
-            CpuDone(&record);
+            MachineStop(&record);
         Cpu = nullptr;
         RefreshHook = nullptr;
         AppendLineHook = nullptr;

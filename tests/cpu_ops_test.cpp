@@ -24,7 +24,7 @@ protected:
         for (const OpCase& c : cases) {
             SCOPED_TRACE(c.name);
             if (Cpu)
-                CpuDone(Cpu);
+                MachineStop(Cpu);
             PlotterStart();
             LastXPhase = LastYPhase = 0;
             Load(TImage().At(c.at, c.code));

@@ -11,6 +11,7 @@
 // it got in the test's working directory as NAME.actual.png.
 #include "hostfeed.h"
 #include "i8050.h"
+#include "machine.h"
 #include "plotter.h"
 
 #include <gtest/gtest.h>
@@ -307,18 +308,13 @@ protected:
     void SetUp() override
     {
         Firmware::SetUp();
-        Cpu = &cpu;
         RefreshHook = nullptr;
         AppendLineHook = nullptr;
-        CpuInit(&cpu, P8050_FIRMWARE);
-        PlotterStart();
-        PaperCreate();
+        MachineStart(&cpu, P8050_FIRMWARE);
     }
     void TearDown() override
     {
-        PaperDestroy();
-        CpuDone(&cpu);
-        Cpu = nullptr;
+        MachineStop(&cpu);
         Firmware::TearDown();
     }
 
@@ -404,12 +400,9 @@ TEST_F(FirmwareCpu, StartsCleanlyAfterResetCpuAtAnyInstruction)
     for (uint64_t k = 20000; k < 20080; ++k)  // every instruction of a few steps of the leftward line
         stops.push_back(k);
     for (uint64_t k : stops) {
-        CpuDone(&cpu);
+        MachineStop(&cpu);
         cpu = TCpu8050{};
-        CpuInit(&cpu, P8050_FIRMWARE);
-        PlotterStart();
-        PaperDestroy();
-        PaperCreate();
+        MachineStart(&cpu, P8050_FIRMWARE);
         // The first pass sets the firmware's memory; the second is cut off at k.
         ASSERT_TRUE(Feed(busy)) << k;
         CpuReset();

@@ -1,6 +1,7 @@
 #include "hostfeed.h"
 
 #include "i8050.h"
+#include "machine.h"
 #include "platform.h"
 #include "plotter.h"
 
@@ -70,7 +71,7 @@ protected:
     void TearDown() override
     {
         if (Cpu == &record)
-            CpuDone(&record);
+            MachineStop(&record);
         Cpu = nullptr;
         std::filesystem::remove_all(dir);
     }
@@ -83,8 +84,7 @@ protected:
     void Load(std::vector<uint8_t> code)
     {
         code.resize(RomSize, 0x00);
-        Cpu = &record;
-        CpuInit(&record, Write("rom.bin", code));
+        MachineStart(&record, Write("rom.bin", code));
     }
     TFeedControl Counting()
     {
@@ -198,7 +198,7 @@ TEST_F(HostFeed, FirmwareThatNeverAnswersRaisesNamingTheByte)
         EXPECT_EQ(record.INT, c.intAfter) << c.name;
         EXPECT_GE(steps, 1000) << c.name;
         EXPECT_LE(steps, 1002) << c.name;  // the ready wait of StuckFirmware takes one
-        CpuDone(&record);
+        MachineStop(&record);
         Cpu = nullptr;
     }
 }
@@ -274,7 +274,7 @@ TEST_F(HostFeed, StallPumpRunsOnlyInLongWaitsAndCanBreakOff)
         EXPECT_EQ(record.P2, 8);
         // Each acknowledge wait runs 259 instructions: pumped at 100, 150, 200, 250.
         EXPECT_EQ(stallPumps, 8);
-        CpuDone(&record);
+        MachineStop(&record);
         Cpu = nullptr;
     }
     const struct {
@@ -306,7 +306,7 @@ TEST_F(HostFeed, StallPumpRunsOnlyInLongWaitsAndCanBreakOff)
         const int readySteps = c.wait == TFeedWait::Ready ? 0 : 1;
         EXPECT_EQ(stallPumpAt, (std::vector<int>{readySteps + 100, readySteps + 110, readySteps + 120}));
         EXPECT_EQ(steps, readySteps + 120);
-        CpuDone(&record);
+        MachineStop(&record);
         Cpu = nullptr;
     }
 }

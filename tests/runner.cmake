@@ -12,8 +12,7 @@ if(TARGET plotter8050-run)
   endif()
   gtest_discover_tests(runner_test)
 
-  add_executable(runner_trace_test ${CMAKE_CURRENT_LIST_DIR}/runner_trace_test.cpp
-                                   ${PROJECT_SOURCE_DIR}/tools/runner/trace.cpp)
-  target_link_libraries(runner_trace_test PRIVATE i8050 plotter_model GTest::gtest_main)
+  add_executable(runner_trace_test ${CMAKE_CURRENT_LIST_DIR}/runner_trace_test.cpp)
+  target_link_libraries(runner_trace_test PRIVATE runner_trace GTest::gtest_main)
   gtest_discover_tests(runner_trace_test)
 endif()

@@ -1,3 +1,6 @@
+// Building the main window: its fonts and pictures, the controls at their
+// places, the handlers joined to them, the start of the machine (FormCreate),
+// the keys, and the port panel's handlers handed on to plotter/window.
 #include "pmain.h"
 
 #include <QApplication>
@@ -5,19 +8,15 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemDelegate>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStaticText>
-#include <QStyle>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -25,66 +24,15 @@
 #include <algorithm>
 #include <climits>
 
-#include "dasm48.h"
 #include "i8050.h"
+#include "machine.h"
 #include "paper.h"
 #include "platform.h"
-#include "plotter.h"
+#include "views.h"
 
 TForm1* Form1 = nullptr;
-uint32_t Breakpoints[BreakpointSlots] = {
-    BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
-    BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
-    BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
-    BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
-    BreakpointEmpty};
-std::function<void(const std::string&)> ErrorBoxHook;
-std::function<void()> PumpHook;
-int CommandDepth = 0;
-uint32_t StopRequests = 0;
-bool ClosePending = false;
-bool StateReleased = false;
-std::string FirmwareError;
 
 namespace {
-
-constexpr int ListingLinesShown = 25;
-constexpr int RegisterRows = 11;
-const char* const RegisterLabels[RegisterRows] = {"PC", "A",  "PSW", "Timer", "RB", "MB",
-                                                  "BUS", "P1", "P2",  "F1",    "INT"};
-
-// The cells the refresh writes, and what they show now: a refresh only
-// touches what differs, which keeps Run's refreshes cheap.
-QListWidgetItem* ListingItem[ListingLinesShown];
-QTableWidgetItem* RamCell[RamSize];
-QTableWidgetItem* RegisterCell[RegisterRows];
-std::string ShownListing[ListingLinesShown];
-int ShownRam[RamSize];
-int64_t ShownRegister[RegisterRows];
-int64_t ShownPenX, ShownPenY, ShownCounter;
-
-void ForgetShown()
-{
-    for (std::string& s : ShownListing)
-        s.clear();
-    for (int& v : ShownRam)
-        v = -1;
-    for (int64_t& v : ShownRegister)
-        v = -1;
-    ShownPenX = ShownPenY = ShownCounter = INT64_MIN;
-}
-
-QString HexText(uint32_t value, int minDigits)
-{
-    static const char Digits[] = "0123456789ABCDEF";
-    char buf[8];
-    int n = 0;
-    do {
-        buf[7 - n++] = Digits[value & 15];
-        value >>= 4;
-    } while (value != 0 || n < minDigits);
-    return QString::fromLatin1(buf + 8 - n, n);
-}
 
 // The first installed of a list of faces. fontconfig answers every family
 // name with some face, usually a wide one, so ask the database instead.
@@ -150,76 +98,6 @@ QIcon BinIcon()
     return QIcon(pm);
 }
 
-// Paints a grid cell or list line as the VCL does: its colour (the highlight
-// when selected), then the text two pixels in. The grids show few distinct texts (bytes, addresses,
-// labels), so each is laid out once and kept: Run repaints the RAM grid many
-// times a second, and the style's item painting with a fresh text layout per
-// cell costs ten times as much.
-class TGridCellPainter : public QAbstractItemDelegate {
-public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (selected)
-            painter->fillRect(option.rect, option.palette.highlight());
-        else if (background.isValid())
-            painter->fillRect(option.rect, background.value<QBrush>());
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
-            return;
-        auto it = laidOut_.constFind(text);
-        if (it == laidOut_.constEnd()) {
-            QStaticText t(text);
-            t.setTextFormat(Qt::PlainText);
-            t.prepare(QTransform(), painter->font());
-            it = laidOut_.insert(text, t);
-        }
-        const int top = option.rect.top() + (option.rect.height() - int(it->size().height())) / 2;
-        painter->drawStaticText(option.rect.left() + 2, top, *it);
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(20, 14); }
-
-private:
-    mutable QHash<QString, QStaticText> laidOut_;
-};
-
-QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, const QFont& font)
-{
-    auto* grid = new QTableWidget(rows, columns, parent);
-    grid->setFont(font);
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setMinimumSectionSize(0);
-    grid->verticalHeader()->setMinimumSectionSize(0);
-    grid->horizontalHeader()->setDefaultSectionSize(columnWidth);
-    grid->verticalHeader()->setDefaultSectionSize(14);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->setShowGrid(false);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setTextElideMode(Qt::ElideNone);
-    grid->setWordWrap(false);
-    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    grid->setItemDelegate(new TGridCellPainter(grid));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            auto* item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled);
-            grid->setItem(r, c, item);
-        }
-    return grid;
-}
-
-// The fixed rows and columns of a grid are ordinary cells in the button face colour.
-void PaintFixed(QTableWidget* grid, int row, int column)
-{
-    grid->item(row, column)->setBackground(grid->palette().button());
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* caption, int left, int top, int width, int height)
 {
     auto* b = new QPushButton(QString::fromLatin1(caption), parent);
@@ -234,168 +112,7 @@ QGroupBox* MakeGroup(QWidget* parent, const char* caption, int left, int top, in
     return g;
 }
 
-void AppendToMemo(const std::string& line)
-{
-    InfoLine(line);
-}
-
-bool AtBreakpoint()
-{
-    const uint32_t pc = uint32_t(Cpu->PC);
-    for (uint32_t address : Breakpoints)
-        if (address == pc)
-            return true;
-    return false;
-}
-
-void RebuildBreakpoints()
-{
-    const int count = Form1->ListBox2->count();
-    for (int i = 0; i < BreakpointSlots; ++i)
-        Breakpoints[i] = i < count ? ParseHex(Form1->ListBox2->item(i)->text().toLatin1().toStdString())
-                                   : BreakpointEmpty;
-}
-
-// Frees the CPU state and unhooks the core from the window.
-void ReleaseState()
-{
-    if (Cpu) {
-        CpuDone(Cpu);
-        delete Cpu;
-        Cpu = nullptr;
-    }
-    RefreshHook = nullptr;
-    AppendLineHook = nullptr;
-}
-
-// The close's second half: once no command is left on the stack the state is
-// released and the program ends.
-void FinishClose()
-{
-    ReleaseState();
-    StateReleased = true;
-    QCoreApplication::quit();
-}
-
 }  // namespace
-
-TCommandFrame::TCommandFrame()
-{
-    ++CommandDepth;
-}
-
-TCommandFrame::~TCommandFrame()
-{
-    if (--CommandDepth == 0 && ClosePending && !StateReleased)
-        FinishClose();
-}
-
-void ShowErrorBox(const std::string& text)
-{
-    if (ErrorBoxHook) {
-        ErrorBoxHook(text);
-        return;
-    }
-    QWidget* parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
-    QMessageBox::critical(parent, QStringLiteral("plotter8050"), QString::fromStdString(text));
-}
-
-void RunCommand(const std::function<void()>& command)
-{
-    if (ClosePending || StateReleased)
-        return;
-    TCommandFrame frame;
-    try {
-        command();
-    } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
-    }
-}
-
-void PumpEvents()
-{
-    TCommandFrame frame;
-    FlushPaper();
-    if (PumpHook)
-        PumpHook();
-    QCoreApplication::processEvents();
-}
-
-void InfoLine(const std::string& text)
-{
-    if (Form1)
-        Form1->Memo1->appendPlainText(QString::fromStdString(text));
-}
-
-bool CanExecute(const char* command)
-{
-    if (!Cpu || ClosePending)
-        return false;
-    if (!FirmwareLoaded) {
-        InfoLine(std::string("No firmware loaded: pltrom.bin could not be read (") + FirmwareError +
-                 "); " + command + " does nothing");
-        return false;
-    }
-    if (ReportDepth > 0) {
-        InfoLine(std::string(command) + " ignored: an instruction is still being executed");
-        return false;
-    }
-    return true;
-}
-
-void RefreshAll()
-{
-    if (!Form1 || !Cpu || ClosePending)
-        return;
-    TCommandFrame frame;
-    Form1->ShowState();
-    PumpEvents();
-}
-
-int HexDigitValue(char c)
-{
-    static const char Digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 16; ++i)
-        if (Digits[i] == c)
-            return i;
-    return 0;
-}
-
-uint16_t ParseHex(const std::string& text)
-{
-    std::string s = text;
-    const size_t h = s.find('H');
-    if (h != std::string::npos)
-        s.erase(h, 1);
-    uint16_t result = 0;
-    uint16_t weight = 1;  // 16-bit: a fifth digit from the end weighs nothing
-    for (size_t i = s.size(); i-- > 0;) {
-        char c = s[i];
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        result = uint16_t(result + HexDigitValue(c) * weight);
-        weight = uint16_t(weight * 16);
-    }
-    return result;
-}
-
-void AddBreakpoint()
-{
-    const uint16_t value = ParseHex(Form1->Edit1->text().toLatin1().toStdString());
-    Form1->ListBox2->addItem(HexText(value, 3));
-    RebuildBreakpoints();
-    Form1->Edit1->clear();
-}
-
-void RemoveBreakpoint()
-{
-    QListWidgetItem* selected = Form1->ListBox2->currentItem();
-    if (selected && selected->isSelected()) {
-        delete Form1->ListBox2->takeItem(Form1->ListBox2->row(selected));
-        Form1->ListBox2->setCurrentRow(-1);
-    }
-    RebuildBreakpoints();
-}
 
 TForm1::TForm1()
 {
@@ -427,13 +144,38 @@ void TForm1::BuildControls()
     setFont(FormFont());
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    const QFont courier = CourierFont();
 
+    BuildViews();
+    BuildPortPanel();
+    BuildInfoBox();
+    BuildBreakpointList();
+    BuildCounters();
+    BuildControlButtons();
+
+    QWidget* tabOrder[] = {ListBox1, StringGrid1, StringGrid2, Button2,   Button4,  Button5,
+                           Button3,  Button1,     Edit1,       ListBox2,  CheckBox1, CheckBox2,
+                           Button8,  Button9,     SpinEdit1,   Button10,  Memo1,    Button7,
+                           Edit2,    Button6,     Button11};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    ConnectHandlers();
+
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        QRect r = rect();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+// The listing, the register grid and the RAM grid.
+void TForm1::BuildViews()
+{
+    const QFont courier = CourierFont();
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(0, 0, 193, 360);
     ListBox1->setFont(courier);
     ListBox1->setUniformItemSizes(true);
-    ListBox1->setItemDelegate(new TGridCellPainter(ListBox1));
+    ListBox1->setItemDelegate(NewCellPainter(ListBox1));
     for (int i = 0; i < ListingLinesShown; ++i) {
         ListingItem[i] = new QListWidgetItem(ListBox1);
         ListingItem[i]->setSizeHint(QSize(180, 14));
@@ -454,7 +196,10 @@ void TForm1::BuildControls()
         PaintFixed(StringGrid1, r, 0);
     for (int a = 0; a < RamSize; ++a)
         RamCell[a] = StringGrid1->item(a / 32 + 1, a % 32 + 1);
+}
 
+void TForm1::BuildPortPanel()
+{
     GroupBox3 = MakeGroup(this, "I/O Ports", 200, 0, 121, 249);
     CheckBox1 = new QCheckBox(QStringLiteral("T0 (pen change)"), GroupBox3);
     CheckBox2 = new QCheckBox(QStringLiteral("T1 (paper feed)"), GroupBox3);
@@ -478,11 +223,14 @@ void TForm1::BuildControls()
     Label1->setFont(bold);
     Label1->setGeometry(32, 196, 16, 13);
     SpinEdit1 = new QSpinBox(GroupBox3);
-    SpinEdit1->setRange(INT_MIN, INT_MAX);  // minimum = maximum = 0: no limits
+    SpinEdit1->setRange(INT_MIN, INT_MAX);  // any 32-bit value; SET/RESet INT keeps its low byte
     SpinEdit1->setValue(0);
     SpinEdit1->setGeometry(56, 192, 49, 22);
     Button10 = MakeButton(GroupBox3, "SET/RESet INT", 24, 216, 81, 25);
+}
 
+void TForm1::BuildInfoBox()
+{
     GroupBox4 = MakeGroup(this, "InfoBox", 328, 8, 129, 169);
     Memo1 = new QPlainTextEdit(GroupBox4);
     Memo1->setGeometry(8, 16, 113, 137);
@@ -492,7 +240,10 @@ void TForm1::BuildControls()
 
     GroupBox7 = MakeGroup(this, "Print file", 328, 184, 129, 65);
     Button11 = MakeButton(GroupBox7, "Open+Print", 8, 24, 75, 25);
+}
 
+void TForm1::BuildBreakpointList()
+{
     GroupBox2 = MakeGroup(this, "Breakpoints", 464, 0, 121, 305);
     ListBox2 = new QListWidget(GroupBox2);
     ListBox2->setGeometry(8, 16, 105, 253);
@@ -508,7 +259,11 @@ void TForm1::BuildControls()
     Edit1 = new QLineEdit(GroupBox2);
     Edit1->setGeometry(56, 275, 57, 21);
     Edit1->setMaxLength(3);
+}
 
+// Eval n and the instruction counter.
+void TForm1::BuildCounters()
+{
     GroupBox6 = MakeGroup(this, "Eval n instr. [dec]", 200, 256, 129, 49);
     Edit2 = new QLineEdit(GroupBox6);
     Edit2->setGeometry(8, 16, 89, 21);
@@ -519,21 +274,21 @@ void TForm1::BuildControls()
     Label3->move(16, 24);
     Label3->resize(64, 13);
     Button7 = MakeButton(GroupBox5, "CLR", 88, 16, 27, 25);
+}
 
+void TForm1::BuildControlButtons()
+{
     GroupBox1 = MakeGroup(this, "Controls", 197, 304, 393, 49);
     Button2 = MakeButton(GroupBox1, "Step [F7]", 8, 16, 73, 25);
     Button4 = MakeButton(GroupBox1, "Run [F9]", 80, 16, 73, 25);
     Button3 = MakeButton(GroupBox1, "Reset CPU [F10]", 152, 16, 89, 25);
     Button1 = MakeButton(GroupBox1, "Refresh all", 240, 16, 73, 25);
     Button5 = MakeButton(GroupBox1, "Stop [F8]", 312, 16, 73, 25);
+}
 
-    QWidget* tabOrder[] = {ListBox1, StringGrid1, StringGrid2, Button2,   Button4,  Button5,
-                           Button3,  Button1,     Edit1,       ListBox2,  CheckBox1, CheckBox2,
-                           Button8,  Button9,     SpinEdit1,   Button10,  Memo1,    Button7,
-                           Edit2,    Button6,     Button11};
-    for (size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
+// Every click runs its handler as a command (RunCommand).
+void TForm1::ConnectHandlers()
+{
     auto on = [this](QAbstractButton* b, void (TForm1::*handler)()) {
         connect(b, &QAbstractButton::clicked, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     };
@@ -553,12 +308,6 @@ void TForm1::BuildControls()
     // A check box's click handler also runs when the program sets the mark.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { RunCommand([this] { CheckBox1Click(); }); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { RunCommand([this] { CheckBox2Click(); }); });
-
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        QRect r = rect();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
 }
 
 void TForm1::FormCreate()
@@ -568,12 +317,12 @@ void TForm1::FormCreate()
     for (uint32_t& slot : Breakpoints)
         slot = BreakpointEmpty;
     RefreshHook = RefreshAll;
-    AppendLineHook = AppendToMemo;
+    AppendLineHook = InfoLine;
 
     // Zeroed so that the views read defined values even if the load fails.
     Cpu = new TCpu8050{};
     try {
-        CpuInit(Cpu);
+        MachineStart(Cpu);
     } catch (const EPlatformError& e) {
         // Shown once the window is laid out; execution stays refused.
         FirmwareError = e.what();
@@ -588,20 +337,9 @@ void TForm1::FormCreate()
     for (int c = 1; c <= 32; ++c)
         StringGrid1->item(0, c)->setText(HexText(uint32_t((c - 1) % 16), 1));
 
-    PlotterStart();
     RefreshAll();
     if (!FirmwareError.empty())
         ShowErrorBox(FirmwareError);
-}
-
-void TForm1::FormClose()
-{
-    Button5Click();
-    // The state goes when the last active command has returned (TCommandFrame).
-    ClosePending = true;
-    hide();
-    if (Form2)
-        Form2->hide();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -641,189 +379,8 @@ void TForm1::Edit1KeyDown(int key)
         AddBreakpoint();
 }
 
-void TForm1::ShowState()
-{
-    const TCpu8050* c = Cpu;
-    if (c->Rom) {
-        const std::vector<std::string> lines = ListingLines(c->Rom, c->PC, ListingLinesShown);
-        bool listingChanged = false;
-        const bool wasBlocked = ListBox1->model()->blockSignals(true);
-        for (int i = 0; i < ListingLinesShown && i < int(lines.size()); ++i)
-            if (lines[i] != ShownListing[i]) {
-                ShownListing[i] = lines[i];
-                ListingItem[i]->setText(QString::fromStdString(lines[i]));
-                listingChanged = true;
-            }
-        ListBox1->model()->blockSignals(wasBlocked);
-        if (listingChanged)
-            ListBox1->viewport()->update();
-    }
-    if (ListBox1->currentRow() != 0 || !ListingItem[0]->isSelected())
-        ListBox1->setCurrentRow(0);
-
-    if (PenX != ShownPenX || PenY != ShownPenY) {
-        ShownPenX = PenX;
-        ShownPenY = PenY;
-        setWindowTitle(QString::number(PenX) + QLatin1Char(',') + QString::number(PenY));
-    }
-
-    // One repaint of the grid for all changed cells: a signal and an update
-    // per cell would cost more than the texts themselves.
-    bool ramChanged = false;
-    const bool wasBlocked = StringGrid1->model()->blockSignals(true);
-    for (int a = 0; a < RamSize; ++a)
-        if (c->Ram[a] != ShownRam[a]) {
-            ShownRam[a] = c->Ram[a];
-            RamCell[a]->setText(HexText(c->Ram[a], 2));
-            ramChanged = true;
-        }
-    StringGrid1->model()->blockSignals(wasBlocked);
-    if (ramChanged)
-        StringGrid1->viewport()->update();
-
-    const int64_t registers[RegisterRows] = {c->PC, c->A,  c->PSW, c->Timer, c->RB, c->MB,
-                                             c->BUS, c->P1, c->P2,  c->F1,    c->INT};
-    bool registersChanged = false;
-    const bool registersBlocked = StringGrid2->model()->blockSignals(true);
-    for (int r = 0; r < RegisterRows; ++r)
-        if (registers[r] != ShownRegister[r]) {
-            ShownRegister[r] = registers[r];
-            RegisterCell[r]->setText(HexText(uint32_t(registers[r]), r == 0 ? 3 : 2));
-            registersChanged = true;
-        }
-    StringGrid2->model()->blockSignals(registersBlocked);
-    if (registersChanged)
-        StringGrid2->viewport()->update();
-
-    if (InstrCounter != ShownCounter) {
-        ShownCounter = InstrCounter;
-        Label3->setText(QString::number(InstrCounter));
-        Label3->adjustSize();
-    }
-}
-
-void TForm1::Button1Click()
-{
-    RefreshAll();
-}
-
-void TForm1::Button2Click()
-{
-    if (!CanExecute("Step"))
-        return;
-    TCommandFrame frame;
-    CpuStep();
-    ++InstrCounter;
-    if (ClosePending)
-        return;
-    RefreshAll();
-    if (ClosePending)
-        return;
-    PumpEvents();
-}
-
-// One instruction of Run or Eval n: counted, a refresh after every 2048th of
-// the command, and the breakpoint test. False when the window is closing.
-static bool CountedStep(uint32_t& runCount)
-{
-    CpuStep();
-    ++InstrCounter;
-    if (ClosePending)
-        return false;
-    if ((runCount & 0x7FF) == 0x7FF) {
-        RefreshAll();
-        if (ClosePending)
-            return false;
-    }
-    ++runCount;
-    if (AtBreakpoint())
-        StopFlag = 1;
-    return true;
-}
-
-void TForm1::Button4Click()
-{
-    if (!CanExecute("Run"))
-        return;
-    TCommandFrame frame;
-    StopFlag = 0;
-    uint32_t runCount = 0;
-    do {
-        if (!CountedStep(runCount))
-            return;
-    } while (StopFlag != 1);
-    RefreshAll();
-}
-
-void TForm1::Button5Click()
-{
-    StopFlag = 1;
-    ++StopRequests;
-}
-
-void TForm1::Button6Click()
-{
-    if (!CanExecute("Eval n"))
-        return;
-    const int32_t count = StrToInt(Edit2->text().toStdString());
-    if (count < 0) {
-        // Taken as unsigned it would be billions of instructions that Stop cannot end.
-        InfoLine("Eval n: " + std::to_string(count) + " is negative; nothing is run");
-        return;
-    }
-    TCommandFrame frame;
-    uint32_t runCount = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (!CountedStep(runCount))
-            return;
-    RefreshAll();
-}
-
-void TForm1::Button7Click()
-{
-    InstrCounter = 0;
-    RefreshAll();
-}
-
-void TForm1::Button9Click()
-{
-    if (!CanExecute("Fast Run"))
-        return;
-    TCommandFrame frame;
-    StopFlag = 0;
-    for (;;) {
-        for (int i = 0; i < 65536; ++i) {
-            CpuStep();
-            if (ClosePending)
-                return;
-        }
-        PumpEvents();
-        if (ClosePending)
-            return;
-        if (StopFlag == 1)
-            break;
-    }
-}
-
-void TForm1::Button3Click()
-{
-    if (!CanExecute("Reset CPU"))
-        return;
-    TCommandFrame frame;
-    CpuReset();
-    InstrCounter = 0;
-    Cpu->T0 = CheckBox1->isChecked() ? 0 : 1;
-    Cpu->T1 = CheckBox2->isChecked() ? 0 : 1;
-    RefreshAll();
-    PlotterReset();
-}
-
-void TForm1::SpeedButton1Click()
-{
-    AddBreakpoint();
-}
-
-void TForm1::SpeedButton2Click()
-{
-    RemoveBreakpoint();
-}
+void TForm1::CheckBox1Click() { HostSetT0(CheckBox1->isChecked()); }
+void TForm1::CheckBox2Click() { HostSetT1(CheckBox2->isChecked()); }
+void TForm1::Button8Click() { HostShowPaper(); }
+void TForm1::Button10Click() { HostSetResetInt(SpinEdit1->text().toStdString()); }
+void TForm1::Button11Click() { HostOpenPrint(this); }

@@ -1,12 +1,16 @@
 // The debugger's main window: the views of the CPU state, the InfoBox, the
 // commands that run and stop the CPU, the breakpoint list, and the port panel
-// whose handlers live in plotter/hostlink.cpp.
+// whose handlers live in plotter/window/hostlink.cpp.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "breakpoints.h"
+#include "command.h"
+#include "hostlink.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -76,7 +80,7 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
 
-    // The port panel and the print feed (plotter/hostlink.cpp).
+    // The port panel and the print feed (plotter/window/hostlink.cpp).
     void CheckBox1Click();
     void CheckBox2Click();
     void Button8Click();
@@ -92,59 +96,16 @@ protected:
 
 private:
     void BuildControls();
+    void BuildViews();
+    void BuildPortPanel();
+    void BuildInfoBox();
+    void BuildBreakpointList();
+    void BuildCounters();
+    void BuildControlButtons();
+    void ConnectHandlers();
 };
 
 extern TForm1* Form1;
 
-void RefreshAll();
-
-constexpr uint32_t BreakpointEmpty = 0x10000;
-constexpr int BreakpointSlots = 21;
-extern uint32_t Breakpoints[BreakpointSlots];
-
-int HexDigitValue(char c);
-uint16_t ParseHex(const std::string& text);
-void AddBreakpoint();
-void RemoveBreakpoint();
-
-// The error box every command's failure ends in: title "plotter8050", the
-// error's text. Tests set ErrorBoxHook to receive the text instead.
-extern std::function<void(const std::string&)> ErrorBoxHook;
-void ShowErrorBox(const std::string& text);
-// Every handler runs through here: a failure ends the command and shows the
-// error box, and the last command to return finishes a pending close.
-void RunCommand(const std::function<void()>& command);
-
-// Commands on the stack that may pump events, FormCreate included.
-extern int CommandDepth;
-// Held by every command that goes on using the CPU state after a pump: a close
-// arriving in the pump releases the state only when the last frame ends.
-struct TCommandFrame {
-    TCommandFrame();
-    ~TCommandFrame();
-    TCommandFrame(const TCommandFrame&) = delete;
-    TCommandFrame& operator=(const TCommandFrame&) = delete;
-};
-// The main window was closed while commands were active: they return at their
-// next check and the state is released when the last one has.
-extern bool ClosePending;
-// True once the close has released the CPU state.
-extern bool StateReleased;
-// Why pltrom.bin could not be loaded; empty when it was.
-extern std::string FirmwareError;
-
-// Counts the Stop commands, so that a wait can tell a Stop pressed during it
-// from a StopFlag left over from an earlier Run.
-extern uint32_t StopRequests;
-// Replaces the print-file dialog in tests: a path, or empty for cancel.
-extern std::function<std::string()> OpenDialogHook;
-
-// One pass of pending events, after sending the paper's changed area to its
-// window. Tests set PumpHook to act from inside the pump.
-extern std::function<void()> PumpHook;
-void PumpEvents();
-// Appends one line to the InfoBox.
-void InfoLine(const std::string& text);
-// False, with an InfoBox line saying why, when the CPU must not execute now:
-// no firmware, inside a reported instruction, or the window is closing.
-bool CanExecute(const char* command);
+// Stops the machine, frees the CPU record and unhooks the core from the window.
+void ReleaseState();

@@ -3,11 +3,12 @@
 // and reports the state, a trace, the listing and the paper as a PNG.
 #include "trace.h"
 
-#include "../../cpu/i8050.h"
-#include "../../cpu/platform.h"
-#include "../../dasm/dasm48.h"
-#include "../../plotter/hostfeed.h"
-#include "../../plotter/plotter.h"
+#include "dasm48.h"
+#include "hostfeed.h"
+#include "i8050.h"
+#include "machine.h"
+#include "platform.h"
+#include "plotter.h"
 
 #ifdef P8050_RUNNER_PNG
 #include <QImage>
@@ -200,21 +201,17 @@ void WritePng(const std::string& path, int width, int height)
 int Run(const TOptions& options)
 {
     TCpu8050 cpu{};
-    Cpu = &cpu;
     RefreshHook = nullptr;
     AppendLineHook = PrintMessage;
     try {
-        CpuInit(&cpu, options.Firmware);
+        MachineStart(&cpu, options.Firmware);
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
-        CpuDone(&cpu);
-        Cpu = nullptr;
+        AppendLineHook = nullptr;
+        MachineStop(&cpu);
         return 1;
     }
-    // The main window's start: plotter state after the CPU, then the paper.
-    PlotterStart();
-    PaperCreate();
     cpu.T0 = options.T0;
     cpu.T1 = options.T1;
 
@@ -250,9 +247,7 @@ int Run(const TOptions& options)
     }
     std::fflush(stdout);
     AppendLineHook = nullptr;
-    PaperDestroy();
-    CpuDone(&cpu);
-    Cpu = nullptr;
+    MachineStop(&cpu);
     return status;
 }
 

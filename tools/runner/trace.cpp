@@ -1,7 +1,9 @@
+// The runner's state line, formatted by hand.
 #include "trace.h"
 
-#include "../../cpu/i8050.h"
-#include "../../plotter/plotter.h"
+#include "hex.h"
+#include "i8050.h"
+#include "plotter.h"
 
 #include <cstring>
 
@@ -25,18 +27,6 @@ char* Text(char* out, const char* text)
     return out;
 }
 
-// Upper-case hex with at least minDigits digits, as %0*X.
-char* Hex(char* out, uint32_t value, int minDigits)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    int n = minDigits;
-    while (n < 8 && (value >> (4 * n)) != 0)
-        ++n;
-    for (int i = n - 1; i >= 0; --i)
-        *out++ = digits[(value >> (4 * i)) & 0xF];
-    return out;
-}
-
 char* Dec(char* out, int64_t value)
 {
     if (value < 0) {
@@ -54,18 +44,24 @@ char* Dec(char* out, int64_t value)
     return out;
 }
 
-// Most steps leave data memory alone: hash it again only when it changed.
+// Most steps leave data memory alone: the hash of the bytes last seen is
+// kept and made again only when they differ.
+struct TRamHashCache {
+    uint8_t Seen[RamSize];
+    uint32_t Hash = 0;
+    bool Valid = false;
+};
+TRamHashCache RamHashCache;
+
 uint32_t RamHash(const uint8_t* ram)
 {
-    static uint8_t seen[RamSize];
-    static uint32_t hash = 0;
-    static bool valid = false;
-    if (!valid || std::memcmp(seen, ram, RamSize) != 0) {
-        std::memcpy(seen, ram, RamSize);
-        hash = Fnv1a32(ram, RamSize);
-        valid = true;
+    TRamHashCache& cache = RamHashCache;
+    if (!cache.Valid || std::memcmp(cache.Seen, ram, RamSize) != 0) {
+        std::memcpy(cache.Seen, ram, RamSize);
+        cache.Hash = Fnv1a32(ram, RamSize);
+        cache.Valid = true;
     }
-    return hash;
+    return cache.Hash;
 }
 
 } // namespace
@@ -74,25 +70,25 @@ size_t StateLine(char* out)
 {
     const TCpu8050& c = *Cpu;
     char* p = out;
-    p = Hex(p, uint32_t(c.PC), 3);
-    p = Hex(Text(p, " A="), c.A, 2);
-    p = Hex(Text(p, " PSW="), c.PSW, 2);
+    p = PutHex(p, uint32_t(c.PC), 3);
+    p = PutHex(Text(p, " A="), c.A, 2);
+    p = PutHex(Text(p, " PSW="), c.PSW, 2);
     p = Dec(Text(p, " F1="), c.F1);
     p = Dec(Text(p, " MB="), c.MB);
     p = Dec(Text(p, " RB="), c.RB);
-    p = Hex(Text(p, " T="), c.Timer, 2);
-    p = Hex(Text(p, " PS="), Prescaler, 2);
+    p = PutHex(Text(p, " T="), c.Timer, 2);
+    p = PutHex(Text(p, " PS="), Prescaler, 2);
     p = Dec(Text(p, " TF="), c.TF);
     p = Dec(Text(p, " TR="), c.TimerRun);
-    p = Hex(Text(p, " BUS="), c.BUS, 2);
-    p = Hex(Text(p, " P1="), c.P1, 2);
-    p = Hex(Text(p, " P2="), c.P2, 2);
-    p = Hex(Text(p, " P4="), c.P4, 2);
-    p = Hex(Text(p, " P5="), c.P5, 2);
-    p = Hex(Text(p, " P6="), c.P6, 2);
-    p = Hex(Text(p, " P7="), c.P7, 2);
+    p = PutHex(Text(p, " BUS="), c.BUS, 2);
+    p = PutHex(Text(p, " P1="), c.P1, 2);
+    p = PutHex(Text(p, " P2="), c.P2, 2);
+    p = PutHex(Text(p, " P4="), c.P4, 2);
+    p = PutHex(Text(p, " P5="), c.P5, 2);
+    p = PutHex(Text(p, " P6="), c.P6, 2);
+    p = PutHex(Text(p, " P7="), c.P7, 2);
     p = Dec(Text(p, " SMB="), c.SavedMB);
-    p = Hex(Text(p, " RAM="), RamHash(c.Ram), 8);
+    p = PutHex(Text(p, " RAM="), RamHash(c.Ram), 8);
     p = Dec(Text(p, " PEN="), PenX);
     p = Dec(Text(p, ","), PenY);
     *p++ = ',';

@@ -2,7 +2,6 @@
 // drawn is lost when the window is covered, minimised or hidden.
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 class TForm2 : public QWidget {
@@ -17,11 +16,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QImage image_;  // wraps Paper.Pixels, no copy
     bool placed_ = false;
 };
 
 extern TForm2* Form2;
 
 // Asks the paper window to repaint what the model drew since the last call.
+// Every command ends with it, so the screen never lags behind the paper.
 void FlushPaper();

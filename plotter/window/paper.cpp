@@ -1,6 +1,8 @@
+// The paper window and the flush that brings it up to date.
 #include "paper.h"
 
 #include <QCloseEvent>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -12,9 +14,6 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2()
 {
     Form2 = this;
-    PaperCreate();
-    image_ = QImage(reinterpret_cast<uchar*>(Paper.Pixels), TPaperImage::Width,
-                    TPaperImage::Height, TPaperImage::Width * 4, QImage::Format_RGB32);
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Paper out ;-)      Stay on top....."));
     // Every pixel comes from the image: Qt need not clear or keep anything.
@@ -27,18 +26,25 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
-    PaperDestroy();
 }
 
 void TForm2::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    const QRect onPaper = exposed & image_.rect();
-    if (!onPaper.isEmpty())
-        painter.drawImage(onPaper.topLeft(), image_, onPaper);
+    // The paper belongs to the machine and goes when it stops: wrap it anew
+    // (no copy) for each paint, and show white when there is none.
+    QRect paperRect;
+    if (Paper.Pixels) {
+        const QImage image(reinterpret_cast<const uchar*>(Paper.Pixels), TPaperImage::Width,
+                           TPaperImage::Height, TPaperImage::Width * 4, QImage::Format_RGB32);
+        paperRect = image.rect();
+        const QRect onPaper = exposed & paperRect;
+        if (!onPaper.isEmpty())
+            painter.drawImage(onPaper.topLeft(), image, onPaper);
+    }
     // A window larger than the paper shows white beyond it.
-    const QRegion beyond = QRegion(exposed) - QRegion(image_.rect());
+    const QRegion beyond = QRegion(exposed) - QRegion(paperRect);
     for (const QRect& r : beyond)
         painter.fillRect(r, Qt::white);
 }

@@ -1,11 +1,11 @@
 // The main window's I/O port panel and Open+Print: the host side of the
 // print-data link, driven by hand or from a file.
-#include <QCheckBox>
+#include "hostlink.h"
+
 #include <QFile>
 #include <QFileDialog>
-#include <QSpinBox>
 
-#include "../ui/pmain.h"
+#include "command.h"
 #include "hostfeed.h"
 #include "i8050.h"
 #include "paper.h"
@@ -15,17 +15,17 @@ std::function<std::string()> OpenDialogHook;
 
 namespace {
 
-// The spin edit's text as a decimal integer; text that is not one counts as 0.
-int32_t SpinEditValue(const QSpinBox* spin)
+// The P2 entry's text as a decimal integer; text that is not one counts as 0.
+int32_t P2EntryValue(const std::string& text)
 {
     try {
-        return StrToInt(spin->text().toStdString());
+        return StrToInt(text);
     } catch (const EPlatformError&) {
         return 0;
     }
 }
 
-// OpenDialog1: no filter; a typed name need not exist (opening it then fails
+// The print-file dialog: no filter; a typed name need not exist (opening it then fails
 // with the platform's text). Empty on cancel.
 std::string ChoosePrintFile(QWidget* parent)
 {
@@ -48,23 +48,23 @@ const char* WaitText(TFeedWait wait)
 
 }  // namespace
 
-void TForm1::CheckBox1Click()
+void HostSetT0(bool checked)
 {
     if (!Cpu)
         return;
-    Cpu->T0 = CheckBox1->isChecked() ? 0 : 1;
+    Cpu->T0 = checked ? 0 : 1;
     RefreshAll();
 }
 
-void TForm1::CheckBox2Click()
+void HostSetT1(bool checked)
 {
     if (!Cpu)
         return;
-    Cpu->T1 = CheckBox2->isChecked() ? 0 : 1;
+    Cpu->T1 = checked ? 0 : 1;
     RefreshAll();
 }
 
-void TForm1::Button8Click()
+void HostShowPaper()
 {
     if (!Form2)
         return;
@@ -73,20 +73,20 @@ void TForm1::Button8Click()
     Form2->activateWindow();
 }
 
-void TForm1::Button10Click()
+void HostSetResetInt(const std::string& p2Text)
 {
     if (!Cpu)
         return;
-    Cpu->P2 = uint8_t(SpinEditValue(SpinEdit1));
+    Cpu->P2 = uint8_t(P2EntryValue(p2Text));
     Cpu->INT = Cpu->INT == 0 ? 1 : 0;
     RefreshAll();
 }
 
-void TForm1::Button11Click()
+void HostOpenPrint(QWidget* dialogParent)
 {
     if (!CanExecute("Open+Print"))
         return;
-    const std::string path = ChoosePrintFile(this);
+    const std::string path = ChoosePrintFile(dialogParent);
     if (path.empty() || !CanExecute("Open+Print"))
         return;
     TCommandFrame frame;

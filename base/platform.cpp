@@ -1,3 +1,5 @@
+// The platform layer: opening and reading files, the error type with the
+// platform's texts, and decimal conversion.
 #include "platform.h"
 
 #include <cerrno>

@@ -1,0 +1,33 @@
+// Starting and stopping the assembled machine.
+#include "machine.h"
+
+#include "plotter.h"
+
+#include <exception>
+
+void MachineStart(TCpu8050* cpu, const std::string& romPath)
+{
+    Cpu = cpu;
+    BusChangedHook = BusChanged;
+    PortP1ChangedHook = PortP1Changed;
+    std::exception_ptr loadFailure;
+    try {
+        CpuInit(cpu, romPath);
+    } catch (...) {
+        loadFailure = std::current_exception();
+    }
+    PlotterStart();
+    PaperCreate();
+    if (loadFailure)
+        std::rethrow_exception(loadFailure);
+}
+
+void MachineStop(TCpu8050* cpu)
+{
+    PaperDestroy();
+    CpuDone(cpu);
+    BusChangedHook = nullptr;
+    PortP1ChangedHook = nullptr;
+    if (Cpu == cpu)
+        Cpu = nullptr;
+}

@@ -1,0 +1,50 @@
+// The main window's command protocol, all that the port panel and the print
+// feed (plotter/window) need of the main window: how a command runs, reports
+// and lets events in, and how a close arriving meanwhile is finished.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The error box every command's failure ends in: title "plotter8050", the
+// error's text. Tests set ErrorBoxHook to receive the text instead.
+extern std::function<void(const std::string&)> ErrorBoxHook;
+void ShowErrorBox(const std::string& text);
+// Every handler runs through here: a failure ends the command and shows the
+// error box, and the last command to return finishes a pending close.
+void RunCommand(const std::function<void()>& command);
+
+// Commands on the stack that may pump events, FormCreate included.
+extern int CommandDepth;
+// Held by every command that goes on using the CPU state after a pump: a close
+// arriving in the pump releases the state only when the last frame ends.
+struct TCommandFrame {
+    TCommandFrame();
+    ~TCommandFrame();
+    TCommandFrame(const TCommandFrame&) = delete;
+    TCommandFrame& operator=(const TCommandFrame&) = delete;
+};
+// The main window was closed while commands were active: they return at their
+// next check and the state is released when the last one has.
+extern bool ClosePending;
+// True once the close has released the CPU state.
+extern bool StateReleased;
+// Why pltrom.bin could not be loaded; empty when it was.
+extern std::string FirmwareError;
+
+// Counts the Stop commands, so that a wait can tell a Stop pressed during it
+// from a StopFlag left over from an earlier Run.
+extern uint32_t StopRequests;
+
+// One pass of pending events, after sending the paper's changed area to its
+// window. Tests set PumpHook to act from inside the pump.
+extern std::function<void()> PumpHook;
+void PumpEvents();
+// Brings every view up to date, then pumps events.
+void RefreshAll();
+// Appends one line to the InfoBox.
+void InfoLine(const std::string& text);
+// False, with an InfoBox line saying why, when the CPU must not execute now:
+// no firmware, inside a reported instruction, or the window is closing.
+bool CanExecute(const char* command);
