@@ -3,10 +3,13 @@
 // failures, and the hand-set inputs.
 #include "ui_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -181,4 +184,83 @@ TEST_F(UiTest, ShowPaperTwiceKeepsItWhereItIs)
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_EQ(Form2->geometry(), where);
     EXPECT_EQ(Cpu->PC, 0);
+}
+
+namespace {
+
+// Takes one byte, then draws: pen down and 63 steps to the right along the
+// row y = 10, all of it in the feed's tail, after the last pump.
+const TImage DrawAfterByte = TImage().At(0x000, {
+    0x99, 0xEF,  // 000 ANL P1,#EFh   ready for a byte
+    0x86, 0x06,  // 002 JNI 006
+    0x04, 0x02,  // 004 JMP 002
+    0x0A,        // 006 IN A,P2
+    0x89, 0x10,  // 007 ORL P1,#10h   byte taken
+    0x86, 0x09,  // 009 JNI 009       until the host drops INT
+    0x99, 0xFD,  // 00B ANL P1,#FDh   pen down
+    0xBA, 0x10,  // 00D MOV R2,#10h   16 rounds of phases 5, 6, A, 9
+    0x23, 0x05,  // 00F MOV A,#05h
+    0x02,        // 011 OUTL BUS,A
+    0x23, 0x06,  // 012 MOV A,#06h
+    0x02,        // 014 OUTL BUS,A
+    0x23, 0x0A,  // 015 MOV A,#0Ah
+    0x02,        // 017 OUTL BUS,A
+    0x23, 0x09,  // 018 MOV A,#09h
+    0x02,        // 01A OUTL BUS,A
+    0xEA, 0x0F,  // 01B DJNZ R2,00F
+    0x04, 0x1D,  // 01D JMP 01D
+});
+
+// What the paper window shows on screen: its window surface, not a fresh
+// rendering of the paper.
+QImage OnScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+}  // namespace
+
+TEST_F(TFeedTest, WhatTheTailDrawsReachesTheScreen)
+{
+    Start(DrawAfterByte);
+    Form1->Button8->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form2));
+    QCoreApplication::processEvents();
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    ASSERT_EQ(OnScreen(Form2).pixel(40, 10), white);
+
+    Print(PrintFile({0x41}));
+    EXPECT_EQ(PenX, 63);
+    QCoreApplication::processEvents();  // the message loop, once the command has returned
+    const QImage shown = OnScreen(Form2);
+    EXPECT_EQ(shown.pixel(40, 10), black);
+    EXPECT_EQ(shown.pixel(63, 10), black);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A spin box left empty or holding "-" restores its last value when it loses
+// focus; the click that moves the focus to SET/RESet INT must still put 0 on P2.
+TEST_F(UiTest, AnEmptyP2EntryCountsAsZeroAfterAMouseClick)
+{
+    Start(TImage());
+    Form1->activateWindow();
+    QApplication::setActiveWindow(Form1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QSpinBox* spin = Form1->SpinEdit1;
+    for (const char* typed : {"", "-"}) {
+        SCOPED_TRACE(typed);
+        spin->setValue(42);
+        spin->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spin->hasFocus());
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(spin, Qt::Key_Backspace);
+        QTest::keyClicks(spin, typed);
+        ASSERT_EQ(spin->text().toStdString(), typed);
+        Cpu->P2 = 0x55;
+        QTest::mouseClick(Form1->Button10, Qt::LeftButton);
+        EXPECT_TRUE(Form1->Button10->hasFocus());
+        EXPECT_EQ(Cpu->P2, 0);
+        EXPECT_EQ(Register(8), "00");
+    }
+    EXPECT_TRUE(errors.empty());
 }

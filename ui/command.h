@@ -12,7 +12,8 @@
 extern std::function<void(const std::string&)> ErrorBoxHook;
 void ShowErrorBox(const std::string& text);
 // Every handler runs through here: a failure ends the command and shows the
-// error box, and the last command to return finishes a pending close.
+// error box, the last command to return finishes a pending close, and the
+// paper window is sent what the command drew, however it ended.
 void RunCommand(const std::function<void()>& command);
 
 // Commands on the stack that may pump events, FormCreate included.

@@ -93,12 +93,17 @@ void RunCommand(const std::function<void()>& command)
 {
     if (ClosePending || StateReleased)
         return;
-    TCommandFrame frame;
-    try {
-        command();
-    } catch (const std::exception& e) {
-        ShowErrorBox(e.what());
+    {
+        TCommandFrame frame;
+        try {
+            command();
+        } catch (const std::exception& e) {
+            ShowErrorBox(e.what());
+        }
     }
+    // Whatever ended the command (its end, an error, a break-off, a Stop),
+    // what it drew since its last pump must reach the screen.
+    FlushPaper();
 }
 
 void PumpEvents()

@@ -225,6 +225,9 @@ void TForm1::BuildPortPanel()
     SpinEdit1 = new QSpinBox(GroupBox3);
     SpinEdit1->setRange(INT_MIN, INT_MAX);  // any 32-bit value; SET/RESet INT keeps its low byte
     SpinEdit1->setValue(0);
+    // An empty entry or a lone "-" counts as 0: on losing focus (to a click
+    // on SET/RESet INT, say) the box must show 0, not its last value.
+    SpinEdit1->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     SpinEdit1->setGeometry(56, 192, 49, 22);
     Button10 = MakeButton(GroupBox3, "SET/RESet INT", 24, 216, 81, 25);
 }

@@ -77,6 +77,8 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 void FlushPaper()
 {
+    if (!Paper.Pixels)
+        return;
     int left, top, right, bottom;
     if (PaperTakeDirty(left, top, right, bottom) && Form2)
         Form2->update(QRect(QPoint(left, top), QPoint(right, bottom)));
