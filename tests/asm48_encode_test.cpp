@@ -1,6 +1,7 @@
 // What the assembler writes: one row per instruction form, the number
 // notations and expressions, and the directives.
 #include "asm48.h"
+#include "opcodes.h"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,7 @@ TEST(Asm48Encode, AllFormsFixtureReachesEveryDefinedOpcode)
     for (const TAsmLine& l : r.Lines)
         if (!l.Bytes.empty())
             opcodes.insert(l.Bytes[0]);
-    const std::set<int> undefined = {0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B, 0x63, 0x66,
-                                     0x73, 0x82, 0x87, 0x8B, 0x9B, 0xA2, 0xA6, 0xB7, 0xC0,
-                                     0xC1, 0xC2, 0xC3, 0xD6, 0xE0, 0xE1, 0xE2, 0xF3};
+    const std::set<int> undefined(UndefinedOpcodes.begin(), UndefinedOpcodes.end());
     for (int op = 0; op < 256; ++op)
         EXPECT_NE(opcodes.count(op), undefined.count(op)) << "opcode " << std::hex << op;
 }

@@ -1,5 +1,6 @@
 // The instructions, as short byte programs annotated with their mnemonics.
 #include "cpu_fixture.h"
+#include "opcodes.h"
 
 #include <functional>
 
@@ -268,8 +269,7 @@ TEST_F(Ops, ReportingInstructionsChangeNothingButPc)
         {0x8E, "ORLD P6,A instruction is not finished."},      {0x8F, "ORLD P7,A instruction is not finished."},
         {0x45, "STRT CNT"},                                     {0x75, "ENT0 CLK not finished"},
     };
-    for (uint8_t op : {0x01, 0x06, 0x0B, 0x22, 0x33, 0x38, 0x3B, 0x63, 0x66, 0x73, 0x82, 0x87, 0x8B,
-                       0x9B, 0xA2, 0xA6, 0xB7, 0xC0, 0xC1, 0xC2, 0xC3, 0xD6, 0xE0, 0xE1, 0xE2, 0xF3})
+    for (uint8_t op : UndefinedOpcodes)
         reports.push_back({op, "Unknown opcode"});
     ASSERT_EQ(reports.size(), 40u);
 

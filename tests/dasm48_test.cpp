@@ -1,4 +1,5 @@
 #include "dasm48.h"
+#include "opcodes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,9 @@ TEST(DisassembleOne, ExampleLines)
 
 TEST(DisassembleOne, EveryOpcodeHasKindLengthAndLayout)
 {
-    const std::set<int> invalid = {0x01, 0x06, 0x0B, 0x33, 0x38, 0x3B, 0x63, 0x66,
-                                   0x73, 0x82, 0x87, 0x8B, 0x9B, 0xA2, 0xA6, 0xB7,
-                                   0xC0, 0xC1, 0xC2, 0xC3, 0xE0, 0xE1, 0xE2, 0xF3};
+    std::set<int> invalid(UndefinedOpcodes.begin(), UndefinedOpcodes.end());
+    for (uint8_t op : ListedAsX)
+        invalid.erase(op);
     int counts[3] = {0, 0, 0};
     for (int op = 0; op < 256; ++op) {
         uint16_t length = 0;
