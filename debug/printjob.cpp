@@ -1,0 +1,393 @@
+// The print job: the host's side of the handshake, one instruction at a time.
+#include "printjob.h"
+
+#include "hostfeed.h"
+#include "i8050.h"
+#include "platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+TPrintJob PrintJob;
+
+namespace {
+
+constexpr uint8_t AckBit = 0x10;  // P1 bit 4: 0 ready for a byte, 1 byte taken
+constexpr uint8_t StateVersion = 1;
+
+// Every content attached in this session, so that a state or a history
+// snapshot can name its job by hash and get its bytes back.
+struct TContent {
+    uint64_t Hash;
+    std::shared_ptr<const std::vector<uint8_t>> Bytes;
+};
+std::vector<TContent> Contents;
+
+uint64_t HashOf(const std::vector<uint8_t>& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t b : bytes) {
+        hash ^= b;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> FindContent(uint64_t hash, uint64_t size)
+{
+    for (const TContent& c : Contents)
+        if (c.Hash == hash && c.Bytes->size() == size)
+            return c.Bytes;
+    return nullptr;
+}
+
+// Makes bytes the job's content.
+void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
+{
+    job.Hash = HashOf(bytes);
+    job.Bytes = FindContent(job.Hash, bytes.size());
+    if (!job.Bytes) {
+        job.Bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+        Contents.push_back({job.Hash, job.Bytes});
+    }
+}
+
+void Start(TPrintJob& job)
+{
+    job.Next = 0;
+    job.Phase = PrintJobTotal() == 0 ? TJobPhase::Tail : TJobPhase::Ready;
+    job.TailLeft = FeedTailSteps;
+    job.Paused = false;
+    job.SinceTaken = 0;
+    job.Executed = 0;
+    job.LastTaken = 0;
+    job.LastValue = 0;
+    job.SendUntil = 0;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path)
+{
+    // The platform's texts for a file that cannot be opened or read.
+    TByteFile probe(path);
+    probe.Close();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        RaiseInOutError(errno ? errno : EACCES);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        RaiseInOutError(EIO);
+    return bytes;
+}
+
+void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
+void Put64(std::vector<uint8_t>& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+struct TReader {
+    const std::vector<uint8_t>& In;
+    size_t At = 0;
+    bool Ok = true;
+    uint64_t Get(int bytes)
+    {
+        if (At + size_t(bytes) > In.size()) {
+            Ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v |= uint64_t(In[At++]) << (8 * i);
+        return v;
+    }
+};
+
+struct TSavedJob {
+    bool Attached = false;
+    TPrintJob Job;
+    uint64_t Hash = 0, Size = 0;
+};
+
+bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error)
+{
+    TReader r{in};
+    if (r.Get(1) != StateVersion || !r.Ok) {
+        error = "the print job's state is of another version";
+        return false;
+    }
+    saved.Attached = r.Get(1) != 0;
+    if (!saved.Attached)
+        return r.Ok && r.At == in.size() ? true : (error = "the print job's state is corrupt", false);
+    TPrintJob& j = saved.Job;
+    j.Attached = true;
+    const uint64_t phase = r.Get(1);
+    j.Paused = r.Get(1) != 0;
+    j.Next = r.Get(8);
+    j.TailLeft = uint32_t(r.Get(4));
+    j.SinceTaken = r.Get(8);
+    j.Executed = r.Get(8);
+    j.LastTaken = r.Get(8);
+    j.LastValue = uint8_t(r.Get(1));
+    saved.Size = r.Get(8);
+    saved.Hash = r.Get(8);
+    const uint64_t nameLength = r.Get(2);
+    if (r.Ok && r.At + nameLength <= in.size()) {
+        j.Name.assign(in.begin() + long(r.At), in.begin() + long(r.At + nameLength));
+        r.At += nameLength;
+    } else {
+        r.Ok = false;
+    }
+    if (!r.Ok || r.At != in.size() || phase > uint64_t(TJobPhase::Done) || j.Next > saved.Size
+        || j.TailLeft > uint32_t(FeedTailSteps) || j.LastTaken > saved.Size) {
+        error = "the print job's state is corrupt";
+        return false;
+    }
+    j.Phase = TJobPhase(phase);
+    j.Bytes = FindContent(saved.Hash, saved.Size);
+    j.Hash = saved.Hash;
+    if (!j.Bytes) {
+        error = "it was saved with the print job " + j.Name + " (" + std::to_string(saved.Size)
+            + " bytes) attached: attach that file first";
+        return false;
+    }
+    return true;
+}
+
+std::string Plural(uint64_t n, const char* word)
+{
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
+{
+    PrintJob = TPrintJob();
+    PrintJob.Attached = true;
+    PrintJob.Name = name;
+    Keep(PrintJob, std::move(bytes));
+    Start(PrintJob);
+}
+
+void PrintJobAttach(const std::string& path)
+{
+    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    PrintJobAttachBytes(path, std::move(bytes));
+}
+
+void PrintJobDetach()
+{
+    if (PrintJob.Attached && PrintJob.Phase == TJobPhase::Acknowledge && Cpu)
+        Cpu->INT = 0;
+    PrintJob = TPrintJob();
+}
+
+TJobStop PrintJobStep()
+{
+    TPrintJob& job = PrintJob;
+    if (!job.Attached)
+        return TJobStop::None;
+    ++job.Executed;
+    ++job.SinceTaken;
+    switch (job.Phase) {
+    case TJobPhase::Ready:
+        if ((Cpu->P1 & AckBit) == 0 && (!job.Paused || job.Next < job.SendUntil)) {
+            Cpu->P2 = (*job.Bytes)[job.Next];
+            Cpu->INT = 1;
+            job.Phase = TJobPhase::Acknowledge;
+        }
+        return TJobStop::None;
+    case TJobPhase::Acknowledge:
+        if ((Cpu->P1 & AckBit) == 0)
+            return TJobStop::None;
+        Cpu->INT = 0;
+        job.LastValue = (*job.Bytes)[job.Next];
+        job.LastTaken = ++job.Next;
+        job.SinceTaken = 0;
+        if (job.Next == job.Bytes->size()) {
+            job.Phase = TJobPhase::Tail;
+            job.TailLeft = FeedTailSteps;
+        } else {
+            job.Phase = TJobPhase::Ready;
+        }
+        if (job.SendUntil != 0 && job.Next >= job.SendUntil) {
+            job.SendUntil = 0;
+            return TJobStop::Sent;
+        }
+        return TJobStop::None;
+    case TJobPhase::Tail:
+        if (job.Paused || --job.TailLeft != 0)
+            return TJobStop::None;
+        job.Phase = TJobPhase::Done;
+        return TJobStop::Printed;
+    case TJobPhase::Done:
+        break;
+    }
+    return TJobStop::None;
+}
+
+std::string PrintJobAfterReset()
+{
+    if (!PrintJobActive())
+        return {};
+    if (PrintJob.Phase == TJobPhase::Acknowledge) {
+        Cpu->INT = 0;
+        PrintJob.Phase = TJobPhase::Ready;
+    }
+    return "Reset CPU: the print job stays attached, " + PrintJobSummary();
+}
+
+void PrintJobSendUntil(uint64_t count)
+{
+    if (!PrintJobActive() || count == 0)
+        return;
+    PrintJob.SendUntil = std::min<uint64_t>(PrintJob.Next + count, PrintJobTotal());
+}
+
+uint64_t PrintJobLineCount()
+{
+    if (!PrintJobActive())
+        return 0;
+    const std::vector<uint8_t>& bytes = *PrintJob.Bytes;
+    for (uint64_t i = PrintJob.Next; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            // CR LF counts as one line end.
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+            return i + 1 - PrintJob.Next;
+        }
+    return bytes.size() - PrintJob.Next;
+}
+
+std::vector<uint8_t> ParseTypedText(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    auto hexValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes.push_back(uint8_t(text[i]));
+            continue;
+        }
+        const std::string column = std::to_string(i + 1);
+        if (i + 1 >= text.size())
+            throw EPlatformError("a lone \\ at column " + column + " (write \\\\ for a backslash)");
+        const char e = text[++i];
+        if (e == 'n')
+            bytes.push_back('\n');
+        else if (e == 'r')
+            bytes.push_back('\r');
+        else if (e == 't')
+            bytes.push_back('\t');
+        else if (e == '\\')
+            bytes.push_back('\\');
+        else if (e == 'x') {
+            const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+            const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+            if (hi < 0 || lo < 0)
+                throw EPlatformError("\\x at column " + column + " needs two hexadecimal digits");
+            bytes.push_back(uint8_t(hi * 16 + lo));
+            i += 2;
+        } else {
+            throw EPlatformError(std::string("unknown escape \\") + e + " at column " + column
+                                 + " (known: \\n \\r \\t \\\\ \\xNN)");
+        }
+    }
+    return bytes;
+}
+
+void PrintJobType(const std::vector<uint8_t>& typed)
+{
+    if (typed.empty())
+        return;
+    if (!PrintJobActive()) {
+        PrintJobAttachBytes("typed text", typed);
+        return;
+    }
+    std::vector<uint8_t> bytes = *PrintJob.Bytes;
+    const uint64_t at = PrintJob.Phase == TJobPhase::Acknowledge ? PrintJob.Next + 1
+        : PrintJob.Phase == TJobPhase::Ready ? PrintJob.Next : bytes.size();
+    bytes.insert(bytes.begin() + long(at), typed.begin(), typed.end());
+    Keep(PrintJob, std::move(bytes));
+    if (PrintJob.Phase == TJobPhase::Tail)
+        PrintJob.Phase = TJobPhase::Ready;
+}
+
+uint64_t PrintJobIndex()
+{
+    if (!PrintJob.Attached)
+        return 0;
+    return PrintJob.Next < PrintJobTotal() ? PrintJob.Next + 1 : PrintJobTotal();
+}
+
+std::string PrintJobPhaseText()
+{
+    const TPrintJob& job = PrintJob;
+    if (!job.Attached)
+        return "no print job";
+    switch (job.Phase) {
+    case TJobPhase::Ready:
+        if (job.Paused && job.Next >= job.SendUntil)
+            return "paused before byte " + std::to_string(job.Next + 1);
+        return "waiting for the firmware to be ready for byte " + std::to_string(job.Next + 1);
+    case TJobPhase::Acknowledge:
+        return "waiting for the firmware to take byte " + std::to_string(job.Next + 1);
+    case TJobPhase::Tail:
+        return std::string(job.Paused ? "paused in the tail: " : "tail: ") + Plural(job.TailLeft, "instruction")
+            + " left";
+    case TJobPhase::Done:
+        return "printed";
+    }
+    return {};
+}
+
+std::string PrintJobSummary()
+{
+    if (!PrintJob.Attached)
+        return "no print job";
+    return PrintJob.Name + ", " + std::to_string(PrintJob.Next) + " of " + Plural(PrintJobTotal(), "byte")
+        + " sent, " + PrintJobPhaseText();
+}
+
+void PrintJobSave(std::vector<uint8_t>& out)
+{
+    const TPrintJob& j = PrintJob;
+    Put8(out, StateVersion);
+    Put8(out, j.Attached ? 1 : 0);
+    if (!j.Attached)
+        return;
+    Put8(out, uint8_t(j.Phase));
+    Put8(out, j.Paused ? 1 : 0);
+    Put64(out, j.Next);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(j.TailLeft >> (8 * i)));
+    Put64(out, j.SinceTaken);
+    Put64(out, j.Executed);
+    Put64(out, j.LastTaken);
+    Put8(out, j.LastValue);
+    Put64(out, PrintJobTotal());
+    Put64(out, j.Hash);
+    const size_t n = std::min<size_t>(j.Name.size(), 0xFFFF);
+    out.push_back(uint8_t(n));
+    out.push_back(uint8_t(n >> 8));
+    out.insert(out.end(), j.Name.begin(), j.Name.begin() + long(n));
+}
+
+bool PrintJobCheck(const std::vector<uint8_t>& in, std::string& error)
+{
+    TSavedJob saved;
+    return Decode(in, saved, error);
+}
+
+void PrintJobLoad(const std::vector<uint8_t>& in)
+{
+    TSavedJob saved;
+    std::string error;
+    if (!Decode(in, saved, error))
+        return;  // Check refused it before
+    PrintJob = saved.Attached ? saved.Job : TPrintJob();
+}
