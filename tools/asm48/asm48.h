@@ -46,6 +46,10 @@ struct TAsmResult {
 
 TAsmResult Assemble(const std::string& source, const std::string& fileName);
 
+// Text fit for a message: control bytes, bytes that are not UTF-8 and the
+// invisible byte-order mark become escapes such as \x00.
+std::string Printable(const std::string& text);
+
 // Address, bytes and source of every line, then the symbol table.
 std::string FormatListing(const TAsmResult& result, const std::string& fileName);
 

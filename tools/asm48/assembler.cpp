@@ -15,7 +15,49 @@ namespace Asm48 {
 
 std::string TAsmError::Format() const
 {
-    return File + ":" + std::to_string(Line) + ": error: " + Text;
+    return Printable(File + ":" + std::to_string(Line) + ": error: " + Text);
+}
+
+// Length of the UTF-8 sequence at text[i], or 0 when it is not one.
+static size_t Utf8Length(const std::string& text, size_t i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+        return 0;   // overlong forms, surrogates, past U+10FFFF
+    return length;
+}
+
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
+        // A byte-order mark is valid UTF-8 but shows as nothing.
+        bool invisible = length == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
+        if ((c < 0x20 && c != '\t') || c == 0x7F || length == 0 || invisible) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i + k]));
+                out += buf;
+            }
+            i += std::max<size_t>(length, 1);
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
 }
 
 static std::string Hex(int64_t value, int digits = 3);
@@ -139,18 +181,21 @@ bool IsDirective(const std::string& upper)
 
 class TAssembler {
 public:
+    // Lines end in LF, CRLF or a lone CR; a UTF-8 byte-order mark at the
+    // start of the text is not part of the first line.
     TAssembler(const std::string& source, const std::string& file) : File(file)
     {
-        std::istringstream in(source);
-        std::string line;
+        size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
         int number = 0;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        while (start < source.size()) {
+            size_t end = source.find_first_of("\r\n", start);
             TStmt s;
             s.Line = ++number;
-            s.Source = line;
+            s.Source = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
             Stmts.push_back(s);
+            if (end == std::string::npos)
+                break;
+            start = end + (source.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         }
     }
 
@@ -179,6 +224,7 @@ private:
     TAsmResult Result;
     int ErrorLine = 0;                         // line of the statement being handled
     bool LineFailed = false;
+    int EquDepth = 0;                          // EQU expressions being evaluated inside each other
 
     void Error(const std::string& text)
     {
@@ -202,8 +248,14 @@ private:
             error = "circular definition of '" + sym.Name + "'";
             return TLookup::Failed;
         }
+        if (EquDepth >= MaxNesting) {
+            error = "EQU chain too long";
+            return TLookup::Failed;
+        }
         sym.Evaluating = true;
+        ++EquDepth;
         TExprResult r = Eval(sym.Expr, sym.Location);
+        --EquDepth;
         sym.Evaluating = false;
         switch (r.Kind) {
         case TExprResult::Ok:
@@ -232,7 +284,11 @@ private:
     // Evaluates an operand; false after reporting why it has no value.
     bool Value(const std::string& text, int64_t location, int64_t& value)
     {
-        TExprResult r = Eval(text, location);
+        return Report(Eval(text, location), value);
+    }
+
+    bool Report(const TExprResult& r, int64_t& value)
+    {
         if (r.Kind == TExprResult::Undefined)
             Error("undefined symbol '" + r.Text + "'");
         else if (r.Kind == TExprResult::Error)
@@ -270,7 +326,7 @@ private:
 
     static bool ReadWord(const std::string& text, size_t& pos, std::string& word)
     {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        while (pos < text.size() && IsBlank(text[pos]))
             ++pos;
         size_t start = pos;
         if (pos < text.size() && IsIdentStart(text[pos]))
@@ -286,7 +342,7 @@ private:
         std::string text = StripComment(s.Source);
         if (Trim(text).empty())
             return;
-        bool column0 = !text.empty() && text[0] != ' ' && text[0] != '\t';
+        bool column0 = !text.empty() && !IsBlank(text[0]);
         size_t pos = 0;
         std::string w1, w2;
         if (!ReadWord(text, pos, w1)) {
@@ -600,10 +656,13 @@ private:
             int64_t v = 0;
             if (s.Op == "EQU" || s.Op == "SET") {
                 if (s.Op == "SET") {
+                    // Its own expression's fault, not "undefined symbol" at the name.
                     TExprResult r = Eval(s.Args[0], s.Address);
                     Define(s.Label, TSymKind::Set, r.Value, r.Kind == TExprResult::Ok);
+                    line.HasValue = Report(r, v);
+                } else {
+                    line.HasValue = Value(s.Label, s.Address, v);
                 }
-                line.HasValue = Value(s.Label, s.Address, v);
                 line.Value = v;
             } else if (s.Op == "DB" || s.Op == "DW") {
                 EmitData(s, line.Bytes);

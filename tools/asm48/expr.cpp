@@ -4,6 +4,12 @@
 
 namespace Asm48 {
 
+bool IsBlank(char c)
+{
+    // A form feed is the page break of old listings: as blank as a space.
+    return c == ' ' || c == '\t' || c == '\f';
+}
+
 bool IsIdentStart(char c)
 {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '?' || c == '.';
@@ -23,10 +29,10 @@ std::string Upper(std::string text)
 
 std::string Trim(const std::string& text)
 {
-    size_t first = text.find_first_not_of(" \t\r");
+    size_t first = text.find_first_not_of(" \t\f");
     if (first == std::string::npos)
         return "";
-    size_t last = text.find_last_not_of(" \t\r");
+    size_t last = text.find_last_not_of(" \t\f");
     return text.substr(first, last - first + 1);
 }
 
@@ -72,6 +78,16 @@ bool ParseNumber(const std::string& token, int64_t& value)
 
 namespace {
 
+// Open parentheses, signs, LOW and HIGH of all expressions being evaluated.
+// It spans evaluations because an EQU symbol's expression is evaluated inside
+// the expression that uses it; the bound keeps the recursion off the stack's end.
+int Nesting = 0;
+
+struct TNestingGuard {
+    TNestingGuard() { ++Nesting; }
+    ~TNestingGuard() { --Nesting; }
+};
+
 // Recursive descent over one expression; the first problem met stops it.
 class TExprParser {
 public:
@@ -112,7 +128,7 @@ private:
 
     void SkipBlanks()
     {
-        while (Pos < Text.size() && (Text[Pos] == ' ' || Text[Pos] == '\t'))
+        while (Pos < Text.size() && IsBlank(Text[Pos]))
             ++Pos;
     }
 
@@ -126,16 +142,35 @@ private:
         return false;
     }
 
+    // Every value, also on the way, must fit in 32 bits and a sign; never wraps.
+    int64_t Checked(bool overflowed, int64_t v)
+    {
+        if (Failed())
+            return 0;
+        if (overflowed || v > MaxValue || v < -MaxValue) {
+            Fail("value too large");
+            return 0;
+        }
+        return v;
+    }
+
     int64_t Sum()
     {
         int64_t v = Product();
         while (!Failed()) {
-            if (Take('+'))
-                v += Product();
-            else if (Take('-'))
-                v -= Product();
-            else
+            int64_t r = 0;
+            bool overflowed;
+            if (Take('+')) {
+                int64_t b = Product();
+                overflowed = __builtin_add_overflow(v, b, &r);
+                v = Checked(overflowed, r);
+            } else if (Take('-')) {
+                int64_t b = Product();
+                overflowed = __builtin_sub_overflow(v, b, &r);
+                v = Checked(overflowed, r);
+            } else {
                 break;
+            }
         }
         return v;
     }
@@ -145,7 +180,9 @@ private:
         int64_t v = Unary();
         while (!Failed()) {
             if (Take('*')) {
-                v *= Unary();
+                int64_t b = Unary(), r = 0;
+                bool overflowed = __builtin_mul_overflow(v, b, &r);
+                v = Checked(overflowed, r);
             } else if (Take('/')) {
                 int64_t d = Unary();
                 // An undefined operand reads as 0 in the first pass; only a real 0 is an error.
@@ -157,18 +194,29 @@ private:
             } else {
                 break;
             }
-            if (v > 0xFFFFFFFFLL || v < -0xFFFFFFFFLL)
-                Fail("value too large");
         }
         return v;
     }
 
+    // One more level of nesting, or false when the bound is reached.
+    bool Deeper()
+    {
+        if (Nesting < MaxNesting)
+            return true;
+        Fail("expression nested too deeply");
+        return false;
+    }
+
     int64_t Unary()
     {
-        if (Take('-'))
-            return -Unary();
-        if (Take('+'))
-            return Unary();
+        bool minus = Take('-');
+        if (minus || Take('+')) {
+            if (!Deeper())
+                return 0;
+            TNestingGuard guard;
+            int64_t v = Unary();
+            return minus ? Checked(false, -v) : v;
+        }
         return Primary();
     }
 
@@ -182,6 +230,9 @@ private:
         char c = Text[Pos];
         if (c == '(') {
             ++Pos;
+            if (!Deeper())
+                return 0;
+            TNestingGuard guard;
             int64_t v = Sum();
             if (!Take(')'))
                 Fail("missing ')'");
@@ -208,13 +259,16 @@ private:
             while (Pos < Text.size() && IsIdentChar(Text[Pos]))
                 ++Pos;
             std::string name = Upper(Text.substr(start, Pos - start));
-            if (name == "LOW")
-                return Unary() & 0xFF;
-            if (name == "HIGH")
-                return (Unary() >> 8) & 0xFF;
+            if (name == "LOW" || name == "HIGH") {
+                if (!Deeper())
+                    return 0;
+                TNestingGuard guard;
+                int64_t v = Unary();
+                return name == "LOW" ? v & 0xFF : (v >> 8) & 0xFF;
+            }
             return Symbol(name, Text.substr(start, Pos - start));
         }
-        Fail(std::string("unexpected '") + c + "' in expression");
+        Fail("unexpected '" + Text.substr(Pos) + "' in expression");
         return 0;
     }
 
@@ -247,6 +301,10 @@ private:
 
     int64_t Symbol(const std::string& upperName, const std::string& spelled)
     {
+        // The value is unknown already: looking further would only cost time,
+        // and EQUs that use a name twice would cost it exponentially.
+        if (Result.Kind == TExprResult::Undefined)
+            return 0;
         int64_t v = 0;
         std::string error;
         switch (Resolve(upperName, v, error)) {

@@ -8,6 +8,12 @@
 
 namespace Asm48 {
 
+// Values are integers of up to 32 bits and a sign; anything beyond is an error.
+constexpr int64_t MaxValue = 0xFFFFFFFF;
+// Parentheses, signs, LOW and HIGH nest at most this deep, EQU symbols' own
+// expressions included; EQU names refer to each other at most this many deep.
+constexpr int MaxNesting = 256;
+
 enum class TLookup { Found, Undefined, Failed };
 
 // Looks a symbol up by its upper-case name. Failed means the symbol exists but
@@ -25,6 +31,8 @@ TExprResult EvalExpr(const std::string& text, int64_t location, const TResolver&
 // A numeric literal such as 12, 0FFH, 0x1F, 1010B, 17O/17Q or 99D.
 bool ParseNumber(const std::string& token, int64_t& value);
 
+// Space, tab and form feed.
+bool IsBlank(char c);
 bool IsIdentStart(char c);
 bool IsIdentChar(char c);
 std::string Upper(std::string text);
