@@ -5,6 +5,7 @@ if(TARGET asm48lib)
     ${CMAKE_CURRENT_SOURCE_DIR}/asm48_encode_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/asm48_errors_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/asm48_output_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/asm48_hostile_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/asm48_d48_test.cpp
   )
   target_link_libraries(asm48_tests PRIVATE asm48lib GTest::gtest_main)

@@ -1,14 +1,10 @@
 // The listing, the symbol file and the command line around them.
 #include "asm48.h"
+#include "asm48_cli.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace Asm48;
 namespace fs = std::filesystem;
@@ -25,46 +21,6 @@ const char* Program =
     "MAIN    CALL wait\n"
     "        DB 'text', 1\n"
     "WAIT:   RET\n";
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A scratch directory per test, removed afterwards.
-class Asm48Cli : public ::testing::Test {
-protected:
-    fs::path Dir;
-
-    void SetUp() override
-    {
-        Dir = fs::temp_directory_path() /
-              ("asm48_cli_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    void WriteSource(const std::string& name, const std::string& text)
-    {
-        std::ofstream(Dir / name, std::ios::binary) << text;
-    }
-
-    // Runs asm48 in Dir; returns its exit status, with stderr in Stderr.
-    int Run(const std::string& args)
-    {
-        std::string cmd = "cd '" + Dir.string() + "' && '" ASM48_EXE "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        Stdout = ReadText(Dir / "out.txt");
-        Stderr = ReadText(Dir / "err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Stdout, Stderr;
-};
 
 }  // namespace
 

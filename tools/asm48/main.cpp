@@ -3,11 +3,18 @@
 // source has errors or a file cannot be read or written, 2 on a usage error.
 #include "asm48.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 static const char* Usage =
     "usage: asm48 SOURCE.asm [-o IMAGE.bin] [-l LISTING.lst] [-s SYMBOLS.sym]\n"
@@ -22,22 +29,214 @@ static const char* Usage =
     "\n"
     "Nothing is written when the source has errors.\n";
 
+// A source that is not one (a binary, a chain of faults) would flood the terminal.
+constexpr size_t MaxErrorsShown = 100;
+
 static int UsageError(const std::string& message)
 {
-    std::cerr << "asm48: " << message << "\n" << Usage;
+    std::cerr << "asm48: " << Asm48::Printable(message) << "\n" << Usage;
     return 2;
 }
 
-static bool WriteFile(const std::string& path, const std::string& data)
+// A command line that would destroy a file: said plainly, without the usage.
+static int Refuse(const std::string& message)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "asm48: cannot write '" << path << "': " << std::strerror(errno) << "\n";
+    std::cerr << "asm48: " << Asm48::Printable(message) << "; nothing written\n";
+    return 2;
+}
+
+// What names a file for the refusals below: where a write lands (links
+// followed, the folder made canonical) and, once it exists, its identity.
+struct TFileKey {
+    fs::path Target;
+    bool Exists = false;
+    struct stat Info {};
+};
+
+// A device or FIFO holds nothing to overwrite: '-o /dev/null -l /dev/null' is fine.
+static bool SameFile(const TFileKey& a, const TFileKey& b)
+{
+    if ((a.Exists && !S_ISREG(a.Info.st_mode) && !S_ISDIR(a.Info.st_mode)) ||
+        (b.Exists && !S_ISREG(b.Info.st_mode) && !S_ISDIR(b.Info.st_mode)))
+        return false;
+    if (a.Exists && b.Exists)
+        return a.Info.st_dev == b.Info.st_dev && a.Info.st_ino == b.Info.st_ino;
+    return a.Target == b.Target;
+}
+
+static bool KeyOf(const std::string& path, TFileKey& key)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    // A link at the end may point where nothing exists yet: follow it by hand.
+    for (int hops = 0; !ec; ++hops) {
+        p = fs::weakly_canonical(p.parent_path(), ec) / p.filename();
+        std::error_code missing;   // a name that does not exist yet is no error here
+        if (ec || !fs::is_symlink(fs::symlink_status(p, missing)))
+            break;
+        if (hops == 40) {
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            break;
+        }
+        fs::path link = fs::read_symlink(p, ec);
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    if (ec) {
+        std::cerr << "asm48: cannot write '" << Asm48::Printable(path) << "': " << ec.message() << "\n";
         return false;
     }
+    key.Target = p;
+    key.Exists = ::stat(p.c_str(), &key.Info) == 0;
     return true;
+}
+
+static const char* Kind(mode_t mode)
+{
+    return S_ISDIR(mode) ? "a directory" : S_ISFIFO(mode) ? "a FIFO" : S_ISCHR(mode) ? "a character device"
+         : S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "not a regular file";
+}
+
+// The whole source, or false after saying why not. It must be a regular file:
+// opening without delay keeps a FIFO from blocking before the check.
+static bool ReadSource(const std::string& path, std::string& text, struct stat& info)
+{
+    std::string name = Asm48::Printable(path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << "asm48: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    if (::fstat(fd, &info) != 0) {
+        std::cerr << "asm48: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::cerr << "asm48: cannot read '" << name << "': " << Kind(info.st_mode) << ", not a source file\n";
+        ::close(fd);
+        return false;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            std::cerr << "asm48: cannot read '" << name << "': " << std::strerror(errno) << "\n";
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(buf, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+struct TOutput {
+    const char* Role;         // "the image", for messages
+    const std::string& Path;  // as the user wrote it
+    TFileKey Key;
+    std::string Data;
+    std::string Temp;         // beside the target until renamed over it; empty for a device
+};
+
+static bool WriteAll(int fd, const std::string& data)
+{
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+static bool WriteFailed(const TOutput& out, int error)
+{
+    std::cerr << "asm48: cannot write '" << Asm48::Printable(out.Path) << "': " << std::strerror(error) << "\n";
+    return false;
+}
+
+// Writes a regular output into a new file beside its target, with the
+// target's permissions, or those a new file gets.
+static bool WriteTemp(TOutput& out)
+{
+    if (out.Key.Exists && ::access(out.Key.Target.c_str(), W_OK) != 0)
+        return WriteFailed(out, errno);
+    fs::path name = out.Key.Target.filename();
+    std::string temp = (out.Key.Target.parent_path() / ".").string();
+    temp.append(name.string()).append(".XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return WriteFailed(out, errno);
+    out.Temp = temp;
+    mode_t mode;
+    if (out.Key.Exists) {
+        mode = out.Key.Info.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, out.Data);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || WriteFailed(out, error);
+}
+
+// A device or FIFO named as an output (/dev/null, /dev/stdout) is written
+// directly; without a reader a FIFO refuses at once instead of waiting.
+static bool WriteDevice(const TOutput& out)
+{
+    int fd = ::open(out.Key.Target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(out.Key.Info.st_mode)) {
+        std::cerr << "asm48: cannot write '" << Asm48::Printable(out.Path) << "': a FIFO with no reader\n";
+        return false;
+    }
+    if (fd < 0)
+        return WriteFailed(out, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    bool ok = WriteAll(fd, out.Data);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || WriteFailed(out, error);
+}
+
+// Every output goes to a temporary file first; only when all of them are
+// written are they renamed into place, so a failure leaves nothing changed.
+static bool WriteOutputs(std::vector<TOutput>& outputs)
+{
+    bool ok = true;
+    for (TOutput& out : outputs) {
+        if (out.Key.Exists && S_ISDIR(out.Key.Info.st_mode))
+            ok = WriteFailed(out, EISDIR);
+        else if (!out.Key.Exists || S_ISREG(out.Key.Info.st_mode))
+            ok = WriteTemp(out);
+        if (!ok)
+            break;
+    }
+    for (const TOutput& out : outputs)
+        if (ok && out.Key.Exists && !S_ISREG(out.Key.Info.st_mode))
+            ok = WriteDevice(out);
+    for (const TOutput& out : outputs) {
+        if (out.Temp.empty())
+            continue;
+        if (ok && ::rename(out.Temp.c_str(), out.Key.Target.c_str()) != 0)
+            ok = WriteFailed(out, errno);
+        if (!ok)
+            ::unlink(out.Temp.c_str());
+    }
+    return ok;
 }
 
 int main(int argc, char** argv)
@@ -76,31 +275,52 @@ int main(int argc, char** argv)
         image = (dot != std::string::npos && (slash == std::string::npos || dot > slash)
                      ? source.substr(0, dot) : source) + ".bin";
     }
-    if (image == source || listing == source || symbols == source)
-        return UsageError("an output file would overwrite the source");
-    if (listing == image || symbols == image || (!listing.empty() && listing == symbols))
-        return UsageError("two outputs name the same file");
 
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << "asm48: cannot read '" << source << "': " << std::strerror(errno) << "\n";
+    std::string text;
+    struct stat sourceInfo;
+    if (!ReadSource(source, text, sourceInfo))
         return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
 
-    Asm48::TAsmResult result = Asm48::Assemble(text.str(), source);
+    // By identity, not by name: './x.bin', an absolute path, a link or a
+    // second hard link all name the same file.
+    std::vector<TOutput> outputs;
+    outputs.push_back({"the image", image, {}, {}, {}});
+    if (!listing.empty())
+        outputs.push_back({"the listing", listing, {}, {}, {}});
+    if (!symbols.empty())
+        outputs.push_back({"the symbol file", symbols, {}, {}, {}});
+    TFileKey sourceKey;
+    sourceKey.Exists = true;
+    sourceKey.Info = sourceInfo;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        TOutput& out = outputs[i];
+        if (!KeyOf(out.Path, out.Key))
+            return 1;
+        if (SameFile(out.Key, sourceKey))
+            return Refuse(std::string(out.Role) + " '" + out.Path + "' would overwrite the source '" + source + "'");
+        for (size_t k = 0; k < i; ++k)
+            if (SameFile(out.Key, outputs[k].Key))
+                return Refuse(std::string(out.Role) + " '" + out.Path + "' and " + outputs[k].Role + " '" +
+                              outputs[k].Path + "' are the same file");
+    }
+
+    Asm48::TAsmResult result = Asm48::Assemble(text, source);
     if (!result.Ok()) {
-        for (const Asm48::TAsmError& e : result.Errors)
-            std::cerr << e.Format() << "\n";
-        std::cerr << "asm48: " << result.Errors.size() << " error"
-                  << (result.Errors.size() == 1 ? "" : "s") << "; nothing written\n";
+        size_t shown = std::min(result.Errors.size(), MaxErrorsShown);
+        for (size_t i = 0; i < shown; ++i)
+            std::cerr << result.Errors[i].Format() << "\n";
+        std::cerr << "asm48: " << result.Errors.size() << " error" << (result.Errors.size() == 1 ? "" : "s")
+                  << (shown < result.Errors.size() ? ", the first " + std::to_string(shown) + " shown" : "")
+                  << "; nothing written\n";
         return 1;
     }
-    bool ok = WriteFile(image, std::string(result.Image.begin(), result.Image.end()));
-    if (ok && !listing.empty())
-        ok = WriteFile(listing, Asm48::FormatListing(result, source));
-    if (ok && !symbols.empty())
-        ok = WriteFile(symbols, Asm48::FormatSymbolFile(result));
-    return ok ? 0 : 1;
+    for (TOutput& out : outputs) {
+        if (&out.Path == &image)
+            out.Data.assign(result.Image.begin(), result.Image.end());
+        else if (&out.Path == &listing)
+            out.Data = Asm48::FormatListing(result, source);
+        else
+            out.Data = Asm48::FormatSymbolFile(result);
+    }
+    return WriteOutputs(outputs) ? 0 : 1;
 }
