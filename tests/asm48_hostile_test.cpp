@@ -28,9 +28,10 @@ std::string Repeat(const std::string& text, int count)
 std::string EquChain(int count)
 {
     std::string source = " DB X0\n";
-    for (int i = 0; i + 1 < count; ++i)
-        source += "X" + std::to_string(i) + " EQU X" + std::to_string(i + 1) + "\n";
-    return source + "X" + std::to_string(count - 1) + " EQU 1\n";
+    for (int i = 0; i < count; ++i)
+        source.append("X").append(std::to_string(i)).append(" EQU ")
+            .append(i + 1 < count ? "X" + std::to_string(i + 1) : std::string("1")).append("\n");
+    return source;
 }
 
 std::string FirstError(const TAsmResult& r)
@@ -102,7 +103,8 @@ TEST(Asm48Hostile, EquUsedTwiceDoesNotExplode)
 {
     std::string source;
     for (int i = 0; i < 60; ++i)
-        source += "X" + std::to_string(i) + " EQU X" + std::to_string(i + 1) + "+X" + std::to_string(i + 1) + "\n";
+        source.append("X").append(std::to_string(i)).append(" EQU X").append(std::to_string(i + 1))
+            .append("+X").append(std::to_string(i + 1)).append("\n");
     source += "Y SET X0\n ORG X0\nX60 EQU 0\n";
     TAsmResult r = Assemble(source, "fw.asm");
     EXPECT_EQ(FirstError(r), "fw.asm:62: error: ORG needs a value known at this point: 'X0' is not defined before it");
