@@ -276,6 +276,9 @@ void TForm1::BuildCounters()
     Label3 = new QLabel(QStringLiteral("0"), GroupBox5);
     Label3->move(16, 24);
     Label3->resize(64, 13);
+    // Opaque, so that a new count repaints the label alone, not the group box
+    // behind it.
+    Label3->setAutoFillBackground(true);
     Button7 = MakeButton(GroupBox5, "CLR", 88, 16, 27, 25);
 }
 

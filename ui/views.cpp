@@ -6,10 +6,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStaticText>
 #include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 #include <climits>
 
 #include "dasm48.h"
@@ -33,11 +36,39 @@ int ShownRam[RamSize];
 int64_t ShownRegister[RegisterRows];
 int64_t ShownPenX, ShownPenY, ShownCounter;
 
-// Paints a grid cell or list line: its colour (the highlight when selected),
-// then the text two pixels in. The grids show few distinct
-// texts (bytes, addresses, labels), so each is laid out once and kept: Run
-// repaints the RAM grid many times a second, and the style's item painting
-// with a fresh text layout per cell costs ten times as much.
+// A cell's text drawn once, with its colours and size, into an opaque pixmap
+// that painting then only copies. The views show few distinct texts (bytes,
+// addresses, labels, listing lines); the cache is bounded all the same.
+const QPixmap& CellPixmap(const QString& text, const QFont& font, const QColor& fill, const QColor& ink, QSize size,
+                          qreal ratio)
+{
+    static QHash<std::pair<QString, quint64>, QPixmap> drawn;
+    const quint64 look = quint64(fill.rgb()) << 32 ^ quint64(ink.rgb()) ^ quint64(size.width()) << 16 ^
+                         quint64(size.height()) << 8 ^ quint64(font.pixelSize());
+    const auto key = std::make_pair(text, look);
+    auto it = drawn.constFind(key);
+    if (it != drawn.constEnd() && it->devicePixelRatio() == ratio)
+        return *it;
+    if (drawn.size() > 8192)
+        drawn.clear();
+    QPixmap pm(size * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(fill);
+    if (!text.isEmpty()) {
+        QPainter p(&pm);
+        p.setFont(font);
+        p.setPen(ink);
+        QStaticText t(text);
+        t.setTextFormat(Qt::PlainText);
+        t.prepare(QTransform(), font);
+        p.drawStaticText(2, (size.height() - int(t.size().height())) / 2, t);
+    }
+    return *drawn.insert(key, pm);
+}
+
+// Paints a listing line: its colour (the highlight when selected), then the
+// text two pixels in. Each text is laid out once and kept (a bounded number):
+// Run's refreshes show the same few lines of a loop over and over.
 class TGridCellPainter : public QAbstractItemDelegate {
 public:
     using QAbstractItemDelegate::QAbstractItemDelegate;
@@ -55,6 +86,8 @@ public:
             return;
         auto it = laidOut_.constFind(text);
         if (it == laidOut_.constEnd()) {
+            if (laidOut_.size() > 8192)
+                laidOut_.clear();
             QStaticText t(text);
             t.setTextFormat(Qt::PlainText);
             t.prepare(QTransform(), painter->font());
@@ -68,6 +101,59 @@ public:
 private:
     mutable QHash<QString, QStaticText> laidOut_;
 };
+
+// A grid that paints its cells itself: each distinct (text, colours, size)
+// is drawn once into an opaque pixmap and then only copied. The item view's
+// own painting asks the style for a panel and a full option per cell, which
+// made a refresh with every RAM cell changed cost about a millisecond.
+class TCellGrid : public QTableWidget {
+public:
+    TCellGrid(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent)
+    {
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(viewport());
+        const QRect exposed = event->rect();
+        const QColor base = palette().color(QPalette::Base);
+        const QColor text = palette().color(QPalette::Text);
+        const qreal ratio = viewport()->devicePixelRatioF();
+        const int rows = rowCount(), columns = columnCount();
+        const int right = columnViewportPosition(columns - 1) + columnWidth(columns - 1);
+        const int bottom = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+        int left[64], width[64];  // the grids have at most 33 columns
+        for (int c = 0; c < columns && c < 64; ++c) {
+            left[c] = columnViewportPosition(c);
+            width[c] = columnWidth(c);
+        }
+        for (int r = 0; r < rows; ++r) {
+            const int y = rowViewportPosition(r);
+            const int h = rowHeight(r);
+            if (y + h <= exposed.top() || y > exposed.bottom())
+                continue;
+            for (int c = 0; c < columns && c < 64; ++c) {
+                const int x = left[c];
+                const int w = width[c];
+                if (x + w <= exposed.left() || x > exposed.right() || w <= 0)
+                    continue;
+                const QTableWidgetItem* cell = item(r, c);
+                const QBrush background = cell ? cell->background() : QBrush();
+                const QColor fill = background.style() == Qt::NoBrush ? base : background.color();
+                const QColor ink = cell && cell->foreground().style() != Qt::NoBrush ? cell->foreground().color() : text;
+                painter.drawPixmap(x, y, CellPixmap(cell ? cell->text() : QString(), font(), fill, ink, QSize(w, h), ratio));
+            }
+        }
+        // Beyond the last column and row: the grid's empty base.
+        if (exposed.right() >= right)
+            painter.fillRect(QRect(QPoint(right, exposed.top()), exposed.bottomRight()), base);
+        if (exposed.bottom() >= bottom)
+            painter.fillRect(QRect(QPoint(exposed.left(), bottom), exposed.bottomRight()), base);
+    }
+};
+
 
 }  // namespace
 
@@ -95,7 +181,7 @@ QAbstractItemDelegate* NewCellPainter(QObject* parent)
 
 QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, const QFont& font)
 {
-    auto* grid = new QTableWidget(rows, columns, parent);
+    auto* grid = new TCellGrid(rows, columns, parent);
     grid->setFont(font);
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
@@ -111,7 +197,6 @@ QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, 
     grid->setTextElideMode(Qt::ElideNone);
     grid->setWordWrap(false);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    grid->setItemDelegate(NewCellPainter(grid));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             auto* item = new QTableWidgetItem;
@@ -154,17 +239,23 @@ void TForm1::ShowState()
 
     // One repaint of the grid for all changed cells: a signal and an update
     // per cell would cost more than the texts themselves.
-    bool ramChanged = false;
+    // Only the rows that changed are repainted: a Run's refresh mostly finds
+    // a few cells changed.
+    int firstRow = RamSize, lastRow = -1;
     const bool wasBlocked = StringGrid1->model()->blockSignals(true);
     for (int a = 0; a < RamSize; ++a)
         if (c->Ram[a] != ShownRam[a]) {
             ShownRam[a] = c->Ram[a];
             RamCell[a]->setText(HexText(c->Ram[a], 2));
-            ramChanged = true;
+            firstRow = std::min(firstRow, a / 32 + 1);
+            lastRow = a / 32 + 1;
         }
     StringGrid1->model()->blockSignals(wasBlocked);
-    if (ramChanged)
-        StringGrid1->viewport()->update();
+    if (lastRow >= 0) {
+        const int top = StringGrid1->rowViewportPosition(firstRow);
+        const int bottom = StringGrid1->rowViewportPosition(lastRow) + StringGrid1->rowHeight(lastRow);
+        StringGrid1->viewport()->update(0, top, StringGrid1->viewport()->width(), bottom - top);
+    }
 
     const int64_t registers[RegisterRows] = {c->PC, c->A,  c->PSW, c->Timer, c->RB, c->MB,
                                              c->BUS, c->P1, c->P2,  c->F1,    c->INT};
