@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "plotter.h"
 #include "pmain.h"
+#include "toolwindow.h"
 
 std::function<void(const std::string&)> ErrorBoxHook;
 std::function<void()> PumpHook;
@@ -45,7 +46,10 @@ bool CountedStep(uint32_t& runCount)
     if (ClosePending)
         return false;
     if ((runCount & 0x7FF) == 0x7FF) {
+        // A refresh in the middle of a run: the tool window's panes follow at their own pace.
+        ++RunLoopDepth;
         RefreshAll();
+        --RunLoopDepth;
         if (ClosePending)
             return false;
     }
@@ -143,6 +147,7 @@ void RefreshAll()
         return;
     TCommandFrame frame;
     Form1->ShowState();
+    ToolWindowRefresh();
     PumpEvents();
 }
 
@@ -154,6 +159,8 @@ void TForm1::FormClose()
     hide();
     if (Form2)
         Form2->hide();
+    if (ToolWindow)
+        ToolWindow->hide();
 }
 
 void TForm1::Button1Click()

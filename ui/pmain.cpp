@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemDelegate>
@@ -29,6 +31,8 @@
 #include "paper.h"
 #include "platform.h"
 #include "views.h"
+#include "actions.h"
+#include "toolwindow.h"
 
 TForm1* Form1 = nullptr;
 
@@ -128,6 +132,7 @@ TForm1::TForm1()
 TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
+    ToolWindowDestroy();
     if (!StateReleased)
         ReleaseState();
     if (Form1 == this)
@@ -348,6 +353,13 @@ void TForm1::FormCreate()
         ShowErrorBox(FirmwareError);
 }
 
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    AddMainWindowEntries(&menu);
+    menu.exec(event->globalPos());
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     RunCommand([this] { FormClose(); });
@@ -357,12 +369,23 @@ void TForm1::closeEvent(QCloseEvent* event)
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();
         // The window object gets each key once, before any control: key preview.
-        if (watched == static_cast<QObject*>(windowHandle()))
+        if (watched == static_cast<QObject*>(windowHandle())) {
             RunCommand([this, key] { FormKeyDown(key); });
-        else if (watched == Edit1)
+            RunCommand([key, modifiers] { DebuggerKeyDown(key, modifiers); });
+        } else if (watched == Edit1) {
             RunCommand([this, key] { Edit1KeyDown(key); });
+        } else if (watched->isWindowType() && !QApplication::activeModalWidget() &&
+                   !QApplication::activePopupWidget()) {
+            // The program's other windows (paper, tool windows): F7 to F10
+            // do there what they do in the main window.
+            if (key >= Qt::Key_F7 && key <= Qt::Key_F10)
+                RunCommand([this, key] { FormKeyDown(key); });
+            RunCommand([key, modifiers] { DebuggerKeyDown(key, modifiers); });
+        }
     }
     return false;  // the key goes on to its control
 }

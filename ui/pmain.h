@@ -92,6 +92,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The debugger's entries: the tool window.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
