@@ -11,77 +11,52 @@
 ;   2. wait for INT = 1 (tested with JNI: INT never interrupts this CPU)
 ;   3. IN A,P2          the byte
 ;   4. P1 bit 4 := 1    "taken": the host drops INT at once
-; The byte is then interpreted, which may mean drawing a line, before step 1
-; comes round again: the host waits meanwhile. No byte is ever refused, and
-; fewer than 25000 instructions pass between a byte's step 4 and the next
-; step 1. The longest wait is SP at the right edge needing three turns of
-; the holder (about 1300 steps at 17 instructions); a line across the whole
-; area takes about 640 diagonal steps at 22 instructions.
+; The byte is then interpreted, which may mean drawing a line, a circle or a
+; label, before step 1 comes round again: the host waits meanwhile. No byte
+; is ever refused. The README gives the longest wait, measured.
 ;
 ; Mechanism:
 ;   BUS bits 3-0  carriage (X) stepper phase, bits 7-4 paper (Y) stepper
 ;                 phase. The phases 5h, 6h, 0Ah, 9h in this order move the
 ;                 carriage right and the paper so that the pen goes up the
 ;                 sheet; the reverse order moves left and down. One step is
-;                 one pixel of the paper window, 0.2 mm.
+;                 one pixel of the paper window.
 ;   P1 bit 1 low  lowers the pen; P1 bit 0 low lifts it (both low: down).
 ;   Pen holder    turns one place (black, red, green, blue, black ...) each
 ;                 time the carriage goes from column 20 or beyond into the
 ;                 pen-change zone, columns 0-19 at the left end of its travel.
 ;
-; Coordinates: HP-GL plotter units, 40 to the millimetre, 8 to one step.
-; The origin (0,0) is pixel column 24, row 420 of the paper, just right of
-; the pen-change zone; X grows to the right and Y up the sheet. The
-; drawable area is X 0..5120, Y 0..3200 units (640 x 400 steps: pixel
-; columns 24-664, rows 420-20). Points outside it are clamped onto its edge,
-; so the carriage never enters the pen-change zone while drawing.
-;
-; HP-GL understood (mnemonics in either case; parameters separated by commas
-; or blanks; numbers may carry a sign and a fraction, which is dropped; CR
-; and LF are ignored outside labels; an instruction ends with ';' or runs
-; straight into the next mnemonic):
-;   IN          pen up, pen 1, absolute coordinates, labels end with ETX,
-;               pen to the origin
-;   SP n        select pen n: 1 black, 2 blue, 3 green, 4 red; 5-8 and up
-;               wrap onto 1-4. SP0 (or SP;) lifts the pen and leaves the
-;               holder as it is; PD then draws nothing until the next SP n.
-;   PU [x,y...] pen up, then move to each point
-;   PD [x,y...] pen down, then draw to each point
-;   PA [x,y...] absolute coordinates from now on, then move to each point
-;   PR [x,y...] relative coordinates from now on, then move by each pair
-;   LB text     label: the text up to the terminator (ETX, 03h), drawn in the
-;               built-in stroke font with the pen position at the lower
-;               left of the first cell. Cells are 3.6 mm (144 units) apart,
-;               capitals 3.6 mm high, 2.4 mm wide; CR returns to the start
-;               of the label line, LF moves one line (6 mm) down; small
-;               letters are drawn as capitals; other control bytes draw
-;               nothing, bytes without a glyph leave a blank cell. The pen
-;               is up afterwards, at the next character cell.
-;   DT t        the byte t ends labels from now on (DT; restores ETX)
-;   anything else (SC, IP, DI, SR, VS ...) is skipped up to its ';' or the
-;               next mnemonic.
-; Device-control sequences ESC . c are skipped: c is the command character;
-; for c = @ H I M N T the parameters that follow are skipped up to and with
-; the ':' that ends them (a letter or ESC before the ':' ends them too, and
-; is read as HP-GL). ESC followed by anything but '.' drops both bytes.
+; The page: an A4 sheet across, as a desktop pen plotter takes it. Plotter
+; units are 40 to the millimetre; one step is 20 units (0.5 mm). The hard
+; clip limits are X 0..11040, Y 0..7721 units (552 x 386 steps): pixel
+; columns 24-576, rows 420 up to 34, just right of the pen-change zone.
+; P1 and P2 start at (430, 200) and (10430, 7400). A line is cut at the
+; window (the page, or less after IW): the pen lifts where it leaves and
+; comes down where it comes back, so the carriage never enters the
+; pen-change zone while drawing. Coordinates are held within -16383..16383.
 ;
 ; Start-up (program start and Reset CPU): the pen is lifted, the carriage
 ; and paper are driven from the home position (column 0, row 10) to the
 ; origin, and the black pen is taken to be in the holder, as the mechanism
 ; resets it.
 ;
+; Memory: program memory bank 0 (000h-7FFh) holds the interpreter, bank 1
+; (800h-0FFFh) the labels, the shapes and the font. Code in bank 1 runs
+; with MB1 selected and selects MB0 around each call into bank 0.
 ; Data memory:
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
-;   08h-17h  stack (4 levels deep at most)
+;   08h-17h  stack (8 levels; the deepest path, a label's stroke cut at the
+;            window, uses all of them)
 ;   18h-1Eh  bank 1 registers: the line walk's step counter and directions
 ;   1Fh      bank 1 R7: phase state of both steppers (see LINE); it keeps
 ;            its value over Reset CPU, like the mechanism's memory of the
 ;            last phase it saw
-;   20h-     variables, listed under "Variables" below
+;   20h-     variables, listed under "Variables" below; 0D0h-0FFh the label
+;            line being gathered
 ;
 ; Register use: routines say which registers they change; R0 is always free
-; to change, and every routine that draws (PLOT, LINE, SELPEN, GLYPH ...)
-; changes all of bank 0 and bank 1 R0-R6.
+; to change, and every routine that draws changes all of bank 0 and bank 1
+; R0-R6, and the flags F0 and F1.
 ; ===========================================================================
 
 ; --- Characters -------------------------------------------------------------
@@ -95,8 +70,15 @@ ESC     EQU 1Bh
 ORGX    EQU 24          ; pixel column of the origin
 ORGY    EQU 420         ; pixel row of the origin
 HOMEY   EQU 10          ; pixel row of the pen after start-up and Reset CPU
-XMAXU   EQU 5120        ; drawable area in plotter units (8 units a step)
-YMAXU   EQU 3200
+XMAXU   EQU 11040       ; hard clip limits in plotter units
+YMAXU   EQU 7721
+P1XDEF  EQU 430         ; P1 and P2 after IN and IP;
+P1YDEF  EQU 200
+P2XDEF  EQU 10430
+P2YDEF  EQU 7400
+; Units to steps: (u + 10) * STEPMUL / 65536 is u / 20 rounded, exactly so
+; for every u of the page (the error stays below 1/20 of a step).
+STEPMUL EQU 3277
 ; Pen-change trips go to column 16 and back out to column 22, not just
 ; across the zone's edge between 19 and 20: after a Reset CPU the carriage
 ; may stand one column left of where the firmware believes (see ST_WARM),
@@ -116,34 +98,104 @@ YPLUS   EQU 10h
 YMINUS  EQU 30h
 PHMASK  EQU 33h
 
-; --- Label font -----------------------------------------------------------
-GRIDU   EQU 24          ; plotter units in one grid square of the font (GRID)
-CELLU   EQU 6*GRIDU     ; character cell advance
-LINEU   EQU 10*GRIDU    ; line feed
+; --- Labels -------------------------------------------------------------------
+LBMAX   EQU 48          ; characters gathered before a label line is drawn
 
 ; --- Variables (data memory) --------------------------------------------------
+; Words are low byte first. Points are an X word then a Y word at an address
+; divisible by 4, so that XOR 2 goes from one coordinate to the other.
 SIG     EQU 20h         ; SIGVAL once bank 1 R7 holds the phases last written
 SIGVAL  EQU 5Ah
 HELD    EQU 21h         ; holder place in use: 0 black, 1 blue, 2 green, 3 red
-FLAGS   EQU 22h         ; bit 0: relative coordinates (PR); bit 1: no pen (SP0)
-PBFLG   EQU 23h         ; 1 while PBCHR holds a byte put back by PUSHB
-PBCHR   EQU 24h
-LBTERM  EQU 25h         ; the byte that ends a label
-MN1     EQU 26h         ; first letter of the mnemonic being read
-CHR     EQU 27h         ; font byte being drawn
-TURNS   EQU 28h         ; pen changes still to make
+FLAGS   EQU 22h         ; bit 0: relative coordinates (PR); bit 1: no pen (SP0);
+                        ; bit 2: pen down (PD); bit 3: user units (SC)
+PBCNT   EQU 23h         ; bytes put back by PUSHB (0-2); PBC1 comes out first
+PBC1    EQU 24h
+PBC2    EQU 25h
+LBTERM  EQU 26h         ; the byte that ends a label
+MN1     EQU 27h         ; first letter of the mnemonic being read
+CHR     EQU 28h         ; font byte being drawn
+TURNS   EQU 29h         ; pen changes still to make
 CXL     EQU 2Ah         ; carriage position in steps from the origin: X, Y
-CYL     EQU 2Ch         ;   (words, low byte first; TX/TY must follow them)
+CYL     EQU 2Ch         ;   (TX/TY must follow them)
 TXL     EQU 2Eh         ; target of LINE in steps: X, Y
 TYL     EQU 30h
-LXL     EQU 32h         ; pen position in plotter units, not clamped: X, Y
-LYL     EQU 34h
-NXL     EQU 36h         ; first number of a coordinate pair
-LBXL    EQU 38h         ; X where the label line started (CR goes back)
-GOXL    EQU 3Ah         ; origin of the glyph being drawn, units: X, Y
-GOYL    EQU 3Ch
-FPL     EQU 3Eh         ; font pointer: offset, page
-SAVXL   EQU 40h         ; X to come back to after a pen change
+SAVXL   EQU 32h         ; X to come back to after a pen change
+LXL     EQU 34h         ; pen position, plotter units: X, Y
+LYL     EQU 36h
+NXL     EQU 38h         ; the next point, plotter units
+NYL     EQU 3Ah
+AXL     EQU 3Ch         ; a segment being cut at the window: A, B
+AYL     EQU 3Eh
+BXL     EQU 40h
+BYL     EQU 42h
+WXL     EQU 44h         ; the window: lower left, upper right
+WYL     EQU 46h
+WXH     EQU 48h
+WYH     EQU 4Ah
+P1XL    EQU 4Ch         ; P1, P2
+P1YL    EQU 4Eh
+P2XL    EQU 50h
+P2YL    EQU 52h
+SCX     EQU 54h         ; user units to plotter units, X: origin, user origin,
+SCY     EQU 5Ch         ;   numerator, denominator (4 words); then Y
+SXMIN   EQU 64h         ; SC's numbers: xmin, xmax, ymin, ymax
+SCTYP   EQU 6Ch         ; SC's type, left and bottom
+SCLEFT  EQU 6Dh
+SCBOT   EQU 6Eh
+CODEA   EQU 6Fh         ; outcode of A while cutting
+MDDL    EQU 70h         ; divisor of MULDIV
+NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
+NNEG    EQU 74h
+PPTR    EQU 75h         ; PARAMS: where, how many at most, how many read
+PMAX    EQU 76h
+PCNT    EQU 77h
+UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
+URPTR   EQU 79h
+ULPTR   EQU 7Ah
+MPTR    EQU 7Bh         ; STEPSP's point
+ISP     EQU 7Ch         ; ISECT: P, Q, the edge
+ISQ     EQU 7Dh
+ISE     EQU 7Eh
+CLIPN   EQU 7Fh         ; cuts left before a segment is given up
+PINT    EQU 80h         ; PARAMS: the numbers read (7 words) ...
+PFIX    EQU 8Eh         ;   and the first four in 256ths
+SZMODE  EQU 96h         ; label size: 0 relative (SR), 1 absolute (SI)
+SZW     EQU 97h         ;   width and height in 256ths (% or cm)
+SZH     EQU 99h
+DIANG   EQU 9Ch         ; label direction, degrees (DI)
+NSINV   EQU 9Eh         ; -sine, cosine, sine of it (256 is 1)
+COSV    EQU 0A0h
+SINV    EQU 0A2h
+ZERO4   EQU 0A4h        ; four bytes kept 0: the point (0, 0)
+UX8     EQU 0A8h        ; font vectors, eighths of a unit: a grid column,
+VX8     EQU 0ACh        ;   a grid row, the advance, the line feed (down);
+ADX8    EQU 0B0h        ;   X then Y each
+FX8     EQU 0B4h
+ANXL    EQU 0B8h        ; where CR goes back to: X, Y
+LBN     EQU 0BCh        ; characters gathered
+LBI     EQU 0BDh        ; the one being drawn
+LOH     EQU 0BEh        ; LO: 0 left, 1 centre, 2 right; 0 bottom, 1 middle,
+LOV     EQU 0BFh        ;   2 top; +3 each for LO 11-19
+; 0C0h-0CFh are shared by routines that never run at once:
+GOXL    EQU 0C0h        ; labels: origin of the glyph being drawn, units
+GOYL    EQU 0C2h
+LOXL    EQU 0C4h        ;   origin of the label line being drawn
+LOYL    EQU 0C6h
+FPL     EQU 0C8h        ;   font pointer: offset, page
+CEXL    EQU 0C0h        ; arcs: centre, units
+CEYL    EQU 0C2h
+V0XL    EQU 0C4h        ;   from the centre to the arc's start
+V0YL    EQU 0C6h
+ANGL    EQU 0C8h        ;   angle reached, sweep, chord (degrees)
+SWPL    EQU 0CAh
+CHDL    EQU 0CCh
+SAVFL   EQU 0CEh        ;   FLAGS before the shape
+VCNT    EQU 0CFh        ; coordinates left in VSCALE and LS_VEC
+SQN     EQU 0C0h        ; DI and DR: the square root's argument (4 bytes),
+RTL     EQU 0C4h        ;   root and bit
+BML     EQU 0C6h
+LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
 
 ; ===========================================================================
 ; Reset and start-up
@@ -197,13 +249,26 @@ ST_OUT: SEL RB1
         CALL ST45
         MOV R0,#HELD
         MOV @R0,#0      ; the mechanism starts with the black pen
-        MOV R0,#PBFLG
+        MOV R0,#PBCNT
         MOV @R0,#0
+        MOV R0,#ZERO4
+        MOV R6,#4
+        CLR A
+ST_ZERO: MOV @R0,A
+        INC R0
+        DJNZ R6,ST_ZERO
+        MOV R0,#FLAGS
+        MOV @R0,A
+        SEL MB1
         CALL C_IN       ; defaults, and to the origin
+        SEL MB0
+        JMP MAIN
+
 
 ; ===========================================================================
 ; Main loop: one instruction at a time
 ; ===========================================================================
+        ORG 100h
 MAIN:   CALL GETCH
         CALL UPPER
         XRL A,#ESC
@@ -223,7 +288,8 @@ M_ESC:  CALL ESCSEQ
         JMP MAIN
 
 ; Looks the mnemonic up in CMDTAB (in this page) and calls its handler
-; through the handler's stub, also in this page.
+; through the handler's stub, also in this page. Handlers in bank 1 return
+; with MB1 still selected.
 M_PAIR: MOV R2,A        ; second letter
         MOV R0,#MN1
         MOV A,@R0
@@ -240,32 +306,43 @@ M_FIND: MOV A,R4
         XRL A,R2
         JNZ M_NEXT
         MOV A,R4
-        ADD A,#2
-        JMPP @A
+        ADD A,#2        ; JMPP jumps to the byte this points at
+        CALL M_GO
+        SEL MB0
+        JMP MAIN
+M_GO:   JMPP @A
 M_NEXT: MOV A,R4
         ADD A,#3
         MOV R4,A
         JMP M_FIND
-M_UNK:  MOV R3,#';'
+M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
         CALL SKIPTO
         JMP MAIN
 
-H_IN:   CALL C_IN
-        JMP MAIN
-H_SP:   CALL C_SP
-        JMP MAIN
-H_PU:   CALL C_PU
-        JMP MAIN
-H_PD:   CALL C_PD
-        JMP MAIN
-H_PA:   CALL C_PA
-        JMP MAIN
-H_PR:   CALL C_PR
-        JMP MAIN
-H_LB:   CALL C_LB
-        JMP MAIN
-H_DT:   CALL C_DT
-        JMP MAIN
+H_IN:   SEL MB1
+        JMP C_IN
+H_SP:
+        JMP C_SP
+H_PU:   JMP C_PU
+H_PD:   JMP C_PD
+H_PA:   JMP C_PA
+H_PR:   JMP C_PR
+H_DT:   JMP C_DT
+H_IP:   SEL MB1
+        JMP C_IP
+H_SC:   SEL MB1
+        JMP C_SC
+H_IW:   SEL MB1
+        JMP C_IW
+H_SI:   SEL MB1
+        JMP C_SI
+H_SR:   SEL MB1
+        JMP C_SR
+H_DI:   SEL MB1
+        JMP C_DI
+
+H_LB:   SEL MB1
+        JMP C_LB
 
 ; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
 CMDTAB: DB 'P','A',LOW(H_PA)
@@ -276,20 +353,65 @@ CMDTAB: DB 'P','A',LOW(H_PA)
         DB 'S','P',LOW(H_SP)
         DB 'I','N',LOW(H_IN)
         DB 'D','T',LOW(H_DT)
+        DB 'I','P',LOW(H_IP)
+        DB 'S','C',LOW(H_SC)
+        DB 'I','W',LOW(H_IW)
+        DB 'S','I',LOW(H_SI)
+        DB 'S','R',LOW(H_SR)
+        DB 'D','I',LOW(H_DI)
         DB 0
 
+; ===========================================================================
+; Tables in page 3, read with MOVP3 from anywhere
+; ===========================================================================
+        ORG 300h
+; Phase state (bank 1 R7, Y in bits 5-4, X in bits 1-0) to BUS value: the
+; phases 5h, 6h, 0Ah, 9h on each nibble. Other tables fill the gaps.
+PHASES: DB 55h,56h,5Ah,59h
+; Weights of the first four fraction digits in 65536ths; 0 ends them.
+FRACW:  DB LOW(6554),HIGH(6554),LOW(655),HIGH(655),66,0,7,0,0,0
+        ORG PHASES+10h
+        DB 65h,66h,6Ah,69h
+; Device-control commands that take parameters, ended by ':'.
+ESCPAR: DB '@','H','I','M','N','T',0
+        ORG PHASES+20h
+        DB 0A5h,0A6h,0AAh,0A9h
+        ORG PHASES+30h
+        DB 95h,96h,9Ah,99h
+
+; PENUP: lifts the pen. Bit 1 goes high before bit 0 goes low: with both
+; low the solenoid would hold the pen down.
+PENUP:  ORL P1,#02h
+        ANL P1,#0FEh
+        RET
+
+        ORG 340h
+; sin(d) for d = 0..89 degrees, 256 for 1 (255 at most; SINE gives 90 itself).
+SINTAB:
+        DB 0,4,9,13,18,22,27,31,36,40,44,49,53,58,62
+        DB 66,71,75,79,83,88,92,96,100,104,108,112,116,120,124
+        DB 128,132,136,139,143,147,150,154,158,161,165,168,171,175,178
+        DB 181,184,187,190,193,196,199,202,204,207,210,212,215,217,219
+        DB 222,224,226,228,230,232,234,236,237,239,241,242,243,245,246
+        DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
+
+
+        ORG 0685h
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
 
-; GETRAW: the next byte in A: the one put back by PUSHB, else one from the
-; host. Changes R0.
-GETRAW: MOV R0,#PBFLG
+; GETRAW: the next byte in A: the last one put back by PUSHB, else one from
+; the host. Changes R0.
+GETRAW: MOV R0,#PBCNT
         MOV A,@R0
         JZ GR_HOST
-        MOV @R0,#0
-        INC R0
+        DEC A
+        MOV @R0,A
+        MOV R0,#PBC2
         MOV A,@R0
+        DEC R0
+        XCH A,@R0       ; PBC1 := PBC2, A := PBC1
         RET
 GR_HOST: ANL P1,#0EFh   ; ready
 GR_WAIT: JNI GR_TAKE    ; INT high: a byte is on port 2
@@ -298,6 +420,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
+        ORG 0712h
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -308,13 +431,20 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Keeps A.
-PUSHB:  MOV R0,#PBCHR
-        MOV @R0,A
-        DEC R0
-        MOV @R0,#1
+        ORG 0324h
+; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
+; wait, so that "E" after a number can be looked past. Keeps A and CY.
+PUSHB:  MOV R0,#PBC1
+        XCH A,@R0
+        INC R0
+        MOV @R0,A       ; PBC2 := PBC1
+        MOV R0,#PBCNT
+        INC @R0
+        MOV R0,#PBC1
+        MOV A,@R0
         RET
 
+        ORG 06DCh
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -329,6 +459,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
+        ORG 069Ch
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -346,6 +477,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
+        ORG 061Fh
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -354,7 +486,7 @@ ESCSEQ: CALL GETCH
         MOV R2,A
         MOV R3,#LOW(ESCPAR)
 ES_FIND: MOV A,R3
-        MOVP A,@A
+        MOVP3 A,@A
         JZ ES_RET       ; no parameters: the command character ends it
         XRL A,R2
         JZ ES_PAR
@@ -363,9 +495,8 @@ ES_FIND: MOV A,R3
 ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
-; Device-control commands that take parameters, ended by ':'.
-ESCPAR: DB '@','H','I','M','N','T',0
 
+        ORG 0721h
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -382,6 +513,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
+        ORG 079Eh
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -391,6 +523,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
+        ORG 07A8h
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -400,6 +533,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
+        ORG 066Dh
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -418,21 +552,31 @@ NU_YES: CLR C
         MOV A,R0
         RET
 
+        ORG 0057h
 ; ===========================================================================
-; Numbers and 16-bit arithmetic. Words sit in register pairs, high:low.
+; Numbers
 ; ===========================================================================
 
-; PNUM: reads a number: an optional sign, digits, an optional fraction
-; (dropped). Gives R5:R4, signed, its size held at 32767. The byte after the
-; number is put back. Changes R2, R3, R6, R7.
-PNUM:   MOV R4,#0
-        MOV R5,#0
-        MOV R6,#0       ; 1 after a minus sign
+; PNUM: reads a number: an optional sign, digits, a fraction, an exponent
+; (E or e with a sign or digits: 1.5e-3, 2E+02). R5:R4: its integer part,
+; toward zero, held at +-32767; NFL/NFH: the fraction of its size in
+; 65536ths; NNEG: 1 when it is negative. The byte after it is put back.
+; Changes R1-R3, R6, R7.
+PNUM:   CLR A
+        MOV R4,A
+        MOV R5,A
+        MOV R0,#NFL
+        MOV @R0,A
+        INC R0
+        MOV @R0,A
+        INC R0
+        MOV @R0,A       ; NNEG
         CALL GETCH
         MOV R2,A
         XRL A,#'-'
         JNZ PN_PLUS
-        INC R6
+        MOV R0,#NNEG
+        INC @R0
         JMP PN_NEXT
 PN_PLUS: MOV A,R2
         XRL A,#'+'
@@ -447,18 +591,80 @@ PN_DIG: CALL ISDIG
         CALL MUL10
         JMP PN_NEXT
 PN_FRAC: XRL A,#'.'
-        JNZ PN_END
-PN_FR1: CALL GETCH      ; the fraction's digits are dropped
+        JNZ PN_EXP      ; A is the byte XOR '.'
+        MOV R6,#LOW(FRACW)
+PN_FD:  CALL GETCH
         CALL ISDIG
-        JC PN_FR1
-        XRL A,#'.'      ; undone below
-PN_END: XRL A,#'.'
+        JNC PN_EXPF
+        ADD A,#-'0'
+        JZ PN_FNX
+        MOV R7,A        ; the digit times its weight, by additions
+        MOV A,R6
+        MOVP3 A,@A
+        MOV R2,A
+        MOV A,R6
+        INC A
+        MOVP3 A,@A
+        MOV R3,A
+PN_FADD: MOV R0,#NFL
+        MOV A,@R0
+        ADD A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,@R0
+        ADDC A,R3
+        MOV @R0,A
+        DJNZ R7,PN_FADD
+PN_FNX: MOV A,R6
+        MOVP3 A,@A
+        JZ PN_FD        ; past the fourth digit: weight 0, the rest dropped
+        INC R6
+        INC R6
+        JMP PN_FD
+PN_EXPF: XRL A,#'.'
+PN_EXP: XRL A,#'.'      ; the byte after the digits
+        MOV R2,A
+        ANL A,#0DFh
+        XRL A,#'E'
+        JNZ PN_END
+        CALL GETCH      ; an exponent needs a sign or digit after the E
+        CALL ISNUM
+        JC PN_E
+        CALL PUSHB      ; not one: both bytes go back, E first out
+        MOV A,R2
+        JMP PN_END
+; Programs write an exponent (%g) only for sizes below 1e-4 or from 1e6 on:
+; a negative one makes the number 0, a positive one the largest.
+PN_E:   CALL PUSHB
+        CALL GETCH      ; the sign, if any
+        MOV R6,A
+PE_NX:  CALL GETCH      ; the digits are passed over
+        CALL ISDIG
+        JC PE_NX
         CALL PUSHB
         MOV A,R6
+        XRL A,#'-'
+        JZ PE_ZERO
+        MOV R4,#0FFh
+        MOV R5,#7Fh
+        JMP PN_SIGN
+PE_ZERO: CLR A
+        MOV R4,A
+        MOV R5,A
+        MOV R0,#NFL
+        MOV @R0,A
+        INC R0
+        MOV @R0,A
+        JMP PN_SIGN
+PN_END: MOV A,R2         ; the byte after the number goes back
+        CALL PUSHB
+PN_SIGN: MOV R0,#NNEG
+        MOV A,@R0
         JZ PN_RET
         JMP NEG45
 PN_RET: RET
 
+        ORG 02D5h
 ; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
 MUL10:  MOV A,R5
         ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
@@ -493,6 +699,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
+        ORG 07D0h
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -503,7 +710,429 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-; NEG45: R5:R4 := -R5:R4.
+        ORG 05CCh
+; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
+; (sizes, directions, spaces: up to 127.99).
+FIXNUM: MOV R0,#NNEG
+        MOV A,@R0
+        JZ FX_POS
+        CALL NEG45      ; the size
+FX_POS: MOV A,R5
+        JNZ FX_MAX
+        MOV A,R4
+        JB7 FX_MAX
+        MOV R5,A
+        MOV R0,#NFL+1
+        MOV A,@R0
+        MOV R4,A
+        JMP FX_SGN
+FX_MAX: MOV R4,#0FFh
+        MOV R5,#7Fh
+FX_SGN: MOV R0,#NNEG
+        MOV A,@R0
+        JZ FX_RET
+        JMP NEG45
+FX_RET: RET
+
+        ORG 0730h
+; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
+; gives it), or CY clear at the end of the list, whose byte is put back.
+; Changes R1-R3, R6, R7.
+NEXTNUM: CALL SKIPSEP
+        CALL ISNUM
+        JNC NN_END
+        CALL PUSHB
+        CALL PNUM
+        CLR C
+        CPL C
+        RET
+NN_END: JMP PUSHB       ; CY is clear
+
+        ORG 044Ah
+; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
+; also into PFIX in 256ths; numbers not given are 0. A := how many were
+; read. Changes all of bank 0.
+PARAMS: MOV R0,#PMAX
+        MOV A,R3
+        MOV @R0,A
+        INC R0
+        MOV @R0,#0      ; PCNT
+        MOV R0,#PINT
+        MOV R6,#22
+        CLR A
+PA_CLR: MOV @R0,A
+        INC R0
+        DJNZ R6,PA_CLR
+PA_LOOP: MOV R0,#PMAX
+        MOV A,@R0
+        INC R0
+        XRL A,@R0
+        JZ PA_END
+        CALL NEXTNUM
+        JNC PA_END
+        MOV R0,#PCNT
+        MOV A,@R0
+        RL A
+        ADD A,#PINT
+        MOV R1,A
+        MOV A,R4
+        MOV @R1,A
+        INC R1
+        MOV A,R5
+        MOV @R1,A
+        MOV A,@R0
+        ADD A,#-4
+        JC PA_NX
+        CALL FIXNUM
+        MOV R0,#PCNT
+        MOV A,@R0
+        RL A
+        ADD A,#PFIX
+        MOV R1,A
+        MOV A,R4
+        MOV @R1,A
+        INC R1
+        MOV A,R5
+        MOV @R1,A
+PA_NX:  MOV R0,#PCNT
+        INC @R0
+        JMP PA_LOOP
+PA_END: MOV R0,#PCNT
+        MOV A,@R0
+        RET
+
+
+        ORG 07B2h
+
+; ===========================================================================
+; Motion
+; ===========================================================================
+
+; PHDN: lowers the pen where the carriage stands. Lowering marks the paper:
+; writing the same phases again steps nothing, but the mechanism paints the
+; point under the pen.
+PHDN:   ORL P1,#01h
+        ANL P1,#0FDh
+        SEL RB1
+        MOV A,R7
+        SEL RB0
+        MOVP3 A,@A
+        OUTL BUS,A
+        RET
+
+        ORG 0639h
+; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
+; steps. Changes R1-R7.
+STEPSP: MOV A,R0
+        MOV R1,#MPTR
+        MOV @R1,A
+        CALL LD45
+        CALL STEPS
+        MOV R0,#TXL
+        CALL ST45
+        MOV R0,#MPTR
+        MOV A,@R0
+        ADD A,#2
+        MOV R0,A
+        CALL LD45
+        CALL STEPS
+        MOV R0,#TYL
+        JMP ST45
+
+        ORG 0700h
+; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
+; STEPMUL). Changes R1-R3, R6, R7.
+STEPS:  MOV A,R4
+        ADD A,#10
+        MOV R4,A
+        CLR A
+        ADDC A,R5
+        MOV R5,A
+        MOV R2,#LOW(STEPMUL)
+        MOV R3,#HIGH(STEPMUL)
+        CALL MULU
+        MOV A,R6
+        MOV R4,A
+        MOV A,R7
+        MOV R5,A
+        RET
+
+        ORG 0200h
+; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
+; With the pen down (and a pen in the holder) the part inside the window is
+; drawn: the pen comes down where the line enters and lifts where it
+; leaves. With the pen up the carriage goes to the point if it is inside,
+; and otherwise waits for the next point inside.
+DRAWTO: MOV R0,#LXL
+        MOV R1,#AXL
+        MOV R6,#8       ; A := L, B := N
+        CALL COPY
+        MOV R0,#NXL
+        MOV R1,#LXL
+        MOV R6,#4
+        CALL COPY
+        MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#06h
+        XRL A,#04h
+        JNZ SYNC        ; pen up or no pen
+        CALL CLIP
+        JC DR_LIFT      ; nothing of it inside
+        MOV R0,#AXL
+        CALL STEPSP
+        IN A,P1
+        JB1 DR_JUMP     ; the pen is up
+        MOV R0,#TXL     ; down already, and the carriage at A: go on
+        MOV R1,#CXL
+        MOV R6,#4
+DR_CMP: MOV A,@R0
+        XRL A,@R1
+        JNZ DR_JUMP
+        INC R0
+        INC R1
+        DJNZ R6,DR_CMP
+        JMP DR_DRAW
+DR_JUMP: CALL PENUP
+        SEL MB1
+        CALL LINE
+        SEL MB0
+        CALL PHDN
+DR_DRAW: MOV R0,#BXL
+        CALL STEPSP
+        SEL MB1
+        CALL LINE
+        SEL MB0
+        MOV R0,#LXL     ; the end was cut off: the pen lifts at the edge
+        CALL OUTC
+        JZ DR_RET
+DR_LIFT: JMP PENUP
+DR_RET: RET
+
+; SYNC: lifts the pen and, if (LX, LY) is inside the window, takes the
+; carriage there.
+SYNC:   CALL PENUP
+        MOV R0,#LXL
+        CALL OUTC
+        JNZ DR_RET
+        MOV R0,#LXL
+        CALL STEPSP
+        SEL MB1
+        CALL LINE
+        SEL MB0
+        RET
+
+; PDDOT: PD without a point: the pen comes down where it is, if that is
+; inside the window and a pen is in the holder, marking a dot.
+PDDOT:  MOV R0,#FLAGS
+        MOV A,@R0
+        JB1 DR_RET
+        MOV R0,#LXL
+        CALL OUTC
+        JNZ DR_RET
+        IN A,P1
+        JB1 PD_LOW
+        RET
+PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
+        JMP PHDN
+
+
+        ORG 058Ah
+
+; ===========================================================================
+; Arithmetic. Words sit in register pairs, high:low; four-byte products in
+; R7:R6:R5:R4.
+; ===========================================================================
+
+; MULU: R7:R6:R5:R4 := R5:R4 * R3:R2, unsigned, by shifts and additions
+; (16 rounds of about 20 instructions). Changes R1.
+MULU:   MOV R7,#0
+        MOV R6,#0
+        MOV R1,#16
+MU_LOOP: MOV A,R4
+        CLR C
+        JB0 MU_ADD
+        JMP MU_SH
+MU_ADD: MOV A,R6
+        ADD A,R2
+        MOV R6,A
+        MOV A,R7
+        ADDC A,R3
+        MOV R7,A
+MU_SH:  MOV A,R7
+        RRC A
+        MOV R7,A
+        MOV A,R6
+        RRC A
+        MOV R6,A
+        MOV A,R5
+        RRC A
+        MOV R5,A
+        MOV A,R4
+        RRC A
+        MOV R4,A
+        DJNZ R1,MU_LOOP
+        RET
+
+        ORG 05ABh
+; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
+MULS:   CLR F0
+        MOV A,R5
+        CPL A
+        JB7 MS_A
+        CALL NEG45
+        CPL F0
+MS_A:   MOV A,R3
+        CPL A
+        JB7 MS_B
+        CALL NEG23
+        CPL F0
+MS_B:   CALL MULU
+        JF0 NEG32
+        RET
+
+; NEG32: R7:R6:R5:R4 := -R7:R6:R5:R4.
+NEG32:  CALL NEG45
+        MOV A,R6
+        CPL A
+        ADDC A,#0
+        MOV R6,A
+        MOV A,R7
+        CPL A
+        ADDC A,#0
+        MOV R7,A
+        RET
+
+        ORG 0787h
+; MUL8: R5:R4 := R5:R4 * R3:R2 / 256, rounded: a length times a sine or
+; cosine (256 is 1), or times a factor in 256ths. Changes R1-R3, R6, R7, F0.
+MUL8:   CALL MULS
+        MOV A,R4
+        ADD A,#80h
+        CLR A
+        ADDC A,R5
+        MOV R4,A
+        CLR A
+        ADDC A,R6
+        MOV R5,A
+        RET
+
+        ORG 04C7h
+; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
+; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
+; divisor of 0 included. Changes R1.
+DIVU:   MOV A,R6
+        CPL A
+        ADD A,R2
+        MOV A,R7
+        CPL A
+        ADDC A,R3
+        JNC DV_OVF      ; R7:R6 >= divisor
+        MOV R1,#16
+DV_LOOP: CLR C
+        MOV A,R4
+        RLC A
+        MOV R4,A
+        MOV A,R5
+        RLC A
+        MOV R5,A
+        MOV A,R6
+        RLC A
+        MOV R6,A
+        MOV A,R7
+        RLC A
+        MOV R7,A
+        JC DV_SUB       ; 17 bits: more than the divisor
+        MOV A,R6
+        CPL A
+        ADD A,R2
+        MOV A,R7
+        CPL A
+        ADDC A,R3
+        JC DV_NEXT      ; borrow: less than the divisor
+DV_SUB: MOV A,R6
+        CPL A
+        ADD A,R2
+        CPL A
+        MOV R6,A
+        MOV A,R7
+        CPL A
+        ADDC A,R3
+        CPL A
+        MOV R7,A
+        INC R4
+DV_NEXT: DJNZ R1,DV_LOOP
+        CLR C
+        RET
+DV_OVF: MOV R4,#0FFh
+        MOV R5,#0FFh
+        CLR C
+        CPL C
+        RET
+
+        ORG 048Dh
+; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
+; at +-32767. Changes R1-R3, R6, R7, F0, F1.
+MULDIV: CALL MULS
+        CLR F1
+        MOV A,R7
+        CPL A
+        JB7 MD_P
+        CALL NEG32
+        CPL F1
+MD_P:   MOV R0,#MDDL
+        MOV A,@R0
+        MOV R2,A
+        INC R0
+        MOV A,@R0
+        MOV R3,A
+        CPL A
+        JB7 MD_DP
+        CALL NEG23
+        CPL F1
+MD_DP:  MOV A,R3        ; + half the divisor, to round
+        CLR C
+        RRC A
+        MOV R1,A
+        MOV A,R2
+        RRC A
+        ADD A,R4
+        MOV R4,A
+        MOV A,R1
+        ADDC A,R5
+        MOV R5,A
+        CLR A
+        ADDC A,R6
+        MOV R6,A
+        CLR A
+        ADDC A,R7
+        MOV R7,A
+        CALL DIVU
+        JC MD_MAX
+        MOV A,R5
+        JB7 MD_MAX
+MD_SGN: JF1 MD_NEG
+        RET
+MD_NEG: JMP NEG45
+MD_MAX: MOV R4,#0FFh
+        MOV R5,#7Fh
+        JMP MD_SGN
+
+        ORG 07D8h
+; SETMDD: the word at MDDL := R3:R2.
+SETMDD: MOV R0,#MDDL
+        MOV A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A
+        RET
+
+        ORG 073Fh
+; ABS45: R5:R4 := |R5:R4|.
+ABS45:  MOV A,R5
+        JB7 NEG45
+        RET
+; NEG45: R5:R4 := -R5:R4 (CY set only for 0).
 NEG45:  MOV A,R4
         CPL A
         ADD A,#1
@@ -514,6 +1143,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
+        ORG 0793h
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -525,6 +1155,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
+        ORG 07F7h
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -533,6 +1164,16 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
+        ORG 019Ah
+; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
+LD23:   MOV A,@R0
+        MOV R2,A
+        INC R0
+        MOV A,@R0
+        MOV R3,A
+        RET
+
+        ORG 01A0h
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -541,6 +1182,16 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
+        ORG 0339h
+; COPY: R6 bytes from @R0 on to @R1 on.
+COPY:   MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R1
+        DJNZ R6,COPY
+        RET
+
+        ORG 077Ah
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -557,6 +1208,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
+        ORG 0600h
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -583,99 +1235,241 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
+        ORG 07F0h
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-; CLAMP: R5:R4 in plotter units, held within 0..R3:R2, to steps (rounded).
-; Changes R7.
-CLAMP:  MOV A,R5
-        JB7 CL_ZERO
-        MOV A,R2        ; CPL(limit) + value carries when value > limit
+        ORG 06B2h
+; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
+; the difference of two always fits a word.
+HOLDC:  MOV A,R5
+        JB7 HC_NEG
+        ADD A,#-40h
+        JNC HC_RET
+        MOV R4,#0FFh
+        MOV R5,#3Fh
+        RET
+HC_NEG: ADD A,#40h
+        JC HC_RET
+        MOV R4,#01h
+        MOV R5,#0C0h
+HC_RET: RET
+
+        ORG 074Eh
+; ===========================================================================
+; The window
+; ===========================================================================
+
+; SLT: CY set when the word at @R0 is less than the word at @R1, signed.
+; Changes R7; leaves R0 and R1 on the high bytes.
+SLT:    MOV A,@R0
         CPL A
-        ADD A,R4
+        ADD A,@R1
+        INC R0
+        INC R1
+        MOV A,@R1
+        XRL A,#80h      ; signed order as unsigned: flip the sign bits
+        MOV R7,A
+        MOV A,@R0
+        CPL A
+        XRL A,#80h
+        ADDC A,R7
+        RET
+
+        ORG 0500h
+; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
+; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
+OUTC:   MOV A,R0
+        MOV R2,A
+        MOV R3,#0
+        MOV R1,#WXL
+        CALL SLT
+        JNC OC_R
+        MOV R3,#1
+OC_R:   MOV R0,#WXH
+        MOV A,R2
+        MOV R1,A
+        CALL SLT
+        JNC OC_B
         MOV A,R3
-        CPL A
-        ADDC A,R5
-        JNC CL_IN
+        ORL A,#2
+        MOV R3,A
+OC_B:   MOV A,R2
+        ADD A,#2
+        MOV R0,A
+        MOV R1,#WYL
+        CALL SLT
+        JNC OC_A
+        MOV A,R3
+        ORL A,#4
+        MOV R3,A
+OC_A:   MOV R0,#WYH
+        MOV A,R2
+        ADD A,#2
+        MOV R1,A
+        CALL SLT
+        MOV A,R3
+        JNC OC_RET
+        ORL A,#8
+OC_RET: RET
+
+        ORG 0400h
+; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
+; an end outside is moved along the line onto the edge it lies beyond, until
+; both are inside. CY set when no part of the segment is inside.
+CLIP:   MOV R0,#CLIPN
+        MOV @R0,#9      ; each cut settles one edge: 8 are plenty
+CP_LOOP: MOV R0,#AXL
+        CALL OUTC
+        MOV R0,#CODEA
+        MOV @R0,A
+        MOV R0,#BXL
+        CALL OUTC
+        MOV R1,#CODEA
+        MOV R2,A
+        ORL A,@R1
+        JZ CP_IN
+        MOV A,R2
+        ANL A,@R1
+        JNZ CP_OUT      ; both beyond the same edge
+        MOV R0,#CLIPN
+        MOV A,@R0
+        DEC A
+        MOV @R0,A
+        JZ CP_OUT
+        MOV A,@R1
+        JZ CP_B
+        MOV R3,A
+        MOV R0,#AXL
+        MOV R1,#BXL
+        JMP CP_CUT
+CP_B:   MOV A,R2
+        MOV R3,A
+        MOV R0,#BXL
+        MOV R1,#AXL
+CP_CUT: MOV R6,#WXL
+        MOV A,R3
+        JB0 CP_GO
+        MOV R6,#WXH
+        JB1 CP_GO
+        INC R0          ; beyond a horizontal edge: Y is the coordinate set
+        INC R0
+        INC R1
+        INC R1
+        MOV R6,#WYL
+        JB2 CP_GO
+        MOV R6,#WYH
+CP_GO:  JMP ISECT        ; a jump, not a call: the stack is full here
+CP_IN:  CLR C
+        RET
+CP_OUT: CLR C
+        CPL C
+        RET
+
+        ORG 039Ah
+; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
+; edge whose value is at @R6, along the line to the other end Q (@R1):
+; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
+; other coordinate of a point is at the address XOR 2. Goes on with CLIP.
+ISECT:  MOV A,R0
+        MOV R3,A
+        MOV A,R1
+        MOV R2,A
+        MOV R0,#ISP
+        MOV A,R3
+        MOV @R0,A
+        INC R0
+        MOV A,R2
+        MOV @R0,A       ; ISQ
+        INC R0
+        MOV A,R6
+        MOV @R0,A       ; ISE
+        MOV A,R2
+        MOV R0,A
+        MOV A,R3
+        MOV R1,A
+        CALL SUB16      ; Q.main - P.main
+        CALL SETMDD
+        MOV R0,#ISP
+        MOV A,@R0
+        MOV R1,A
+        MOV R0,#ISE
+        MOV A,@R0
+        MOV R0,A
+        CALL SUB16      ; E - P.main
         MOV A,R2
         MOV R4,A
         MOV A,R3
         MOV R5,A
-CL_IN:  MOV A,R4
-        ADD A,#4        ; half a step, to round
-        MOV R4,A
-        CLR A
-        ADDC A,R5
-        MOV R5,A
-        MOV R7,#3       ; 8 units a step
-CL_SH:  CLR C
-        MOV A,R5
-        RRC A
-        MOV R5,A
+        MOV R0,#ISP
+        MOV A,@R0
+        XRL A,#2
+        MOV R1,A
+        MOV R0,#ISQ
+        MOV A,@R0
+        XRL A,#2
+        MOV R0,A
+        CALL SUB16      ; Q.other - P.other
+        CALL MULDIV
         MOV A,R4
-        RRC A
-        MOV R4,A
-        DJNZ R7,CL_SH
-        RET
-CL_ZERO: MOV R4,#0
-        MOV R5,#0
-        RET
+        MOV R2,A
+        MOV A,R5
+        MOV R3,A
+        MOV R0,#ISP
+        MOV A,@R0
+        XRL A,#2
+        MOV R0,A
+        CALL ADDTO
+        MOV R0,#ISE
+        MOV A,@R0
+        MOV R0,A
+        CALL LD45
+        MOV R0,#ISP
+        MOV A,@R0
+        MOV R0,A
+        CALL ST45
+        JMP CP_LOOP
+
+
+        ORG 07BCh
 
 ; ===========================================================================
-; Instructions
+; Instructions: pens and points
 ; ===========================================================================
 
-; IN: the start-up state, also run once at start-up. The pen goes home
-; before it is changed: the trips into the pen-change zone are short there.
-C_IN:   MOV R0,#FLAGS
-        MOV @R0,#0      ; absolute coordinates, a pen in the holder
-        MOV R0,#LBTERM
-        MOV @R0,#ETX
+C_PU:   MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0FBh
+        MOV @R0,A
         CALL PENUP
-        MOV R4,#0
-        MOV R5,#0
-        MOV R0,#LXL
-        CALL ST45
-        MOV R0,#LYL
-        CALL ST45
-        CALL PLOT
-        MOV R4,#1
-        MOV R5,#0
-        JMP SELPEN
-
-; SP n (no number: 0).
-C_SP:   CALL SKIPSEP
-        CALL ISNUM
-        JNC C_SP0
-        CALL PUSHB
-        CALL PNUM
-        JMP SELPEN
-C_SP0:  CALL PUSHB
-        MOV R4,#0
-        MOV R5,#0
-        JMP SELPEN
-
-C_PU:   CALL PENUP
         JMP COORDS
 
-C_PD:   CALL PENDN
+        ORG 07C6h
+C_PD:   MOV R0,#FLAGS
+        MOV A,@R0
+        ORL A,#04h
+        MOV @R0,A
+        CALL PDDOT
         JMP COORDS
 
+        ORG 07E0h
 C_PA:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FEh
         MOV @R0,A
         JMP COORDS
 
+        ORG 07E8h
 C_PR:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#01h
         MOV @R0,A
         JMP COORDS
 
+        ORG 076Ch
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
         MOV R2,A
@@ -687,79 +1481,135 @@ DT_SET: MOV R0,#LBTERM
         MOV @R0,A
         RET
 
-; COORDS: the coordinate pairs of PU, PD, PA and PR, each moved to at once.
+        ORG 06C7h
+; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
-COORDS: CALL SKIPSEP
-        CALL ISNUM
-        JNC CO_END
-        CALL PUSHB
-        CALL PNUM
+COORDS: CALL NEXTNUM
+        JNC CO_RET
         MOV R0,#NXL
         CALL ST45
-        CALL SKIPSEP
-        CALL ISNUM
-        JNC CO_END      ; an X without its Y is dropped
-        CALL PUSHB
-        CALL PNUM
+        CALL NEXTNUM
+        JNC CO_RET      ; an X without its Y is dropped
+        MOV R0,#NYL
+        CALL ST45
         CALL MOVEPT
         JMP COORDS
-CO_END: JMP PUSHB
+CO_RET: RET
 
-; MOVEPT: moves to the pair (NX, R5:R4), absolute or relative.
+        ORG 0534h
+; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
+; relative as PA and PR left it; CR in a label comes back here.
 MOVEPT: MOV R0,#FLAGS
         MOV A,@R0
         JB0 MP_REL
-        MOV R0,#LYL
-        CALL ST45
         MOV R0,#NXL
-        CALL LD45
-        MOV R0,#LXL
-        CALL ST45
-        JMP PLOT
-MP_REL: MOV A,R4
-        MOV R2,A
-        MOV A,R5
-        MOV R3,A
-        MOV R0,#LYL
-        CALL ADDTO
-        MOV R0,#NXL
-        MOV A,@R0
-        MOV R2,A
+        MOV R1,#SCX
+        CALL UTOP
+        MOV R0,#NYL
+        MOV R1,#SCY
+        CALL UTOP
+        JMP MP_GO
+MP_REL: MOV R0,#NXL
+        MOV R1,#SCX
+        MOV R6,#LXL
+        CALL UREL
+        MOV R0,#NYL
+        MOV R1,#SCY
+        MOV R6,#LYL
+        CALL UREL
+MP_GO:  CALL DRAWTO
+; SETANC: the point CR goes back to := (LX, LY).
+SETANC: MOV R0,#LXL
+        MOV R1,#ANXL
+        MOV R6,#4
+        JMP COPY
+
+        ORG 075Dh
+; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
+SETPTR: MOV A,R0
+        MOV R0,#UPTR
+        MOV @R0,A
         INC R0
+        MOV A,R1
+        MOV @R0,A
+        INC R0
+        MOV A,R6
+        MOV @R0,A
+        MOV R0,#UPTR
         MOV A,@R0
-        MOV R3,A
-        MOV R0,#LXL
-        CALL ADDTO
-        JMP PLOT
-
-; ===========================================================================
-; Pen (in page 3, between the phase table and the glyph index)
-; ===========================================================================
-        ORG 340h
-
-; PENUP: lifts the pen. Bit 1 goes high before bit 0 goes low: with both
-; low the solenoid would hold the pen down.
-PENUP:  ORL P1,#02h
-        ANL P1,#0FEh
+        MOV R0,A
         RET
 
-; PENDN: lowers the pen, unless SP0 left no pen to lower. Lowering marks the
-; paper: writing the same phases again steps nothing, but the mechanism
-; paints the point under the pen.
-PENDN:  MOV R0,#FLAGS
+        ORG 0561h
+; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
+; place, through the axis record at R1 (see SCX); without SC the number is
+; plotter units already. Held to the coordinate range.
+UTOP:   CALL SETPTR
+        CALL LD45
+        MOV R0,#FLAGS
         MOV A,@R0
-        JB1 PD_RET      ; no pen
-        IN A,P1
-        JB1 PD_LOW      ; bit 1 high: the pen is up
-PD_RET: RET
-PD_LOW: ORL P1,#01h
-        ANL P1,#0FDh
-        SEL RB1
-        MOV A,R7
-        SEL RB0
-        MOVP3 A,@A
-        OUTL BUS,A
+        JB3 UT_SC
+        JMP UT_END
+UT_SC:  MOV R0,#URPTR
+        MOV A,@R0
+        ADD A,#2
+        MOV R0,A
+        CALL LD23
+        CALL NEG23
+        CALL ADDSAT     ; - user origin
+        CALL USCALE
+        MOV R0,#URPTR
+        MOV A,@R0
+        MOV R0,A
+        CALL LD23
+        CALL ADDSAT     ; + origin
+UT_END: CALL HOLDC
+        MOV R0,#UPTR
+        MOV A,@R0
+        MOV R0,A
+        JMP ST45
+
+        ORG 00F0h
+; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
+; @R6 plus it, scaled.
+UREL:   CALL SETPTR
+        CALL LD45
+        CALL USCALE
+        MOV R0,#ULPTR
+        MOV A,@R0
+        MOV R0,A
+        CALL LD23
+        CALL ADDSAT
+        JMP UT_END
+
+        ORG 0653h
+; USCALE: R5:R4, a distance in user units, to plotter units through the
+; axis record at URPTR: times the numerator, over the denominator. Without
+; SC it stays.
+USCALE: MOV R0,#FLAGS
+        MOV A,@R0
+        JB3 US_ON
         RET
+US_ON:  MOV R0,#URPTR
+        MOV A,@R0
+        ADD A,#6
+        MOV R0,A
+        CALL LD23
+        CALL SETMDD
+        MOV R0,#URPTR
+        MOV A,@R0
+        ADD A,#4
+        MOV R0,A
+        CALL LD23
+        JMP MULDIV
+
+        ORG 0271h
+; SP n (no number: 0).
+C_SP:   CALL NEXTNUM
+        JC SELPEN
+        MOV R4,#0
+        MOV R5,#0
+        JMP SELPEN
 
 ; SELPEN: selects pen R5:R4 (HP-GL number). Lifts the pen; for pen n > 0
 ; turns the holder to place (n - 1) mod 4 by as many trips into the
@@ -799,7 +1649,9 @@ SELPEN: CALL PENUP
         CALL ST45
 SP_TURN: MOV R4,#LOW(ZONEIN)
         MOV R5,#HIGH(ZONEIN)
+        SEL MB1
         CALL LINEX      ; into the zone: the holder turns
+        SEL MB0
         MOV R0,#TURNS
         MOV A,@R0
         DEC A
@@ -807,51 +1659,180 @@ SP_TURN: MOV R4,#LOW(ZONEIN)
         JZ SP_BACK
         MOV R4,#LOW(ZONEOUT)
         MOV R5,#HIGH(ZONEOUT)
+        SEL MB1
         CALL LINEX      ; out of the zone: the next trip in turns it again
+        SEL MB0
         JMP SP_TURN
 SP_BACK: MOV R0,#SAVXL
         CALL LD45
-        JMP LINEX
+        SEL MB1
+        CALL LINEX
+        SEL MB0
+        RET
 SP_NONE: MOV A,@R0
         ORL A,#02h
         MOV @R0,A
 SP_RET: RET
 
-; ===========================================================================
-; Motion
-; ===========================================================================
-        ORG 400h
 
-; PLOT: moves the pen, up or down as it is, to (LX, LY) clamped into the
-; drawable area.
-PLOT:   MOV R0,#LXL
-        CALL LD45
-        MOV R2,#LOW(XMAXU)
-        MOV R3,#HIGH(XMAXU)
-        CALL CLAMP
-        MOV R0,#TXL
-        CALL ST45
-        MOV R0,#LYL
-        CALL LD45
-        MOV R2,#LOW(YMAXU)
-        MOV R3,#HIGH(YMAXU)
-        CALL CLAMP
-        MOV R0,#TYL
-        CALL ST45
-        JMP LINE
+; ===========================================================================
+; Stroke font
+; ===========================================================================
+; One byte a point on a grid of 5 columns (x 0-4) by 9 rows (y -2 to 6, the
+; baseline at 0, capitals 6 high): bits 6-4 x, bits 3-0 y + 2. Bit 7 set
+; moves to the point with the pen up, clear draws to it. GEND ends a glyph.
+; A grid column is a quarter of the character width, a row a sixth of its
+; height; the cell is 6 columns wide.
+GU      EQU 80h
+GEND    EQU 0FFh
+; Pxy: the point in column x, row y (PxM: row -1).
+P0M     EQU 01h
+P00     EQU 02h
+P01     EQU 03h
+P02     EQU 04h
+P03     EQU 05h
+P04     EQU 06h
+P05     EQU 07h
+P06     EQU 08h
+P1M     EQU 11h
+P10     EQU 12h
+P11     EQU 13h
+P12     EQU 14h
+P13     EQU 15h
+P14     EQU 16h
+P15     EQU 17h
+P16     EQU 18h
+P2M     EQU 21h
+P20     EQU 22h
+P21     EQU 23h
+P22     EQU 24h
+P23     EQU 25h
+P24     EQU 26h
+P25     EQU 27h
+P26     EQU 28h
+P3M     EQU 31h
+P30     EQU 32h
+P31     EQU 33h
+P32     EQU 34h
+P33     EQU 35h
+P34     EQU 36h
+P35     EQU 37h
+P36     EQU 38h
+P4M     EQU 41h
+P40     EQU 42h
+P41     EQU 43h
+P42     EQU 44h
+P43     EQU 45h
+P44     EQU 46h
+P45     EQU 47h
+P46     EQU 48h
+
+        ORG 0E00h
+FONT1:
+RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
+        RET
+G_SPC:   DB GEND                                            ; ' '
+G_EXCL:  DB GU+P26,P22,GU+P21,P20,GEND                      ; !
+G_QUOT:  DB GU+P16,P14,GU+P36,P34,GEND                      ; "
+G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,P42,GEND; #
+G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,P20   ; $
+         DB GEND
+G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40; %
+         DB P30,P31,GEND
+G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,P42      ; &
+         DB GEND
+G_APOS:  DB GU+P26,P24,GEND                                 ; '
+G_LPAR:  DB GU+P36,P25,P21,P30,GEND                         ; (
+G_RPAR:  DB GU+P16,P25,P21,P10,GEND                         ; )
+G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,P44,GEND           ; *
+G_PLUS:  DB GU+P25,P21,GU+P03,P43,GEND                      ; +
+G_COMMA: DB GU+P21,P20,P1M,GEND                             ; ,
+G_MINUS: DB GU+P03,P43,GEND                                 ; -
+G_DOT:   DB GU+P21,P20,GEND                                 ; .
+G_SLASH: DB GU+P00,P46,GEND                                 ; /
+G_0:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P01   ; 0
+         DB P45,GEND
+G_1:     DB GU+P15,P26,P20,GU+P10,P30,GEND                  ; 1
+G_2:     DB GU+P05,P16,P36,P45,P44,P00,P40,GEND             ; 2
+G_3:     DB GU+P05,P16,P36,P45,P44,P33,P13,GU+P33,P42,P41   ; 3
+         DB P30,P10,P01,GEND
+G_4:     DB GU+P30,P36,P02,P42,GEND                         ; 4
+G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,P00,GEND         ; 5
+G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,P03      ; 6
+         DB GEND
+G_7:     DB GU+P06,P46,P10,GEND                             ; 7
+G_8:     DB GU+P13,P04,P05,P16,P36,P45,P44,P33,P13,P02      ; 8
+         DB P01,P10,P30,P41,P42,P33,GEND
+G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,P43      ; 9
+         DB GEND
+G_COLON: DB GU+P25,P24,GU+P22,P21,GEND                      ; :
+G_SEMI:  DB GU+P25,P24,GU+P22,P20,P1M,GEND                  ; ;
+G_LESS:  DB GU+P46,P03,P40,GEND                             ; <
+G_EQUAL: DB GU+P04,P44,GU+P02,P42,GEND                      ; =
+G_GREAT: DB GU+P06,P43,P00,GEND                             ; >
+G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,P20,GEND  ; ?
+
+        ORG 0F00h
+FONT2:
+RDF2:   MOVP A,@A       ; the reader of this page
+        RET
+G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
+         DB P10,P40,GEND
+G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,P43,GEND          ; A
+G_B:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P33,P42,P41   ; B
+         DB P30,P00,GEND
+G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,GEND         ; C
+G_D:     DB GU+P00,P06,P26,P44,P42,P20,P00,GEND             ; D
+G_E:     DB GU+P40,P00,P06,P46,GU+P03,P33,GEND              ; E
+G_F:     DB GU+P00,P06,P46,GU+P03,P33,GEND                  ; F
+G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,P23      ; G
+         DB GEND
+G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,P43,GEND           ; H
+G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,P30,GEND           ; I
+G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,P46,GEND          ; J
+G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,P40,GEND           ; K
+G_L:     DB GU+P06,P00,P40,GEND                             ; L
+G_M:     DB GU+P00,P06,P23,P46,P40,GEND                     ; M
+G_N:     DB GU+P00,P06,P40,P46,GEND                         ; N
+G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GEND     ; O
+G_P:     DB GU+P00,P06,P36,P45,P44,P33,P03,GEND             ; P
+G_Q:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P22   ; Q
+         DB P40,GEND
+G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,P40,GEND  ; R
+G_S:     DB GU+P45,P36,P16,P05,P04,P13,P33,P42,P41,P30      ; S
+         DB P10,P01,GEND
+G_T:     DB GU+P06,P46,GU+P26,P20,GEND                      ; T
+G_U:     DB GU+P06,P01,P10,P30,P41,P46,GEND                 ; U
+G_V:     DB GU+P06,P20,P46,GEND                             ; V
+G_W:     DB GU+P06,P10,P23,P30,P46,GEND                     ; W
+G_X:     DB GU+P00,P46,GU+P06,P40,GEND                      ; X
+G_Y:     DB GU+P06,P23,P46,GU+P23,P20,GEND                  ; Y
+G_Z:     DB GU+P06,P46,P00,P40,GEND                         ; Z
+G_LBRK:  DB GU+P36,P16,P10,P30,GEND                         ; [
+G_BSL:   DB GU+P06,P40,GEND                                 ; \
+G_RBRK:  DB GU+P16,P36,P30,P10,GEND                         ; ]
+G_CARET: DB GU+P04,P26,P44,GEND                             ; ^
+G_UNDER: DB GU+P0M,P4M,GEND                                 ; _
+
+
+
+        ORG 0900h
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
+        SEL MB0
         CALL ST45
+        SEL MB1
         ; on into LINE
-
 ; LINE: a straight line from (CX, CY) to (TX, TY), in steps, by Bresenham's
 ; walk: every step moves the major axis, and the minor one too whenever the
 ; error term goes below zero. A step of both is one write, so the mechanism
 ; draws it as one diagonal. (CX, CY) becomes (TX, TY).
 LINE:   MOV R0,#TXL
         MOV R1,#CXL
+        SEL MB0
         CALL SUB16      ; R3:R2 := dx
+        SEL MB1
         MOV A,R3
         SEL RB1
         MOV R0,#XPLUS
@@ -859,7 +1840,9 @@ LINE:   MOV R0,#TXL
         JB7 LN_XP
         MOV R0,#XMINUS
         SEL RB0
+        SEL MB0
         CALL NEG23
+        SEL MB1
 LN_XP:  SEL RB0
         MOV A,R2
         MOV R4,A
@@ -867,7 +1850,9 @@ LN_XP:  SEL RB0
         MOV R5,A        ; R5:R4 := |dx|
         MOV R0,#TYL
         MOV R1,#CYL
+        SEL MB0
         CALL SUB16      ; R3:R2 := dy
+        SEL MB1
         MOV A,R3
         SEL RB1
         MOV R1,#YPLUS
@@ -875,7 +1860,9 @@ LN_XP:  SEL RB0
         JB7 LN_YP
         MOV R1,#YMINUS
         SEL RB0
+        SEL MB0
         CALL NEG23
+        SEL MB1
 LN_YP:  SEL RB1
         MOV A,R0
         ADD A,R1
@@ -931,7 +1918,9 @@ LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         MOV R6,A
         MOV A,R5
         MOV R7,A
+        SEL MB0
         CALL NEG23
+        SEL MB1
         MOV A,R2
         MOV R4,A
         MOV A,R3
@@ -973,18 +1962,828 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-; ===========================================================================
-; Labels
-; ===========================================================================
-        ORG 500h
-
-; LB: draws the text up to the label terminator.
-C_LB:   CALL PENUP
+        ORG 0DC2h
+; IN: the start-up state, also run once at start-up. The pen goes home
+; before it is changed: the trips into the pen-change zone are short there.
+C_IN:   MOV R0,#FLAGS
+        MOV @R0,#0      ; absolute plotter units, a pen, pen up
+        MOV R0,#LBTERM
+        MOV @R0,#ETX
+        CALL IPDEF
+        CALL IWDEF
+        CALL SRDEF
+        MOV R0,#DIANG
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        CALL LBSET
+        CLR A
         MOV R0,#LXL
+        MOV R6,#4
+IN_ORG: MOV @R0,A
+        INC R0
+        DJNZ R6,IN_ORG
+        SEL MB0
+        CALL SETANC
+        SEL MB1
+        SEL MB0
+        CALL SYNC
+        SEL MB1
+        MOV R4,#1
+        MOV R5,#0
+        SEL MB0
+        CALL SELPEN
+        SEL MB1
+        RET
+
+        ORG 0D00h
+; ===========================================================================
+; Instructions: scaling and the window
+; ===========================================================================
+
+; IP [p1x,p1y[,p2x,p2y]]: P1 and P2; with P1 alone P2 moves with it; IP;
+; brings back the defaults.
+C_IP:   MOV R3,#4
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        JZ IP_D
+        ADD A,#-2
+        JNC IP_RET      ; a lone number: nothing
+        MOV R0,#PCNT
+        MOV A,@R0
+        XRL A,#4
+        JZ IP_4
+        MOV R0,#PINT
+        MOV R1,#P1XL
+        SEL MB0
+        CALL SUB16
+        SEL MB1
+        MOV R0,#P2XL
+        SEL MB0
+        CALL ADDTO
+        SEL MB1
+        MOV R0,#PINT+2
+        MOV R1,#P1YL
+        SEL MB0
+        CALL SUB16
+        SEL MB1
+        MOV R0,#P2YL
+        SEL MB0
+        CALL ADDTO
+        SEL MB1
+        MOV R6,#4
+        JMP IP_CP
+IP_4:   MOV R6,#8
+IP_CP:  MOV R0,#PINT
+        MOV R1,#P1XL
+        SEL MB0
+        CALL COPY
+        SEL MB1
+        JMP IP_SET
+IP_D:   CALL IPDEF
+IP_SET: CALL SCSET
+        JMP LBSET
+IP_RET: RET
+
+        ORG 0EE2h
+; IPDEF: P1 and P2 as IN leaves them.
+IPDEF:  MOV R0,#P1XL
+        MOV @R0,#LOW(P1XDEF)
+        INC R0
+        MOV @R0,#HIGH(P1XDEF)
+        INC R0
+        MOV @R0,#LOW(P1YDEF)
+        INC R0
+        MOV @R0,#HIGH(P1YDEF)
+        INC R0
+        MOV @R0,#LOW(P2XDEF)
+        INC R0
+        MOV @R0,#HIGH(P2XDEF)
+        INC R0
+        MOV @R0,#LOW(P2YDEF)
+        INC R0
+        MOV @R0,#HIGH(P2YDEF)
+        RET
+
+        ORG 09D3h
+; IWDEF: the window is the whole page.
+IWDEF:  MOV R0,#WXL
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#LOW(XMAXU)
+        INC R0
+        MOV @R0,#HIGH(XMAXU)
+        INC R0
+        MOV @R0,#LOW(YMAXU)
+        INC R0
+        MOV @R0,#HIGH(YMAXU)
+        RET
+
+        ORG 0D46h
+; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
+C_IW:   MOV R3,#4
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        XRL A,#4
+        JZ IW_SET
+        CALL IWDEF
+        SEL MB0
+        CALL SYNC
+        SEL MB1
+        RET
+IW_SET: MOV R1,#0
+IW_C:   MOV R1,#0
+IW_ONE: MOV A,R1        ; each number held within the page
+        ADD A,#PINT
+        MOV R0,A
+        SEL MB0
         CALL LD45
-        MOV R0,#LBXL
+        SEL MB1
+        MOV R2,#LOW(YMAXU)
+        MOV R3,#HIGH(YMAXU)
+        MOV A,R1
+        JB1 IW_LX       ; the Y numbers sit at odd word places
+        MOV R2,#LOW(XMAXU)
+        MOV R3,#HIGH(XMAXU)
+IW_LX:  CALL CLAMP0
+        MOV A,R1
+        ADD A,#WXL
+        MOV R0,A
+        SEL MB0
         CALL ST45
-LB_NEXT: CALL GETRAW
+        SEL MB1
+        INC R1
+        INC R1
+        MOV A,R1
+        XRL A,#8
+        JNZ IW_ONE
+        SEL MB0
+        CALL SYNC
+        SEL MB1
+        RET
+
+        ORG 0FE8h
+; CLAMP0: R5:R4 held within 0..R3:R2.
+CLAMP0: MOV A,R5
+        JB7 C0_ZERO
+        MOV A,R2        ; CPL(limit) + value carries when value > limit
+        CPL A
+        ADD A,R4
+        MOV A,R3
+        CPL A
+        ADDC A,R5
+        JNC C0_RET
+        MOV A,R2
+        MOV R4,A
+        MOV A,R3
+        MOV R5,A
+C0_RET: RET
+C0_ZERO: MOV R4,#0
+        MOV R5,#0
+        RET
+
+        ORG 08D6h
+; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
+; ymax). SC; goes back to plotter units.
+C_SC:   MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0F7h
+        MOV @R0,A
+        MOV R3,#4
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        ADD A,#-4
+        JNC SC_RET
+        MOV R0,#PINT
+        MOV R1,#SXMIN
+        MOV R6,#8
+        SEL MB0
+        CALL COPY
+        SEL MB1
+SC_ON:  MOV R0,#FLAGS
+        MOV A,@R0
+        ORL A,#08h
+        MOV @R0,A
+        JMP SCSET
+SC_RET: RET
+
+        ORG 0A72h
+; SCSET: the axis records from SC's numbers and P1, P2.
+SCSET:  MOV R0,#FLAGS
+        MOV A,@R0
+        JB3 SS_ON
+        RET
+SS_ON:  MOV R0,#SCX
+        MOV R1,#SXMIN
+        MOV R6,#P1XL
+        CALL SSAX
+        MOV R0,#SCY
+        MOV R1,#SXMIN+4
+        MOV R6,#P1YL
+; SSAX: one axis record (at R0) from SC's minimum and maximum (at R1) and
+; P1 (at R6; P2 4 bytes on): origin P1, user origin the minimum, scale
+; (P2 - P1) / (max - min).
+SSAX:   MOV A,R0
+        MOV R2,A
+        MOV R0,#ISP
+        MOV @R0,A
+        INC R0
+        MOV A,R1
+        MOV @R0,A
+        INC R0
+        MOV A,R6
+        MOV @R0,A
+        MOV R0,A
+        MOV A,R2
+        MOV R1,A
+        MOV R6,#2
+        SEL MB0
+        CALL COPY       ; origin := P1
+        SEL MB1
+        MOV R0,#ISQ
+        MOV A,@R0
+        MOV R0,A
+        MOV R6,#2
+        SEL MB0
+        CALL COPY       ; user origin := min
+        SEL MB1
+        MOV R0,#ISE
+        MOV A,@R0
+        MOV R1,A
+        ADD A,#4
+        MOV R0,A
+        SEL MB0
+        CALL SUB16      ; P2 - P1
+        SEL MB1
+        MOV R0,#ISP
+        MOV A,@R0
+        ADD A,#4
+        MOV R0,A
+        CALL ST23
+        MOV R0,#ISQ
+        MOV A,@R0
+        MOV R1,A
+        ADD A,#2
+        MOV R0,A
+        SEL MB0
+        CALL SUB16      ; max - min
+        SEL MB1
+        MOV A,R2
+        ORL A,R3
+        JNZ SA_DEN
+        INC R2          ; max = min: one unit, not a division by 0
+SA_DEN: MOV R0,#ISP
+        MOV A,@R0
+        ADD A,#6
+        MOV R0,A
+ST23:   MOV A,R2        ; the word at @R0 := R3:R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A
+        RET
+
+        ORG 09A5h
+
+; ===========================================================================
+; Instructions: label size, direction, spacing and origin
+; ===========================================================================
+
+; SI w,h: characters w cm wide and h cm high; SI; as after IN.
+C_SI:   MOV R3,#2
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        XRL A,#2
+        JNZ SR_D
+        MOV R2,#1
+        JMP SZ_SET
+
+; SR w,h: characters w percent of P2 - P1 across and h percent up; SR; as
+; after IN (0.75, 1.5).
+C_SR:   MOV R3,#2
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        XRL A,#2
+        JNZ SR_D
+        MOV R2,#0
+SZ_SET: MOV R0,#SZMODE
+        MOV A,R2
+        MOV @R0,A
+        MOV R0,#PFIX
+        MOV R1,#SZW
+        MOV R6,#4
+        SEL MB0
+        CALL COPY
+        SEL MB1
+        JMP LBSET
+SR_D:   CALL SRDEF
+        JMP LBSET
+
+        ORG 09EDh
+; SRDEF: the size after IN.
+SRDEF:  MOV R0,#SZMODE
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#LOW(192)       ; 0.75
+        INC R0
+        MOV @R0,#HIGH(192)
+        INC R0
+        MOV @R0,#LOW(384)       ; 1.5
+        INC R0
+        MOV @R0,#HIGH(384)
+        RET
+
+        ORG 08A7h
+; DI run,rise: labels along that direction; DI; along X.
+C_DI:   MOV R3,#2
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        XRL A,#2
+        JNZ DI_D
+        MOV R0,#PINT    ; the numbers as they are if one is 100 or more,
+        CALL BIG        ; else in 256ths, for the fraction's sake
+        JC DI_SET
+        MOV R0,#PINT+2
+        CALL BIG
+        JC DI_SET
+        MOV R0,#PFIX
+        MOV R1,#PINT
+        MOV R6,#4
+        SEL MB0
+        CALL COPY
+        SEL MB1
+DI_SET: CALL ATAN
+        JMP DI_ST
+DI_D:   CLR A
+        MOV R4,A
+        MOV R5,A
+DI_ST:  MOV R0,#DIANG
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        JMP LBSET
+
+        ORG 0AEAh
+; BIG: CY set when the word at @R0 is 100 or more in size.
+BIG:    SEL MB0
+        CALL LD45
+        SEL MB1
+        SEL MB0
+        CALL ABS45
+        SEL MB1
+        MOV A,R5
+        ADD A,#0FFh
+        JC BG_RET
+        MOV A,R4
+        ADD A,#-100
+BG_RET: RET
+
+        ORG 0800h
+; LBSET: the font vectors (eighths of a unit) from size, direction, P1
+; and P2: a grid column (a quarter of the width) along the direction, a
+; grid row (a sixth of the height) across it, the advance and the line feed.
+LBSET:  MOV R0,#DIANG   ; -sine, cosine, sine
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        MOV R2,#90
+        MOV R3,#0
+        SEL MB0
+        CALL ADDSAT
+        SEL MB1
+        CALL SINE
+        MOV R0,#COSV
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#DIANG
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        CALL SINE
+        MOV R0,#SINV
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        SEL MB0
+        CALL NEG45
+        SEL MB1
+        MOV R0,#NSINV
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#SZMODE
+        MOV A,@R0
+        JZ LS_REL
+        MOV R2,#2       ; SI: cm in 256ths * 400 * 8 / 256
+        MOV R3,#0
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV R2,#25
+        MOV R3,#0
+        MOV R0,#SZW
+        CALL LS_SZ
+        MOV R0,#PINT+8
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R2,#25
+        MOV R3,#0
+        JMP LS_H
+LS_REL: MOV R2,#LOW(3200)       ; SR: percent in 256ths * 8 / 25600
+        MOV R3,#HIGH(3200)
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV R0,#P2XL
+        MOV R1,#P1XL
+        SEL MB0
+        CALL SUB16
+        SEL MB1
+        MOV R0,#SZW
+        CALL LS_SZ
+        MOV R0,#PINT+8
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#P2YL
+        MOV R1,#P1YL
+        SEL MB0
+        CALL SUB16
+        SEL MB1
+LS_H:   MOV R0,#SZH
+        CALL LS_SZ
+        MOV R6,#6       ; a row: a sixth of the height
+        CALL LS_DIV
+        MOV R6,#NSINV
+        MOV R0,#VX8
+        CALL VMUL8
+        MOV R0,#PINT+8  ; a column: a quarter of the width
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        MOV R6,#4
+        CALL LS_DIV
+        MOV R6,#COSV
+        MOV R0,#UX8
+        CALL VMUL8
+        MOV R4,#6       ; the advance: 6 columns
+        MOV R5,#0
+        MOV R6,#UX8
+        MOV R0,#ADX8
+        CALL VMUL1
+        MOV R4,#LOW(-12)        ; the line feed: 12 rows down
+        MOV R5,#HIGH(-12)
+        MOV R6,#VX8
+        MOV R0,#FX8
+VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
+        MOV R3,#0
+        JMP VM_GO
+
+        ORG 0BCAh
+; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
+; times (cosine, sine).
+VMUL8:  MOV R2,#0
+        MOV R3,#1
+VM_GO:  MOV A,R0
+        MOV R7,A
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV A,R7
+        MOV R0,A
+        MOV R1,#ZERO4
+        JMP VSCALE
+
+        ORG 0DF3h
+; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
+; eighths of a unit.
+LS_SZ:  SEL MB0
+        CALL LD45
+        SEL MB1
+        SEL MB0
+        CALL MULDIV
+        SEL MB1
+        SEL MB0
+        CALL HOLDC
+        SEL MB1
+        RET
+
+        ORG 0BEAh
+; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
+LS_DIV: MOV A,R6
+        MOV R2,A
+        MOV R3,#0
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV R2,#1
+        SEL MB0
+        CALL MULDIV
+        SEL MB1
+        RET
+
+        ORG 0B00h
+; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
+; the largest angle of the first quarter not past it, then its quarter;
+; (0, 0) is 0.
+ATAN:   MOV R0,#PINT
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        SEL MB0
+        CALL ABS45
+        SEL MB1
+        MOV R0,#PINT+4
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#PINT+2
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        SEL MB0
+        CALL ABS45
+        SEL MB1
+        MOV R0,#PINT+6
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#PINT+8  ; the angle, counted up while not past the direction
+        MOV @R0,#0
+        MOV R0,#PINT+4
+        MOV A,@R0
+        INC R0
+        ORL A,@R0
+        INC R0
+        ORL A,@R0
+        INC R0
+        ORL A,@R0
+        MOV R0,#PINT+8
+        JZ AT_Q         ; (0, 0)
+AT_L:   MOV A,@R0
+        XRL A,#90
+        JZ AT_Q
+        XRL A,#90
+        INC A
+        CALL ATEST
+        MOV R0,#PINT+8
+        JC AT_Q
+        INC @R0
+        JMP AT_L
+AT_Q:   MOV A,@R0
+        MOV R4,A
+        MOV R5,#0
+        MOV R0,#PINT+1  ; X negative: 180 - angle
+        MOV A,@R0
+        CPL A
+        JB7 AT_Y
+        SEL MB0
+        CALL NEG45
+        SEL MB1
+        MOV R2,#180
+        MOV R3,#0
+        SEL MB0
+        CALL ADDSAT
+        SEL MB1
+AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
+        MOV A,@R0
+        CPL A
+        JB7 AT_RET
+        SEL MB0
+        CALL NEG45
+        SEL MB1
+AT_RET: RET
+
+        ORG 0D84h
+; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
+ATEST:  MOV R4,A
+        MOV R5,#0
+        MOV R0,#PINT+11
+        MOV @R0,A
+        CALL SINE
+        MOV R0,#PINT+4
+        SEL MB0
+        CALL LD23
+        SEL MB1
+        SEL MB0
+        CALL MULS
+        SEL MB1
+        MOV R0,#SQN
+        MOV A,R4
+        MOV @R0,A
+        INC R0
+        MOV A,R5
+        MOV @R0,A
+        INC R0
+        MOV A,R6
+        MOV @R0,A
+        MOV R0,#PINT+11
+        MOV A,@R0
+        ADD A,#90
+        MOV R4,A
+        MOV R5,#0
+        CALL SINE
+        MOV R0,#PINT+6
+        SEL MB0
+        CALL LD23
+        SEL MB1
+        SEL MB0
+        CALL MULS
+        SEL MB1
+        MOV R0,#SQN     ; CPL(cos * |y|) + sin * |x| carries when it is more
+        MOV A,R4
+        CPL A
+        ADD A,@R0
+        INC R0
+        MOV A,R5
+        CPL A
+        ADDC A,@R0
+        INC R0
+        MOV A,R6
+        CPL A
+        ADDC A,@R0
+        RET
+
+
+        ORG 0C00h
+
+; ===========================================================================
+; Vectors, circles and arcs
+; ===========================================================================
+
+; VSCALE: the point at @R0 := the point at @R1 + R5:R4 times the vector at
+; @R6 (eighths of a unit) over the word at MDDL, held to the coordinate
+; range. Changes R1-R7, F0, F1.
+VSCALE: SEL MB0
+        CALL SETPTR
+        SEL MB1
+        MOV R0,#PINT+12
+        SEL MB0
+        CALL ST45       ; the factor
+        SEL MB1
+        MOV R0,#VCNT
+        MOV @R0,#2
+VS_ONE: MOV R0,#ULPTR
+        MOV A,@R0
+        MOV R0,A
+        SEL MB0
+        CALL LD23
+        SEL MB1
+        MOV R0,#PINT+12
+        SEL MB0
+        CALL LD45
+        SEL MB1
+        SEL MB0
+        CALL MULDIV
+        SEL MB1
+        MOV R0,#URPTR
+        MOV A,@R0
+        MOV R0,A
+        SEL MB0
+        CALL LD23
+        SEL MB1
+        SEL MB0
+        CALL ADDSAT
+        SEL MB1
+        SEL MB0
+        CALL HOLDC
+        SEL MB1
+        MOV R0,#UPTR
+        MOV A,@R0
+        MOV R0,A
+        SEL MB0
+        CALL ST45
+        SEL MB1
+        MOV R0,#UPTR    ; on to the Y of all three
+        INC @R0
+        INC @R0
+        INC R0
+        INC @R0
+        INC @R0
+        INC R0
+        INC @R0
+        INC @R0
+        MOV R0,#VCNT
+        MOV A,@R0
+        DEC A
+        MOV @R0,A
+        JNZ VS_ONE
+        RET
+
+        ORG 0AD5h
+; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
+VADD:   MOV A,R0
+        MOV R7,A
+        MOV R2,#8
+        MOV R3,#0
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV A,R1
+        MOV R6,A
+        MOV A,R7
+        MOV R0,A
+        MOV R1,A
+        MOV R4,#1
+        MOV R5,#0
+        JMP VSCALE
+
+        ORG 0CDDh
+; LFEED: the line start (ANX, ANY) and the pen one line down.
+LFEED:  MOV R0,#ANXL
+        MOV R1,#FX8
+        CALL VADD
+        MOV R0,#LXL
+        MOV R1,#FX8
+        JMP VADD
+
+        ORG 0C94h
+; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
+; Changes R2, R6.
+SINE:   MOV A,R5
+        JB7 SN_ADD
+SN_BIG: MOV A,R4        ; 360 and more: 360 less
+        ADD A,#LOW(-360)
+        MOV R2,A
+        MOV A,R5
+        ADDC A,#HIGH(-360)
+        JB7 SN_OK
+        MOV R5,A
+        MOV A,R2
+        MOV R4,A
+        JMP SN_BIG
+SN_ADD: MOV A,R4        ; below 0: 360 more
+        ADD A,#LOW(360)
+        MOV R4,A
+        MOV A,R5
+        ADDC A,#HIGH(360)
+        MOV R5,A
+        JMP SINE
+SN_OK:  MOV R6,#0       ; 180-359: the negative of 0-179
+        MOV A,R4
+        ADD A,#LOW(-180)
+        MOV R2,A
+        MOV A,R5
+        ADDC A,#HIGH(-180)
+        JB7 SN_Q
+        MOV A,R2
+        MOV R4,A
+        INC R6
+SN_Q:   MOV A,R4        ; 91-179: as 180 - angle
+        ADD A,#-91
+        JNC SN_T
+        MOV A,R4
+        CPL A
+        ADD A,#181
+        MOV R4,A
+SN_T:   MOV R5,#1       ; 90 degrees: 256, one more than a byte holds
+        MOV A,R4
+        XRL A,#90
+        JZ SN_90
+        DEC R5
+        MOV A,R4
+        ADD A,#LOW(SINTAB)
+        MOVP3 A,@A
+SN_90:  MOV R4,A
+        MOV A,R6
+        JZ SN_RET
+        SEL MB0
+        CALL NEG45
+        SEL MB1
+        RET
+SN_RET: RET
+
+        ORG 0B63h
+
+; ===========================================================================
+; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
+; ===========================================================================
+
+; LB text: a label. Each line of it (up to CR, LF, the terminator, or
+; LBMAX characters) is gathered, then drawn at once. CR goes
+; back to the start of the line the label began on (or of the last LF),
+; LF one line down; small letters are drawn as capitals, printable bytes
+; without a glyph as blank cells, other control bytes not at all. The pen
+; is left up at the next cell.
+C_LB:   MOV R0,#LBN
+        MOV @R0,#0
+LB_NEXT:SEL MB0
+        CALL GETRAW
+        SEL MB1
         MOV R2,A
         MOV R0,#LBTERM
         XRL A,@R0
@@ -997,109 +2796,184 @@ LB_NEXT: CALL GETRAW
         JZ LB_LF
         MOV A,R2
         ADD A,#-20h
-        JNC LB_NEXT     ; other control bytes draw nothing
+        JNC LB_NEXT
         MOV A,R2
+        SEL MB0
         CALL UPPER
+        SEL MB1
         MOV R2,A
         ADD A,#-60h
-        JNC LB_GLY
-        MOV R2,#' '     ; no glyph: a blank cell
-LB_GLY: MOV A,R2
-        CALL GLYPH
+        JNC LB_KEEP
+        MOV R2,#' '
+LB_KEEP: MOV R0,#LBN
+        MOV A,@R0
+        INC @R0
+        ADD A,#LBBUF
+        MOV R1,A
+        MOV A,R2
+        MOV @R1,A
+        MOV A,@R0
+        XRL A,#LBMAX
+        JNZ LB_NEXT
+        CALL LBFLUSH    ; full: what it holds is drawn
         JMP LB_NEXT
-LB_CR:  MOV R0,#LBXL
-        CALL LD45
-        MOV R0,#LXL
-        CALL ST45
-        CALL PLOT
+LB_CR:  CALL LBFLUSH
+        MOV R0,#ANXL
+        MOV R1,#LXL
+        MOV R6,#4
+        SEL MB0
+        CALL COPY
+        SEL MB1
         JMP LB_NEXT
-LB_LF:  MOV R2,#LOW(-LINEU)
-        MOV R3,#HIGH(-LINEU)
-        MOV R0,#LYL
-        CALL ADDTO
-        CALL PLOT
+LB_LF:  CALL LBFLUSH
+        CALL LFEED
         JMP LB_NEXT
-LB_END: JMP PLOT        ; the pen waits, up, at the next cell
+LB_END: CALL LBFLUSH
+        SEL MB0
+        CALL SYNC
+        SEL MB1
+        RET
 
-; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (LX, LY),
-; then moves LX on by one cell.
+        ORG 0C4Ah
+; LBFLUSH: draws the characters gathered from the pen position, empties the
+; buffer and leaves the pen at the next cell.
+LBFLUSH: MOV R0,#LBN
+        MOV A,@R0
+        JNZ LF_GO
+        RET
+LF_GO:  MOV R0,#LXL      ; the line starts at the pen
+        MOV R1,#LOXL
+        MOV R6,#4
+        SEL MB0
+        CALL COPY
+        SEL MB1
+        MOV R0,#LBI
+        MOV @R0,#0
+LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
+        MOV A,@R0
+        MOV R0,#GOXL
+        CALL LF_ADV
+        MOV R0,#LBI
+        MOV A,@R0
+        ADD A,#LBBUF
+        MOV R0,A
+        MOV A,@R0
+        CALL GLYPH
+        MOV R0,#LBI
+        INC @R0
+        MOV A,@R0
+        MOV R1,#LBN
+        XRL A,@R1
+        JNZ LF_CH
+        MOV R0,#LBN     ; the pen at the next cell
+        MOV A,@R0
+        MOV @R0,#0
+        MOV R0,#LXL
+; LF_ADV: the point at @R0 := the line origin + A advances.
+LF_ADV: MOV R4,A
+        MOV A,R0
+        MOV R6,A
+        MOV R2,#8
+        MOV R3,#0
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV A,R6
+        MOV R0,A
+        MOV R5,#0
+        MOV R1,#LOXL
+        MOV R6,#ADX8
+        CALL VSCALE
+        RET
+
+        ORG 0A00h
+; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
+; GOY), scaled and turned by the font vectors. The glyph is found by
+; passing over the ones before it in its page.
 GLYPH:  MOV R3,#HIGH(FONT1)
         ADD A,#-40h
-        JNC GL_IDX      ; 20h-3Fh: the first font page
+        JNC GL_PG       ; 20h-3Fh: the first font page
         MOV R3,#HIGH(FONT2)
-GL_IDX: ADD A,#LOW(GLYIDX+40h-20h)
-        MOVP3 A,@A
-        MOV R0,#FPL
+GL_PG:  ANL A,#1Fh      ; glyphs to pass over: each page holds 32 in order
+        MOV R0,#CHR
         MOV @R0,A
+        MOV R0,#FPL
+        MOV @R0,#LOW(G_SPC)     ; the first glyph of either page
         INC R0
         MOV A,R3
         MOV @R0,A
-        MOV R0,#LXL
-        CALL LD45
-        MOV R0,#GOXL
-        CALL ST45
-        MOV R0,#LYL
-        CALL LD45
-        MOV R0,#GOYL
-        CALL ST45
+GL_SKIP: MOV R0,#CHR
+        MOV A,@R0
+        JZ GL_NEXT
+        DEC A
+        MOV @R0,A
+GL_PASS: CALL FONTRD
+        INC A
+        JNZ GL_PASS     ; up to its GEND
+        JMP GL_SKIP
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
         INC A
         JZ GL_END       ; GEND
-        DEC A
+        MOV R0,#FLAGS   ; pen down, unless bit 7 says up
+        MOV A,@R0
+        ORL A,#04h
+        MOV @R0,A
+        MOV R0,#CHR
+        MOV A,@R0
         JB7 GL_UP
-        CALL PENDN
         JMP GL_XY
-GL_UP:  CALL PENUP
-GL_XY:  MOV R0,#CHR
+GL_UP:  MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0FBh
+        MOV @R0,A
+GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
+        MOV R1,#NXL
+        MOV R6,#4
+        SEL MB0
+        CALL COPY
+        SEL MB1
+        MOV R2,#8
+        MOV R3,#0
+        SEL MB0
+        CALL SETMDD
+        SEL MB1
+        MOV R0,#CHR
         MOV A,@R0
         SWAP A
         ANL A,#07h
-        CALL GRID
-        MOV R0,#GOXL
-        CALL LD45
-        CALL ADDSAT
-        MOV R0,#LXL
-        CALL ST45
+        MOV R6,#UX8
+        CALL GL_MOV
         MOV R0,#CHR
         MOV A,@R0
         ANL A,#0Fh
-        CALL GRID
-        MOV R0,#GOYL
-        CALL LD45
-        CALL ADDSAT
-        MOV R2,#LOW(-2*GRIDU)   ; font rows count from 2 below the baseline
-        MOV R3,#HIGH(-2*GRIDU)
-        CALL ADDSAT
-        MOV R0,#LYL
-        CALL ST45
-        CALL PLOT
+        ADD A,#-2       ; font rows count from 2 below the baseline
+        MOV R6,#VX8
+        CALL GL_MOV
+        SEL MB0
+        CALL DRAWTO
+        SEL MB1
         JMP GL_NEXT
-GL_END: CALL PENUP
-        MOV R0,#GOXL
-        CALL LD45
-        MOV R2,#LOW(CELLU)
-        MOV R3,#HIGH(CELLU)
-        CALL ADDSAT
-        MOV R0,#LXL
-        CALL ST45
-        MOV R0,#GOYL
-        CALL LD45
-        MOV R0,#LYL
-        JMP ST45
-
-; GRID: R3:R2 := A * GRIDU (A at most 10).
-GRID:   RL A
-        RL A
-        RL A
-        MOV R2,A
-        ADD A,R2
-        ADD A,R2
-        MOV R2,A
-        MOV R3,#0
+GL_END: MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0FBh
+        MOV @R0,A
         RET
 
+        ORG 0BDAh
+; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
+GL_MOV: MOV R4,A
+        MOV R5,#0
+        JB7 GM_NEG
+        JMP GM_GO
+GM_NEG: MOV R5,#0FFh
+GM_GO:  MOV R0,#NXL
+        MOV R1,#NXL
+        CALL VSCALE
+        RET
+
+        ORG 0BB9h
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -1115,171 +2989,5 @@ FONTRD: MOV R0,#FPL
         JMP RDF1
 FR_2:   MOV A,R2
         JMP RDF2
-
-
-; ===========================================================================
-; Tables in page 3, read with MOVP3
-; ===========================================================================
-        ORG 300h
-; Phase state (bank 1 R7, Y in bits 5-4, X in bits 1-0) to BUS value: the
-; phases 5h, 6h, 0Ah, 9h on each nibble. The gaps between are never read.
-PHASES: DB 55h,56h,5Ah,59h
-        ORG PHASES+10h
-        DB 65h,66h,6Ah,69h
-        ORG PHASES+20h
-        DB 0A5h,0A6h,0AAh,0A9h
-        ORG PHASES+30h
-        DB 95h,96h,9Ah,99h
-
-        ORG 3C0h
-; Glyph offsets for the characters 20h-5Fh: 20h-3Fh in page FONT1, 40h-5Fh
-; in page FONT2.
-GLYIDX:
-        DB LOW(G_SPC),LOW(G_EXCL),LOW(G_QUOT),LOW(G_HASH),LOW(G_DLR),LOW(G_PCT),LOW(G_AMP),LOW(G_APOS)
-        DB LOW(G_LPAR),LOW(G_RPAR),LOW(G_STAR),LOW(G_PLUS),LOW(G_COMMA),LOW(G_MINUS),LOW(G_DOT),LOW(G_SLASH)
-        DB LOW(G_0),LOW(G_1),LOW(G_2),LOW(G_3),LOW(G_4),LOW(G_5),LOW(G_6),LOW(G_7)
-        DB LOW(G_8),LOW(G_9),LOW(G_COLON),LOW(G_SEMI),LOW(G_LESS),LOW(G_EQUAL),LOW(G_GREAT),LOW(G_QUEST)
-        DB LOW(G_AT),LOW(G_A),LOW(G_B),LOW(G_C),LOW(G_D),LOW(G_E),LOW(G_F),LOW(G_G)
-        DB LOW(G_H),LOW(G_I),LOW(G_J),LOW(G_K),LOW(G_L),LOW(G_M),LOW(G_N),LOW(G_O)
-        DB LOW(G_P),LOW(G_Q),LOW(G_R),LOW(G_S),LOW(G_T),LOW(G_U),LOW(G_V),LOW(G_W)
-        DB LOW(G_X),LOW(G_Y),LOW(G_Z),LOW(G_LBRK),LOW(G_BSL),LOW(G_RBRK),LOW(G_CARET),LOW(G_UNDER)
-
-; ===========================================================================
-; Stroke font
-; ===========================================================================
-; One byte a point on a grid of 5 columns (x 0-4) by 9 rows (y -2 to 6, the
-; baseline at 0, capitals 6 high): bits 6-4 x, bits 3-0 y + 2. Bit 7 set
-; moves to the point with the pen up, clear draws to it. GEND ends a glyph.
-; The glyph's cell is 6 columns wide (CELLU); a grid step is GRIDU units.
-GU      EQU 80h
-GEND    EQU 0FFh
-; Pxy: the point in column x, row y (PxM: row -1).
-P0M     EQU 01h
-P00     EQU 02h
-P01     EQU 03h
-P02     EQU 04h
-P03     EQU 05h
-P04     EQU 06h
-P05     EQU 07h
-P06     EQU 08h
-P1M     EQU 11h
-P10     EQU 12h
-P11     EQU 13h
-P12     EQU 14h
-P13     EQU 15h
-P14     EQU 16h
-P15     EQU 17h
-P16     EQU 18h
-P2M     EQU 21h
-P20     EQU 22h
-P21     EQU 23h
-P22     EQU 24h
-P23     EQU 25h
-P24     EQU 26h
-P25     EQU 27h
-P26     EQU 28h
-P3M     EQU 31h
-P30     EQU 32h
-P31     EQU 33h
-P32     EQU 34h
-P33     EQU 35h
-P34     EQU 36h
-P35     EQU 37h
-P36     EQU 38h
-P4M     EQU 41h
-P40     EQU 42h
-P41     EQU 43h
-P42     EQU 44h
-P43     EQU 45h
-P44     EQU 46h
-P45     EQU 47h
-P46     EQU 48h
-
-        ORG 600h
-FONT1:
-RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
-        RET
-G_SPC:   DB GEND                                            ; ' '
-G_EXCL:  DB GU+P26,P22,GU+P21,P20,GEND                      ; !
-G_QUOT:  DB GU+P16,P14,GU+P36,P34,GEND                      ; "
-G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,P42,GEND; #
-G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,P20   ; $
-         DB GEND
-G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40; %
-         DB P30,P31,GEND
-G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,P42      ; &
-         DB GEND
-G_APOS:  DB GU+P26,P24,GEND                                 ; '
-G_LPAR:  DB GU+P36,P25,P21,P30,GEND                         ; (
-G_RPAR:  DB GU+P16,P25,P21,P10,GEND                         ; )
-G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,P44,GEND           ; *
-G_PLUS:  DB GU+P25,P21,GU+P03,P43,GEND                      ; +
-G_COMMA: DB GU+P21,P20,P1M,GEND                             ; ,
-G_MINUS: DB GU+P03,P43,GEND                                 ; -
-G_DOT:   DB GU+P21,P20,GEND                                 ; .
-G_SLASH: DB GU+P00,P46,GEND                                 ; /
-G_0:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P01   ; 0
-         DB P45,GEND
-G_1:     DB GU+P15,P26,P20,GU+P10,P30,GEND                  ; 1
-G_2:     DB GU+P05,P16,P36,P45,P44,P00,P40,GEND             ; 2
-G_3:     DB GU+P05,P16,P36,P45,P44,P33,P13,GU+P33,P42,P41   ; 3
-         DB P30,P10,P01,GEND
-G_4:     DB GU+P30,P36,P02,P42,GEND                         ; 4
-G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,P00,GEND         ; 5
-G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,P03      ; 6
-         DB GEND
-G_7:     DB GU+P06,P46,P10,GEND                             ; 7
-G_8:     DB GU+P13,P04,P05,P16,P36,P45,P44,P33,P13,P02      ; 8
-         DB P01,P10,P30,P41,P42,P33,GEND
-G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,P43      ; 9
-         DB GEND
-G_COLON: DB GU+P25,P24,GU+P22,P21,GEND                      ; :
-G_SEMI:  DB GU+P25,P24,GU+P22,P20,P1M,GEND                  ; ;
-G_LESS:  DB GU+P46,P03,P40,GEND                             ; <
-G_EQUAL: DB GU+P04,P44,GU+P02,P42,GEND                      ; =
-G_GREAT: DB GU+P06,P43,P00,GEND                             ; >
-G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,P20,GEND  ; ?
-
-        ORG 700h
-FONT2:
-RDF2:   MOVP A,@A       ; the reader of this page
-        RET
-G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
-         DB P10,P40,GEND
-G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,P43,GEND          ; A
-G_B:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P33,P42,P41   ; B
-         DB P30,P00,GEND
-G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,GEND         ; C
-G_D:     DB GU+P00,P06,P26,P44,P42,P20,P00,GEND             ; D
-G_E:     DB GU+P40,P00,P06,P46,GU+P03,P33,GEND              ; E
-G_F:     DB GU+P00,P06,P46,GU+P03,P33,GEND                  ; F
-G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,P23      ; G
-         DB GEND
-G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,P43,GEND           ; H
-G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,P30,GEND           ; I
-G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,P46,GEND          ; J
-G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,P40,GEND           ; K
-G_L:     DB GU+P06,P00,P40,GEND                             ; L
-G_M:     DB GU+P00,P06,P23,P46,P40,GEND                     ; M
-G_N:     DB GU+P00,P06,P40,P46,GEND                         ; N
-G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GEND     ; O
-G_P:     DB GU+P00,P06,P36,P45,P44,P33,P03,GEND             ; P
-G_Q:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P22   ; Q
-         DB P40,GEND
-G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,P40,GEND  ; R
-G_S:     DB GU+P45,P36,P16,P05,P04,P13,P33,P42,P41,P30      ; S
-         DB P10,P01,GEND
-G_T:     DB GU+P06,P46,GU+P26,P20,GEND                      ; T
-G_U:     DB GU+P06,P01,P10,P30,P41,P46,GEND                 ; U
-G_V:     DB GU+P06,P20,P46,GEND                             ; V
-G_W:     DB GU+P06,P10,P23,P30,P46,GEND                     ; W
-G_X:     DB GU+P00,P46,GU+P06,P40,GEND                      ; X
-G_Y:     DB GU+P06,P23,P46,GU+P23,P20,GEND                  ; Y
-G_Z:     DB GU+P06,P46,P00,P40,GEND                         ; Z
-G_LBRK:  DB GU+P36,P16,P10,P30,GEND                         ; [
-G_BSL:   DB GU+P06,P40,GEND                                 ; \
-G_RBRK:  DB GU+P16,P36,P30,P10,GEND                         ; ]
-G_CARET: DB GU+P04,P26,P44,GEND                             ; ^
-G_UNDER: DB GU+P0M,P4M,GEND                                 ; _
 
         END

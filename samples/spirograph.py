@@ -4,7 +4,7 @@ segments, the dense sample of the demo firmware.
 
 A hypotrochoid is the path of a pen at distance d from the centre of a wheel
 of radius r rolling inside a ring of radius R. The figures are centred in the
-firmware's drawable area (0..5120 x 0..3200 plotter units).
+firmware's page (0..11040 x 0..7721 plotter units).
 
 Usage: python3 spirograph.py [OUTPUT]   (default: spirograph.plt beside this script)
 """
@@ -12,7 +12,7 @@ import math
 import os
 import sys
 
-CENTRE = (2560, 1600)
+CENTRE = (5520, 3860)
 
 
 def hypotrochoid(ring, wheel, pen, radius, points_per_turn):
@@ -40,8 +40,8 @@ def curve(pen_number, points):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "spirograph.plt")
-    outer = hypotrochoid(90, 35, 50, 1550, 500)   # 7 turns, 18 lobes
-    inner = hypotrochoid(60, 16, 24, 640, 300)    # 4 turns, 15 lobes
+    outer = hypotrochoid(90, 35, 50, 3700, 500)   # 7 turns, 18 lobes
+    inner = hypotrochoid(60, 16, 24, 1530, 300)    # 4 turns, 15 lobes
     lines = ["IN;"] + curve(2, outer) + curve(4, inner) + ["PU;SP0;"]
     with open(out, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")

@@ -36,19 +36,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The firmware's geometry: origin pixel, steps of 8 plotter units.
+// The firmware's geometry: origin pixel, steps of 20 plotter units, the
+// page's hard clip limits.
 constexpr int OriginX = 24;
 constexpr int OriginY = 420;
-constexpr int RightEdge = OriginX + 640;   // X 5120 units
-constexpr int TopEdge = OriginY - 400;     // Y 3200 units
+constexpr int XMaxU = 11040;
+constexpr int YMaxU = 7721;
+constexpr int RightEdge = OriginX + 552;   // X 11040 units
+constexpr int TopEdge = OriginY - 386;     // Y 7721 units
+// A label's character cell after IN: 0.75 % of P2X - P1X (10000) wide, and
+// half as much again from one character to the next.
+constexpr double CellU = 1.5 * 75;
 // The documented bound: instructions from a byte's acknowledge to the next
 // ready signal.
-constexpr uint64_t HandshakeBound = 25000;
+constexpr uint64_t HandshakeBound = 1500000;
 
 const QSize PictureSize(700, 440);
 
-int PixelX(int units) { return OriginX + (units + 4) / 8; }
-int PixelY(int units) { return OriginY - (units + 4) / 8; }
+int PixelX(double units) { return OriginX + int((units + 10) / 20); }
+int PixelY(double units) { return OriginY - int((units + 10) / 20); }
 
 const QRgb White = qRgb(255, 255, 255);
 const QRgb PenRgb[5] = {0, qRgb(0, 0, 0), qRgb(0, 0, 255), qRgb(0, 128, 0), qRgb(255, 0, 0)};  // by HP-GL pen
@@ -222,26 +228,40 @@ TEST_F(Firmware, PenNumbersAboveFourWrapAndSp0DrawsNothing)
 // ---------------------------------------------------------------------------
 // Coordinates
 
-// Points far outside, and numbers past 16 bits, end on the area's edge: the
-// pen draws along the border and never reaches the pen-change zone (no turn
-// of the holder, nothing left of the origin).
-TEST_F(Firmware, ClampsPointsToTheDrawableArea)
+// Lines are cut at the page: the pen lifts where a line leaves it and comes
+// down where it comes back, instead of running along the edge; the carriage
+// never reaches the pen-change zone; numbers past 16 bits are held.
+TEST_F(Firmware, ClipsLinesAtThePageEdge)
 {
     const TPlot plot = PlotText("IN;SP1;PU-3000,-3000;PD9000,-3000,9000,9000,-3000,9000,-3000,-3000;"
                                 "PU99999,99999;PD-99999,-99999;"
-                                // 4 x 30000 held at 32767, not wrapped round to -11072
-                                "PU0,0;PR30000,30000,30000,30000,30000,30000,30000,30000;PD;PR-1000,-1000;PU;");
+                                "PU10000,1000;PD13000,2000,10000,3000;"  // out across the right edge and back
+                                "PU0,0;PR30000,30000,30000,30000;PD;PR-1000,-1000;PU;");
     ASSERT_EQ(plot.status, 0) << plot.err;
     int inked = 0;
     EXPECT_EQ(InkOutside(plot.picture, OriginX, TopEdge, RightEdge, OriginY, &inked), 0);
     EXPECT_GT(inked, 0);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
-             {OriginX, OriginY}, {RightEdge, OriginY}, {RightEdge, TopEdge}, {OriginX, TopEdge},
-             {(OriginX + RightEdge) / 2, OriginY}, {RightEdge, (OriginY + TopEdge) / 2},
-             {(OriginX + RightEdge) / 2, TopEdge}, {OriginX, (OriginY + TopEdge) / 2}})
-        EXPECT_EQ(plot.picture.pixel(x, y), PenRgb[1]) << "border pixel " << x << "," << y;
-    // The held position is still far beyond the corner: PR -1000 stays there.
-    EXPECT_EQ(plot.Pen(), std::to_string(RightEdge) + "," + std::to_string(TopEdge) + ",U,0");
+    const QRgb black = PenRgb[1];
+    const QImage& p = plot.picture;
+    // Of the big square only its side at X 9000 crosses the page.
+    for (int y : {100, 3000, 7600})
+        EXPECT_EQ(p.pixel(PixelX(9000), PixelY(y)), black) << "side at y " << y;
+    for (int x : {2000, 6000}) {
+        EXPECT_EQ(p.pixel(PixelX(x), OriginY), White) << "bottom edge at x " << x;
+        EXPECT_EQ(p.pixel(PixelX(x), TopEdge), White) << "top edge at x " << x;
+    }
+    for (int y : {2000, 5000})
+        EXPECT_EQ(p.pixel(OriginX, PixelY(y)), White) << "left edge at y " << y;
+    // The diagonal, its ends held at 16383 each way, crosses the whole page.
+    for (int u : {200, 3000, 7500})
+        EXPECT_EQ(p.pixel(PixelX(u), PixelY(u)), black) << "diagonal at " << u;
+    // The excursion is drawn up to the edge and again from it, with nothing
+    // along the edge between.
+    EXPECT_EQ(p.pixel(PixelX(10500), PixelY(1000 + 500.0 / 3)), black);
+    EXPECT_EQ(p.pixel(PixelX(10500), PixelY(3000 - 500.0 / 3)), black);
+    EXPECT_EQ(p.pixel(RightEdge, PixelY(2000)), White);
+    // The points beyond the page leave the carriage at the last point on it.
+    EXPECT_EQ(plot.Pen(), std::to_string(OriginX) + "," + std::to_string(OriginY) + ",U,0");
 }
 
 TEST_F(Firmware, MovesByRelativeAndSignedFractionalNumbers)
@@ -267,9 +287,9 @@ TEST_F(Firmware, ReadsHpglAsProgramsWriteIt)
     const std::string plain = "IN;SP2;PU400,400;PD1400,400,1400,1400;PA2000,1000;PD2500,1500;"
                               "PU400,2000;LBA;B\x03PU;";
     const std::string messy = "\x1b.(\x1b.I81;;17:\x1b.N;19:\x1b.@;;;:\x1b.B\x1b.O"
-                              "in;\r\nSC0,100,0,100;ip;di1,0;sp2;\r\n"
+                              "in;\r\nSC;ip;di1,0;PW0.35;LT;sp2;\r\n"
                               "pu 400 400 pd 1400,400 , 1400 1400\r\n"
-                              "VS10PA2000,1000DF;PD2500,1500;SR.5,.7\n"
+                              "VS10PA2000,1000DF;PD2500,1500;SR;PT.3;FT1;AF;AH;NR;EC1;OE;OI;OS\n"
                               "PU400,2000LBA;B\x03pu";
     const TPlot a = PlotText(plain);
     const TPlot b = Plot(Write("messy.plt", messy));
@@ -278,8 +298,8 @@ TEST_F(Firmware, ReadsHpglAsProgramsWriteIt)
     EXPECT_TRUE(a.picture == b.picture) << "the two ways of writing it draw differently";
     EXPECT_EQ(a.Pen(), b.Pen());
     EXPECT_EQ(b.picture.pixel(PixelX(900), PixelY(400)), PenRgb[2]);
-    // "A;B" is three cells of 144 units: the ';' was drawn, not taken as the end.
-    EXPECT_EQ(b.Pen(), std::to_string(PixelX(400 + 3 * 144)) + "," + std::to_string(PixelY(2000)) + ",U,1");
+    // "A;B" is three cells: the ';' was drawn, not taken as the end.
+    EXPECT_EQ(b.Pen(), std::to_string(PixelX(400 + 3 * CellU)) + "," + std::to_string(PixelY(2000)) + ",U,1");
 }
 
 TEST_F(Firmware, EndsLabelsWhereDtSays)
@@ -288,12 +308,12 @@ TEST_F(Firmware, EndsLabelsWhereDtSays)
     const TPlot plot = PlotText("IN;SP1;PU400,400;DT*;LBAB\x03" "C*DT;PU400,1000;LBD*E\x03PU;");
     ASSERT_EQ(plot.status, 0) << plot.err;
     // Second label: D, '*' and E are three cells.
-    EXPECT_EQ(plot.Pen(), std::to_string(PixelX(400 + 3 * 144)) + "," + std::to_string(PixelY(1000)) + ",U,0");
+    EXPECT_EQ(plot.Pen(), std::to_string(PixelX(400 + 3 * CellU)) + "," + std::to_string(PixelY(1000)) + ",U,0");
     // First label: A, B, the ETX drawing nothing, C: something inked in C's cell.
     const QImage& p = plot.picture;
     bool inkInC = false;
-    for (int x = PixelX(400 + 2 * 144); x < PixelX(400 + 3 * 144); ++x)
-        for (int y = PixelY(400 + 144); y <= PixelY(400); ++y)
+    for (int x = PixelX(400 + 2 * CellU); x < PixelX(400 + 3 * CellU); ++x)
+        for (int y = PixelY(400 + CellU); y <= PixelY(400); ++y)
             inkInC |= p.pixel(x, y) != White;
     EXPECT_TRUE(inkInC);
 }
@@ -355,8 +375,10 @@ TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
     const std::vector<fs::path> files = {
         fs::path(P8050_SAMPLES) / "square_star.plt", fs::path(P8050_SAMPLES) / "colours.plt",
         fs::path(P8050_SAMPLES) / "labels.plt", fs::path(P8050_SAMPLES) / "spirograph.plt",
-        Write("slow.plt", "IN;SP4;PU5120,3200;IN;SP2;PU5120,3200;SP1;PU0,0;PD5120,3200;PU0,3200;"
-                          "SP4;PU5120,0;SP1;PD0,3200;PU0,0;LB8888@@@@&&&&\x03"
+        Write("slow.plt", "IN;SP4;PU11040,7721;IN;SP2;PU11040,7721;SP1;PU0,0;PD11040,7721;PU0,7721;"
+                          "SP4;PU11040,0;SP1;PD0,7721;PU0,0;LB8888@@@@&&&&\x03"
+                          "SI2,3;DI1,1;PU200,200;LB" + std::string(47, 'W') + "\x03"
+                          "SC-1,1,-1,1;PU-2,-2;PD2,2,-2,2;SC;"
                           "PU0,1000;LB" + std::string(36, 'W') + "\r\x03PU;")};
     for (const fs::path& file : files) {
         uint64_t instructions = 0, sinceAck = 0, longest = 0, bytes = 0;
