@@ -175,7 +175,11 @@ TEST_P(Sample, PlotsItsReferencePicture)
     EXPECT_EQ(InkOutside(plot.picture, OriginX, TopEdge, RightEdge, OriginY), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmware, Sample, ::testing::Values("square_star", "colours", "labels", "spirograph"));
+// The last three were written by gnuplot's hpgl terminal and by pstoedit
+// (samples/real_tools.sh).
+INSTANTIATE_TEST_SUITE_P(Firmware, Sample,
+                         ::testing::Values("square_star", "colours", "labels", "spirograph", "gnuplot_function",
+                                           "gnuplot_polar", "pstoedit_figure"));
 
 // ---------------------------------------------------------------------------
 // Pens
@@ -375,6 +379,8 @@ TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
     const std::vector<fs::path> files = {
         fs::path(P8050_SAMPLES) / "square_star.plt", fs::path(P8050_SAMPLES) / "colours.plt",
         fs::path(P8050_SAMPLES) / "labels.plt", fs::path(P8050_SAMPLES) / "spirograph.plt",
+        fs::path(P8050_SAMPLES) / "gnuplot_function.plt", fs::path(P8050_SAMPLES) / "gnuplot_polar.plt",
+        fs::path(P8050_SAMPLES) / "pstoedit_figure.plt",
         Write("slow.plt", "IN;SP4;PU11040,7721;IN;SP2;PU11040,7721;SP1;PU0,0;PD11040,7721;PU0,7721;"
                           "SP4;PU11040,0;SP1;PD0,7721;PU0,0;LB8888@@@@&&&&\x03"
                           "SI2,3;DI1,1;PU200,200;LB" + std::string(47, 'W') + "\x03"
