@@ -15,6 +15,29 @@ bool FirmwareLoaded = false;
 uint32_t InstrCounter = 0;
 uint8_t StopFlag = 0;
 
+uint64_t MachineSteps = 0;
+uint64_t MachineCycles = 0;
+
+// Machine cycles per opcode, sixteen a row.
+const uint8_t CycleCounts[256] = {
+    /* 00 */ 1, 1, 2, 2, 2, 1, 1, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* 10 */ 1, 1, 2, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 20 */ 1, 1, 1, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 30 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 2, 2, 1, 2, 2, 2, 2,
+    /* 40 */ 1, 1, 1, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 50 */ 1, 1, 2, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 60 */ 1, 1, 1, 1, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 70 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 80 */ 2, 2, 1, 2, 2, 1, 2, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* 90 */ 2, 2, 2, 2, 2, 1, 2, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* A0 */ 1, 1, 1, 2, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* B0 */ 2, 2, 2, 2, 2, 1, 2, 1,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* C0 */ 1, 1, 1, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* D0 */ 1, 1, 2, 2, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* E0 */ 1, 1, 1, 2, 2, 1, 2, 1,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* F0 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+};
+
 void (*BusChangedHook)() = nullptr;
 void (*PortP1ChangedHook)() = nullptr;
 void (*RefreshHook)() = nullptr;
@@ -27,6 +50,8 @@ void CpuInit(TCpu8050* cpu, const std::string& romPath)
     std::memset(cpu, 0, sizeof *cpu);
     Prescaler = 0;
     FirmwareLoaded = false;
+    MachineSteps = 0;
+    MachineCycles = 0;
     cpu->Rom = new uint8_t[RomSize]();
     cpu->Ram = new uint8_t[RamSize];
     std::memset(cpu->Ram, 0xFF, RamSize);
@@ -72,9 +97,13 @@ void CpuStep()
 {
     TimerTick();  // the step's own tick; FetchByte ticks once per byte
 
-    OpcodeTable[FetchByte()]();
+    const uint8_t op = FetchByte();
+    ++MachineSteps;
+    MachineCycles += CycleCounts[op];
+    OpcodeTable[op]();
     TCpu8050* c = Cpu;
     if (c->TimerIrq) {
+        MachineCycles += 2;
         // The only interrupt there is: entered on every overflow, whatever
         // EN/DIS TCNTI said, and nothing marks it as in progress.
         c->TimerIrq = 0;

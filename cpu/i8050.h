@@ -58,6 +58,17 @@ extern bool FirmwareLoaded;
 extern uint32_t InstrCounter;
 extern uint8_t StopFlag;
 
+// Machine time: every instruction that runs, whoever runs it (Step, Run, Fast
+// Run, Eval n, the print feed, the debugger), and the machine cycles they take
+// by the datasheet: 2 for every two-byte instruction and for MOVX, IN, OUTL,
+// INS, MOVP, MOVP3, MOVD, ANLD, ORLD, RET, RETR and JMPP, else 1; entering the
+// timer interrupt adds 2 (it is a forced CALL). The timer keeps its own rule,
+// a tick per instruction plus one per byte fetched, so its count is not
+// derived from these. CpuInit zeroes both; Reset CPU does not: time goes on.
+extern uint64_t MachineSteps;
+extern uint64_t MachineCycles;
+extern const uint8_t CycleCounts[256];
+
 // How the core reaches the plotter: after every write to the BUS port (and
 // INS A,BUS) and to port 1. Set by whoever assembles the machine
 // (MachineStart); either may be null, and the core then drives no mechanism.
