@@ -43,6 +43,7 @@ void (*PortP1ChangedHook)() = nullptr;
 void (*RefreshHook)() = nullptr;
 void (*AppendLineHook)(const std::string& line) = nullptr;
 int ReportDepth = 0;
+uint16_t PortWriteAddress = 0;
 
 void CpuInit(TCpu8050* cpu, const std::string& romPath)
 {

@@ -109,16 +109,25 @@ inline uint8_t& Reg(int r) { return Cpu->Ram[Cpu->RB * 24 + r]; }
 inline uint8_t& Indirect(int i) { return Cpu->Ram[Reg(i)]; }
 inline uint8_t RomAt(uint32_t address) { return Cpu->Rom[address & 0xFFF]; }
 
-inline void CallBusChanged()
+// The start address of the instruction whose port write called the hook now,
+// for whoever records what the mechanism did. The handler knows its length,
+// so only port writes pay for it.
+extern uint16_t PortWriteAddress;
+
+inline void CallBusChanged(int length = 0)
 {
-    if (BusChangedHook)
+    if (BusChangedHook) {
+        PortWriteAddress = uint16_t((Cpu->PC - length) & 0xFFF);
         BusChangedHook();
+    }
 }
 
-inline void CallPortP1Changed()
+inline void CallPortP1Changed(int length)
 {
-    if (PortP1ChangedHook)
+    if (PortP1ChangedHook) {
+        PortWriteAddress = uint16_t((Cpu->PC - length) & 0xFFF);
         PortP1ChangedHook();
+    }
 }
 
 // RB and PSW bit 4 name the register bank together: every bank change goes

@@ -2,17 +2,17 @@
 // Writes to BUS and port 1 reach the plotter at once, changed value or not.
 #include "ops.h"
 
-void OutlBusA() { Cpu->BUS = Cpu->A; CallBusChanged(); }
+void OutlBusA() { Cpu->BUS = Cpu->A; CallBusChanged(1); }
 // The read strobes the bus on the chip, so the mechanism hears it too: with
 // BUS unchanged no stepper moves, but the pen paints (or moves to) its point.
-void InsABus() { Cpu->A = Cpu->BUS; CallBusChanged(); }
-void OrlBusImm() { uint8_t v = FetchByte(); Cpu->BUS |= v; CallBusChanged(); }
-void AnlBusImm() { uint8_t v = FetchByte(); Cpu->BUS &= v; CallBusChanged(); }
+void InsABus() { Cpu->A = Cpu->BUS; CallBusChanged(1); }
+void OrlBusImm() { uint8_t v = FetchByte(); Cpu->BUS |= v; CallBusChanged(2); }
+void AnlBusImm() { uint8_t v = FetchByte(); Cpu->BUS &= v; CallBusChanged(2); }
 
 void InAP1() { Cpu->A = Cpu->P1; }
-void OutlP1A() { Cpu->P1 = Cpu->A; CallPortP1Changed(); }
-void OrlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 |= v; CallPortP1Changed(); }
-void AnlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 &= v; CallPortP1Changed(); }
+void OutlP1A() { Cpu->P1 = Cpu->A; CallPortP1Changed(1); }
+void OrlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 |= v; CallPortP1Changed(2); }
+void AnlP1Imm() { uint8_t v = FetchByte(); Cpu->P1 &= v; CallPortP1Changed(2); }
 
 void InAP2() { Cpu->A = Cpu->P2; }
 void OutlP2A() { Cpu->P2 = Cpu->A; }
