@@ -3,8 +3,11 @@
 
 #include "i8050.h"
 #include "platform.h"
+#include "record.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -48,10 +51,25 @@ TWaitEnd Wait(const TFeedControl& control, TFeedWait wait, uint64_t byteNumber)
 
 } // namespace
 
+// Strokes drawn during the print name it and the byte last taken.
+struct THostPrintScope {
+    explicit THostPrintScope(const std::string& path)
+    {
+        std::vector<uint8_t> bytes;
+        if (RecordOn) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        HostPrintBegin(std::filesystem::path(path).filename().string(), std::move(bytes));
+    }
+    ~THostPrintScope() { HostPrintEnd(); }
+};
+
 TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
 {
     TFeedResult result;
     TByteFile file(path);
+    const THostPrintScope recordScope(path);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (!error)
@@ -77,6 +95,7 @@ TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
         if (Wait(control, TFeedWait::Acknowledge, byteNumber) == TWaitEnd::BrokenOff)
             return brokenOff(TFeedWait::Acknowledge);
         Cpu->INT = 0;
+        HostByteTake(uint32_t(byteNumber - 1));
         result.BytesSent = byteNumber;
         if (control.Pump && !control.Pump())
             return brokenOff(TFeedWait::None);

@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "plotter.h"
+#include "record.h"
 
 #include <exception>
 
@@ -18,6 +19,7 @@ void MachineStart(TCpu8050* cpu, const std::string& romPath)
     }
     PlotterStart();
     PaperCreate();
+    RecordReset();
     if (loadFailure)
         std::rethrow_exception(loadFailure);
 }

@@ -4,6 +4,7 @@
 #include "plotter.h"
 
 #include "i8050.h"
+#include "record.h"
 
 int32_t PenX = 0;
 int32_t PenY = 0;
@@ -49,8 +50,10 @@ void BusChanged()
     uint8_t bus = Cpu->BUS;
     uint8_t xPhase = bus & 0x0F;
     uint8_t yPhase = bus >> 4;
+    const int32_t oldX = PenX, oldY = PenY;
     if (xPhase) {
         uint8_t code = StepTable[xPhase * 16 + LastXPhase];
+        PlotStats.XSteps += code != 0;
         if (code == 1) {
             if (PenX > 0)
                 --PenX;
@@ -66,6 +69,7 @@ void BusChanged()
     }
     if (yPhase) {
         uint8_t code = StepTable[yPhase * 16 + LastYPhase];
+        PlotStats.YSteps += code != 0;
         if (code == 1)
             ++PenY;
         else if (code == 2)
@@ -74,9 +78,18 @@ void BusChanged()
     }
     if (bus == 0)
         return;  // runs during reset, before the paper exists
+    if (PenX != oldX || PenY != oldY) {
+        const bool diagonal = PenX != oldX && PenY != oldY;
+        uint64_t& moves = PenDown ? (diagonal ? PlotStats.DownDiagonal : PlotStats.DownStraight)
+                                  : (diagonal ? PlotStats.UpDiagonal : PlotStats.UpStraight);
+        ++moves;
+    }
     if (PenDown) {
+        const int32_t x0 = Paper.CurX, y0 = Paper.CurY;
         PaperLineTo(PenX, PenY);
         PaperSetPixel(PenX, PenY, PenColors[PenIndex & 3]);
+        if (RecordOn)
+            RecordStroke(x0, y0);
     } else {
         PaperMoveTo(PenX, PenY);
     }
@@ -89,15 +102,24 @@ void PenChange()
     PenChangeLatch = true;
     --PenIndex;
     PaperSetColor(PenColors[PenIndex & 3]);
+    ++PlotStats.HolderTurns;
+    if (RecordOn)
+        RecordPenEvent(TPenEventKind::Turn, uint8_t(PenIndex + 1));
 }
 
 void PortP1Changed()
 {
     uint8_t p1 = Cpu->P1;
+    const bool wasDown = PenDown;
     if (!(p1 & 0x01))
         PenDown = false;
     if (!(p1 & 0x02))
         PenDown = true;
+    if (PenDown != wasDown) {
+        PlotStats.PenDowns += PenDown;
+        if (RecordOn)
+            RecordPenEvent(PenDown ? TPenEventKind::Down : TPenEventKind::Up, PenIndex);
+    }
 }
 
 void PlotterStart()

@@ -1,0 +1,43 @@
+// The record written out: strokes and pen events as CSV, the port timeline
+// as a VCD file that waveform viewers open, the sheet as SVG, the plot's
+// figures as one line, and a stroke's provenance as a sentence.
+#pragma once
+
+#include "record.h"
+
+#include <string>
+
+// "step,address,x0,y0,x1,y1,pen,host_byte_index" and a row per stroke; the
+// address in hex, the pen 1-4, the index empty without a print.
+std::string StrokesCsv();
+// "step,address,event,x,y,old_pen,new_pen"; event down, up or turn.
+std::string PenEventsCsv();
+
+// The timeline with time in nanoseconds at a crystal of mhz (15 crystal
+// periods a machine cycle): the ports, both motors' phases and the direction
+// each step took, the solenoid and handshake bits of P1.
+std::string TimelineVcd(double mhz);
+
+// The current sheet: one path per pen-down run in the pen's colour, on a
+// canvas of the sheet's size times scale.
+std::string PaperSvg(double scale);
+
+// The drawn part of the current sheet, clipped to it; false when nothing is.
+bool PaperDrawnArea(int& left, int& top, int& right, int& bottom);
+
+// "STATS pen_down=… pen_up=… pen_downs=… turns=… x_steps=… y_steps=…
+// steps=… cycles=… seconds=…", lengths in pen steps, the time at mhz.
+std::string StatsLine(const TPlotStats& stats, double mhz);
+
+// The HP-GL command around byte index of a print: from after the previous
+// ';' (or line end) to its own ';', at most 40 characters.
+std::string HostCommandAt(const THostPrint& print, uint32_t index);
+// "drawn by 4AF (LINE+12) at step 1,234,567, pen 2, byte 346 of colours.plt:
+// `PD100,200;`"; the label part only when label is not empty, the print part
+// only with a print. Bytes are numbered from 1 here, as the feed numbers them.
+std::string StrokeDescribe(const TStroke& stroke, const std::string& label);
+// 1234567 as "1,234,567".
+std::string GroupedNumber(uint64_t value);
+
+// Writes text to path; raises EPlatformError naming the file when it cannot.
+void WriteTextFile(const std::string& path, const std::string& text);

@@ -1,0 +1,274 @@
+// The record of strokes, pen events and port changes, the paper rebuilt from
+// it, and the plot's statistics.
+#include "record.h"
+
+#include "i8050.h"
+#include "plotter.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool RecordOn = false;
+bool StrokesFull = false;
+std::vector<TStroke> Strokes;
+std::vector<TPenEvent> PenEvents;
+std::vector<TTimelineSample> Timeline;
+std::vector<uint64_t> SheetClears;
+TPlotStats PlotStats;
+std::vector<THostPrint> HostPrints;
+uint8_t HostPrint = 0;
+uint32_t HostByteTaken = NoHostByte;
+
+namespace {
+
+// Strokes were recorded while the paper drew nothing (a replay of history):
+// the sheet no longer shows the record.
+bool PaperBehind = false;
+// Step of the newest pen-down event: a stroke after it starts a new run.
+uint64_t LastDownStep = 0;
+bool AnyDown = false;
+
+// Anything recorded at or after step belongs to a future the machine is
+// replaying or has left: the record keeps one history.
+template <typename T> void DropFrom(std::vector<T>& record, uint64_t step)
+{
+    while (!record.empty() && record.back().Step >= step)
+        record.pop_back();
+}
+
+void NoteLastDown()
+{
+    AnyDown = false;
+    for (auto e = PenEvents.rbegin(); e != PenEvents.rend(); ++e) {
+        if (e->Kind == TPenEventKind::Down) {
+            AnyDown = true;
+            LastDownStep = e->Step;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void RecordStroke(int32_t x0, int32_t y0)
+{
+    const uint64_t step = MachineSteps;
+    if (!Strokes.empty() && Strokes.back().Step >= step)
+        DropFrom(Strokes, step);
+    // A holder turn of this same instruction stays.
+    if (!PenEvents.empty() && PenEvents.back().Step > step) {
+        DropFrom(PenEvents, step + 1);
+        NoteLastDown();
+    }
+    const uint8_t pen = PenIndex & 3;
+    bool runStart = true;
+    if (!Strokes.empty()) {
+        const TStroke& last = Strokes.back();
+        const bool joined = last.X1 == x0 && last.Y1 == y0 && (last.Pen & 3) == pen
+            && !(AnyDown && LastDownStep > last.Step);
+        // A dot where the last stroke ended, in its colour, paints nothing new.
+        if (joined && x0 == PenX && y0 == PenY)
+            return;
+        runStart = !joined;
+    }
+    if (Strokes.size() >= StrokeLimit) {
+        StrokesFull = true;
+        return;
+    }
+    if (!Paper.Pixels)
+        PaperBehind = true;
+    Strokes.push_back({step, x0, y0, PenX, PenY, HostByteTaken, PortWriteAddress,
+                       uint8_t(pen | (runStart ? StrokeRunStart : 0)), HostPrint});
+}
+
+void RecordPenEvent(TPenEventKind kind, uint8_t oldPen)
+{
+    const uint64_t step = MachineSteps;
+    if (!PenEvents.empty() && PenEvents.back().Step >= step)
+        DropFrom(PenEvents, step);
+    PenEvents.push_back({step, PenX, PenY, PortWriteAddress, kind, uint8_t(oldPen & 3), uint8_t(PenIndex & 3)});
+    if (kind == TPenEventKind::Down) {
+        AnyDown = true;
+        LastDownStep = step;
+    } else {
+        NoteLastDown();
+    }
+}
+
+void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
+{
+    // The record names at most 255 prints; the oldest name is reused after.
+    if (HostPrints.size() < 255)
+        HostPrints.push_back({name, std::move(bytes)});
+    else
+        HostPrints.back() = {name, std::move(bytes)};
+    HostPrint = uint8_t(HostPrints.size());
+    HostByteTaken = NoHostByte;
+}
+
+void HostByteTake(uint32_t index) { HostByteTaken = index; }
+
+void HostPrintEnd()
+{
+    HostPrint = 0;
+    HostByteTaken = NoHostByte;
+}
+
+void TimelineAfterStep()
+{
+    const TCpu8050& c = *Cpu;
+    if (!Timeline.empty()) {
+        const TTimelineSample& last = Timeline.back();
+        if (last.Step >= MachineSteps)
+            DropFrom(Timeline, MachineSteps);
+        else if (last.BUS == c.BUS && last.P1 == c.P1 && last.P2 == c.P2 && last.INT == c.INT)
+            return;
+    }
+    Timeline.push_back({MachineSteps, MachineCycles, c.BUS, c.P1, c.P2, c.INT});
+}
+
+void RecordReset()
+{
+    Strokes.clear();
+    PenEvents.clear();
+    Timeline.clear();
+    SheetClears.clear();
+    HostPrints.clear();
+    HostPrint = 0;
+    HostByteTaken = NoHostByte;
+    StrokesFull = false;
+    PaperBehind = false;
+    AnyDown = false;
+    PlotStats = TPlotStats();
+}
+
+void RecordTruncate()
+{
+    const uint64_t after = MachineSteps + 1;
+    DropFrom(Strokes, after);
+    if (!PenEvents.empty() && PenEvents.back().Step >= after) {
+        DropFrom(PenEvents, after);
+        NoteLastDown();
+    }
+    DropFrom(Timeline, after);
+}
+
+size_t SheetFirstStroke()
+{
+    uint64_t clear = 0;
+    bool cleared = false;
+    for (uint64_t s : SheetClears) {
+        if (s <= MachineSteps && (!cleared || s > clear)) {
+            clear = s;
+            cleared = true;
+        }
+    }
+    if (!cleared)
+        return 0;
+    return size_t(std::upper_bound(Strokes.begin(), Strokes.end(), clear,
+                                   [](uint64_t s, const TStroke& k) { return s < k.Step; })
+                  - Strokes.begin());
+}
+
+void PaperRebuild()
+{
+    if (!Paper.Pixels)
+        return;
+    const int curX = Paper.CurX, curY = Paper.CurY;
+    const uint32_t color = Paper.Color;
+    std::fill_n(Paper.Pixels, size_t(TPaperImage::Width) * TPaperImage::Height, 0xFFFFFFFFu);
+    for (size_t i = SheetFirstStroke(); i < Strokes.size() && Strokes[i].Step <= MachineSteps; ++i) {
+        const TStroke& s = Strokes[i];
+        const uint32_t ink = PenColors[s.Pen & 3];
+        PaperMoveTo(s.X0, s.Y0);
+        PaperSetColor(ink);
+        PaperLineTo(s.X1, s.Y1);
+        PaperSetPixel(s.X1, s.Y1, ink);
+    }
+    Paper.CurX = curX;
+    Paper.CurY = curY;
+    Paper.Color = color;
+    Paper.DirtyLeft = 0;
+    Paper.DirtyTop = 0;
+    Paper.DirtyRight = TPaperImage::Width - 1;
+    Paper.DirtyBottom = TPaperImage::Height - 1;
+    PaperBehind = false;
+}
+
+bool PaperFollowTime()
+{
+    // A full record cannot say what the sheet held: leave it as it is.
+    const bool stale = PaperBehind || (!Strokes.empty() && Strokes.back().Step > MachineSteps);
+    RecordTruncate();
+    if (!stale || StrokesFull)
+        return false;
+    PaperRebuild();
+    return true;
+}
+
+void PaperNewSheet()
+{
+    SheetClears.push_back(MachineSteps);
+    if (!Paper.Pixels)
+        return;
+    std::fill_n(Paper.Pixels, size_t(TPaperImage::Width) * TPaperImage::Height, 0xFFFFFFFFu);
+    Paper.DirtyLeft = 0;
+    Paper.DirtyTop = 0;
+    Paper.DirtyRight = TPaperImage::Width - 1;
+    Paper.DirtyBottom = TPaperImage::Height - 1;
+}
+
+long StrokeNearest(double x, double y, double maxDistance)
+{
+    long best = -1;
+    double bestD2 = maxDistance * maxDistance;
+    for (size_t i = SheetFirstStroke(); i < Strokes.size(); ++i) {
+        const TStroke& s = Strokes[i];
+        const double ax = s.X0, ay = s.Y0, bx = s.X1 - ax, by = s.Y1 - ay;
+        const double len2 = bx * bx + by * by;
+        double t = len2 > 0 ? ((x - ax) * bx + (y - ay) * by) / len2 : 0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double dx = ax + t * bx - x, dy = ay + t * by - y;
+        const double d2 = dx * dx + dy * dy;
+        // The later of two equally near strokes lies on top.
+        if (d2 <= bestD2) {
+            bestD2 = d2;
+            best = long(i);
+        }
+    }
+    return best;
+}
+
+TPlotStats PlotStatsNow()
+{
+    TPlotStats s = PlotStats;
+    s.Steps = MachineSteps;
+    s.Cycles = MachineCycles;
+    return s;
+}
+
+TPlotStats PlotStatsSince(const TPlotStats& start)
+{
+    const TPlotStats now = PlotStatsNow();
+    TPlotStats d;
+    d.XSteps = now.XSteps - start.XSteps;
+    d.YSteps = now.YSteps - start.YSteps;
+    d.DownStraight = now.DownStraight - start.DownStraight;
+    d.DownDiagonal = now.DownDiagonal - start.DownDiagonal;
+    d.UpStraight = now.UpStraight - start.UpStraight;
+    d.UpDiagonal = now.UpDiagonal - start.UpDiagonal;
+    d.PenDowns = now.PenDowns - start.PenDowns;
+    d.HolderTurns = now.HolderTurns - start.HolderTurns;
+    d.Steps = now.Steps - start.Steps;
+    d.Cycles = now.Cycles - start.Cycles;
+    return d;
+}
+
+double PenDownLength(const TPlotStats& s) { return double(s.DownStraight) + double(s.DownDiagonal) * std::sqrt(2.0); }
+double PenUpLength(const TPlotStats& s) { return double(s.UpStraight) + double(s.UpDiagonal) * std::sqrt(2.0); }
+
+const char* PenColorName(uint8_t pen)
+{
+    static const char* const names[4] = {"black", "blue", "green", "red"};
+    return names[pen & 3];
+}

@@ -1,0 +1,116 @@
+// What the pen did and when: every stroke with the instruction that made it,
+// the pen events, the port timeline and the plot's statistics. Plain C++; the
+// mechanism records here while RecordOn is set, and the paper can be rebuilt
+// from the strokes for any instant of the recorded time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t NoHostByte = 0xFFFFFFFF;
+
+// One line or dot, as BusChanged drew it with the pen down. 32 bytes.
+struct TStroke {
+    uint64_t Step;           // MachineSteps once the drawing instruction had run
+    int32_t X0, Y0, X1, Y1;  // from the paper's current point to the pen
+    uint32_t HostByte;       // index of the host byte last taken, NoHostByte without a print
+    uint16_t Address;        // the instruction that wrote the port
+    uint8_t Pen;             // 0-3, PenColors' index; bit 7: a pen-down run starts here
+    uint8_t Print;           // 0 none, else HostPrints[Print - 1]
+};
+constexpr uint8_t StrokeRunStart = 0x80;
+
+enum class TPenEventKind : uint8_t { Down, Up, Turn };
+
+struct TPenEvent {
+    uint64_t Step;
+    int32_t X, Y;
+    uint16_t Address;
+    TPenEventKind Kind;
+    uint8_t OldPen, NewPen;  // 0-3; equal unless Kind is Turn
+};
+
+// The ports as they stood after an instruction, one entry per change.
+struct TTimelineSample {
+    uint64_t Step, Cycles;
+    uint8_t BUS, P1, P2, INT;
+};
+
+// Running totals since the machine started; a print's figures are the
+// difference of two of these (PlotStatsSince).
+struct TPlotStats {
+    uint64_t XSteps = 0, YSteps = 0;             // motor steps that moved carriage, paper
+    uint64_t DownStraight = 0, DownDiagonal = 0;  // pen-down moves along one axis, both
+    uint64_t UpStraight = 0, UpDiagonal = 0;
+    uint64_t PenDowns = 0, HolderTurns = 0;
+    uint64_t Steps = 0, Cycles = 0;              // machine time, filled by PlotStatsNow
+};
+
+// A print file that strokes can point into.
+struct THostPrint {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+};
+
+// Recording of strokes, pen events and (through TimelineAfterStep) the
+// timeline; off by default so that the runner pays nothing unless asked.
+extern bool RecordOn;
+// Beyond this many strokes recording stops (StrokesFull), so that a run that
+// never lifts the pen cannot eat the memory: 256 MB of record.
+constexpr size_t StrokeLimit = size_t(8) << 20;
+extern bool StrokesFull;
+
+extern std::vector<TStroke> Strokes;        // by step
+extern std::vector<TPenEvent> PenEvents;    // by step
+extern std::vector<TTimelineSample> Timeline;
+extern std::vector<uint64_t> SheetClears;   // steps at which a new sheet was put in
+extern TPlotStats PlotStats;
+extern std::vector<THostPrint> HostPrints;
+extern uint8_t HostPrint;       // print under way, 0 none
+extern uint32_t HostByteTaken;  // index of its byte last taken
+
+// Called by the mechanism (plotter.cpp).
+void RecordStroke(int32_t x0, int32_t y0);
+void RecordPenEvent(TPenEventKind kind, uint8_t oldPen);
+
+// Whoever feeds a print: begin names the file and gives its bytes (empty when
+// not at hand); take marks a byte as taken by the firmware; end closes it.
+void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes);
+void HostByteTake(uint32_t index);
+void HostPrintEnd();
+
+// After every instruction while the timeline is wanted: notes a port change.
+void TimelineAfterStep();
+
+// Forgets everything recorded (a new machine); the statistics start again.
+void RecordReset();
+// Drops what was recorded after the machine's current step (it went back).
+void RecordTruncate();
+
+// The paper after a jump in time: if the record holds strokes later than the
+// machine, or strokes recorded while nothing was drawn (a replay), the sheet
+// is painted anew from the strokes since the last new sheet. True when so.
+bool PaperFollowTime();
+// Repaints the sheet from the strokes: white, then every stroke drawn after
+// the last new sheet at or before now, as BusChanged drew it.
+void PaperRebuild();
+// A new sheet: the paper turns white; the record stays for provenance.
+void PaperNewSheet();
+// Index of the first stroke on the current sheet.
+size_t SheetFirstStroke();
+
+// The nearest stroke on the current sheet to (x, y) within maxDistance
+// pixels; -1 when none.
+long StrokeNearest(double x, double y, double maxDistance);
+
+// The figures now: PlotStats with the machine time filled in.
+TPlotStats PlotStatsNow();
+TPlotStats PlotStatsSince(const TPlotStats& start);
+double PenDownLength(const TPlotStats& stats);
+double PenUpLength(const TPlotStats& stats);
+
+// Pen number as the firmware's SP command names it (1 black ... 4 red), and
+// its colour's name.
+inline int PenNumber(uint8_t pen) { return (pen & 3) + 1; }
+const char* PenColorName(uint8_t pen);

@@ -1,0 +1,380 @@
+// What the pen did, recorded: provenance of strokes and pen events on byte
+// fixtures, the paper rebuilt from the record, and the runner's files (CSV,
+// VCD, SVG, STATS) on the demo firmware with the samples.
+#include "cpu_fixture.h"
+#include "export.h"
+#include "hostfeed.h"
+#include "record.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Record : public CpuTest {
+protected:
+    void SetUp() override
+    {
+        CpuTest::SetUp();
+        RecordOn = true;
+    }
+    void TearDown() override
+    {
+        RecordOn = false;
+        CpuTest::TearDown();
+    }
+    // The pen at (100, 100) with the paper's current point there too.
+    static void PenAt100()
+    {
+        PenX = PenY = 100;
+        PaperMoveTo(100, 100);
+    }
+};
+
+TEST_F(Record, StrokesAndEventsNameThePortWritingInstruction)
+{
+    Load({
+        0x99, 0xFD,  // 000 ANL P1,#FDh   pen down              step 1
+        0x23, 0x55,  // 002 MOV A,#55h
+        0x02,        // 004 OUTL BUS,A    a dot at (100,100)    step 3
+        0x23, 0x50,  // 005 MOV A,#50h
+        0x02,        // 007 OUTL BUS,A    the same dot again: nothing new
+        0x88, 0x06,  // 008 ORL BUS,#06h  X 5 -> 6: right       step 6
+        0x23, 0x5A,  // 00A MOV A,#5Ah
+        0x02,        // 00C OUTL BUS,A    X 6 -> A: right       step 8
+        0x23, 0xFE,  // 00D MOV A,#FEh
+        0x39,        // 00F OUTL P1,A     pen up                step 10
+    });
+    PenAt100();
+    Step(10);
+    ASSERT_EQ(Strokes.size(), 3u);
+    const struct {
+        uint64_t step;
+        uint16_t address;
+        int32_t x0, x1;
+        bool runStart;
+    } expected[] = {{3, 0x004, 100, 100, true}, {6, 0x008, 100, 101, false}, {8, 0x00C, 101, 102, false}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Strokes[i].Step, expected[i].step);
+        EXPECT_EQ(Strokes[i].Address, expected[i].address);
+        EXPECT_EQ(Strokes[i].X0, expected[i].x0);
+        EXPECT_EQ(Strokes[i].X1, expected[i].x1);
+        EXPECT_EQ(Strokes[i].Y0, 100);
+        EXPECT_EQ(Strokes[i].Y1, 100);
+        EXPECT_EQ((Strokes[i].Pen & StrokeRunStart) != 0, expected[i].runStart);
+        EXPECT_EQ(Strokes[i].HostByte, NoHostByte);
+    }
+    ASSERT_EQ(PenEvents.size(), 2u);
+    EXPECT_EQ(PenEvents[0].Kind, TPenEventKind::Down);
+    EXPECT_EQ(PenEvents[0].Address, 0x000);
+    EXPECT_EQ(PenEvents[0].Step, 1u);
+    EXPECT_EQ(PenEvents[1].Kind, TPenEventKind::Up);
+    EXPECT_EQ(PenEvents[1].Address, 0x00F);
+    EXPECT_EQ(PenEvents[1].X, 102);
+    // The nearest stroke to a point just above the last one is the last one.
+    EXPECT_EQ(StrokeNearest(101.8, 98.5, 5), 2);
+    EXPECT_EQ(StrokeNearest(300, 300, 5), -1);
+    EXPECT_EQ(StrokeDescribe(Strokes[2], "DRAW+3"), "drawn by 00C (DRAW+3) at step 8, pen 1 (black)");
+}
+
+TEST_F(Record, HolderTurnIsAnEventWithOldAndNewPen)
+{
+    Load({
+        0x23, 0x55,  // 000 MOV A,#55h
+        0x02,        // 002 OUTL BUS,A
+        0x23, 0x59,  // 003 MOV A,#59h
+        0x02,        // 005 OUTL BUS,A    X 5 -> 9: left, into the pen-change zone
+    });
+    PenX = 10;
+    Step(4);
+    ASSERT_EQ(PenEvents.size(), 1u);
+    EXPECT_EQ(PenEvents[0].Kind, TPenEventKind::Turn);
+    EXPECT_EQ(PenEvents[0].Address, 0x005);
+    EXPECT_EQ(PenNumber(PenEvents[0].OldPen), 1);
+    EXPECT_EQ(PenNumber(PenEvents[0].NewPen), 4);
+    EXPECT_EQ(PenEvents[0].X, 9);
+    EXPECT_EQ(PlotStats.HolderTurns, 1u);
+}
+
+TEST_F(Record, StrokesNameTheHostByteLastTaken)
+{
+    Load({
+        0x99, 0xFD,  // 000 ANL P1,#FDh   pen down
+        0x99, 0xEF,  // 002 ANL P1,#EFh   ready: bit 4 low
+        0x86, 0x08,  // 004 JNI 008
+        0x04, 0x04,  // 006 JMP 004
+        0x0A,        // 008 IN A,P2
+        0x89, 0x10,  // 009 ORL P1,#10h   taken: bit 4 high
+        0x02,        // 00B OUTL BUS,A    the byte drives the motors
+        0x86, 0x0C,  // 00C JNI 00C
+        0x04, 0x02,  // 00E JMP 002
+    });
+    PenAt100();
+    const fs::path print = TempPath("bytes.plt");
+    WriteFile(print, {0x55, 0x56, 0x5A, 0x59});  // X right, right, right
+    FeedPrintFile(print.string(), TFeedControl());
+    ASSERT_EQ(Strokes.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Strokes[i].HostByte, i);
+        EXPECT_EQ(Strokes[i].Address, 0x00B);
+        EXPECT_EQ(Strokes[i].Print, 1);
+    }
+    EXPECT_EQ(HostPrints.at(0).Name, "bytes.plt");
+    EXPECT_EQ(HostPrint, 0);  // the print has ended
+    EXPECT_NE(StrokeDescribe(Strokes[1], "").find("byte 2 of bytes.plt"), std::string::npos);
+}
+
+TEST_F(Record, PaperRebuiltFromTheRecordEqualsThePaperAtThatStep)
+{
+    Load(TImage().bytes);
+    TCpu8050 demo{};
+    MachineStop(&record);
+    MachineStart(&demo, P8050_FIRMWARE);
+    const std::vector<uint64_t> instants = {60000, 150000, 400000};
+    std::map<uint64_t, std::vector<uint32_t>> papers;
+    TFeedControl control;
+    control.AfterStep = [&]() {
+        if (std::find(instants.begin(), instants.end(), MachineSteps) != instants.end())
+            papers[MachineSteps].assign(Paper.Pixels, Paper.Pixels + size_t(TPaperImage::Width) * TPaperImage::Height);
+    };
+    FeedPrintFile(std::string(P8050_SAMPLES) + "/colours.plt", control);
+    ASSERT_EQ(papers.size(), instants.size());
+    const uint64_t end = MachineSteps;
+    const std::vector<uint32_t> final(Paper.Pixels, Paper.Pixels + size_t(TPaperImage::Width) * TPaperImage::Height);
+    PaperRebuild();
+    EXPECT_TRUE(std::equal(final.begin(), final.end(), Paper.Pixels)) << "rebuilt at the end";
+    // Going back in time: the record is cut there and the sheet repainted.
+    for (auto it = papers.rbegin(); it != papers.rend(); ++it) {
+        MachineSteps = it->first;
+        EXPECT_TRUE(PaperFollowTime());
+        EXPECT_TRUE(std::equal(it->second.begin(), it->second.end(), Paper.Pixels)) << "at step " << it->first;
+        EXPECT_LE(Strokes.back().Step, it->first);
+    }
+    EXPECT_LT(MachineSteps, end);
+    MachineStop(&demo);
+    Cpu = nullptr;
+}
+
+TEST_F(Record, NewSheetIsWhiteAndKeepsTheRecord)
+{
+    Load({
+        0x99, 0xFD,  // 000 ANL P1,#FDh   pen down
+        0x23, 0x55,  // 002 MOV A,#55h
+        0x02,        // 004 OUTL BUS,A    a dot at (100,100)
+    });
+    PenAt100();
+    Step(3);
+    ASSERT_EQ(Strokes.size(), 1u);
+    PaperNewSheet();
+    EXPECT_EQ(Paper.Pixels[100 * TPaperImage::Width + 100], 0xFFFFFFFFu);
+    EXPECT_EQ(Strokes.size(), 1u);
+    EXPECT_EQ(SheetFirstStroke(), 1u);
+    EXPECT_EQ(StrokeNearest(100, 100, 5), -1);  // not on this sheet
+    PaperRebuild();
+    EXPECT_EQ(Paper.Pixels[100 * TPaperImage::Width + 100], 0xFFFFFFFFu);
+}
+
+// --- The runner's files ---------------------------------------------------
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::vector<std::string>> Csv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::string cell;
+        std::istringstream fields(line);
+        while (std::getline(fields, cell, ','))
+            cells.push_back(cell);
+        if (!line.empty() && line.back() == ',')
+            cells.emplace_back();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+class RunnerFiles : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path()
+            / ("p8050-rec-" + std::to_string(getpid()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The runner's stdout by line; fails the test on a non-zero status.
+    std::vector<std::string> Run(std::vector<std::string> args)
+    {
+        const fs::path out = dir / "stdout.txt";
+        args.insert(args.begin(), P8050_RUNNER);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!freopen(out.c_str(), "w", stdout) || chdir(dir.c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(P8050_RUNNER, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::vector<std::string> lines;
+        std::istringstream text(Slurp(out));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    std::string Sample(const std::string& name) { return std::string(P8050_SAMPLES) + "/" + name; }
+};
+
+TEST_F(RunnerFiles, StatsOfASquareAreExact)
+{
+    const fs::path print = dir / "square.plt";
+    std::ofstream(print) << "IN;SP1;PU400,400;PD2400,400,2400,2400,400,2400,400,400;PU;";
+    const auto lines = Run({"--firmware", P8050_FIRMWARE, "--print", print.string(), "--stats"});
+    ASSERT_GE(lines.size(), 2u);
+    const std::string stats = lines.back();
+    // A 250-step square: 1000 steps of pen, four sides of 250. The carriage
+    // travels 74 steps to the corner, the paper 410 to the origin row and 50
+    // back up to the corner before the square.
+    for (const char* field : {"pen_down=1000.00 ", "pen_downs=1 ", "turns=0 ", "x_steps=574 ", "y_steps=960 "})
+        EXPECT_NE(stats.find(field), std::string::npos) << field << " in " << stats;
+    EXPECT_EQ(stats.rfind("STATS ", 0), 0u);
+}
+
+TEST_F(RunnerFiles, StrokesPointIntoThePrintFile)
+{
+    Run({"--firmware", P8050_FIRMWARE, "--print", Sample("square_star.plt"), "--strokes", "s.csv"});
+    const auto rows = Csv(Slurp(dir / "s.csv"));
+    ASSERT_GT(rows.size(), 100u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "address", "x0", "y0", "x1", "y1", "pen",
+                                                 "host_byte_index"}));
+    const std::string print = Slurp(Sample("square_star.plt"));
+    // The square's first side is drawn once its corner "2400,400" has come.
+    const size_t command = print.find("PD2400,400");
+    const size_t index = std::stoul(rows[2][7]);
+    EXPECT_GE(index, command + 9);
+    EXPECT_LE(index, print.find(';', command));
+    for (size_t i = 2; i < rows.size(); ++i)
+        EXPECT_GE(std::stoull(rows[i][0]), std::stoull(rows[i - 1][0]));
+}
+
+TEST_F(RunnerFiles, SvgOfTheFourPenSampleHasEveryColourAndAPathPerRun)
+{
+    Run({"--firmware", P8050_FIRMWARE, "--print", Sample("colours.plt"), "--svg", "p.svg", "--events", "e.csv",
+         "--strokes", "s.csv"});
+    const std::string svg = Slurp(dir / "p.svg");
+    for (const char* colour : {"#000000", "#0000FF", "#008000", "#FF0000"})
+        EXPECT_NE(svg.find(std::string("stroke=\"") + colour), std::string::npos) << colour;
+    size_t paths = 0;
+    for (size_t at = svg.find("<path"); at != std::string::npos; at = svg.find("<path", at + 1))
+        ++paths;
+    // Pen-down runs that drew something: a down event with a stroke before
+    // the next up.
+    const auto events = Csv(Slurp(dir / "e.csv"));
+    const auto strokes = Csv(Slurp(dir / "s.csv"));
+    std::vector<uint64_t> strokeSteps;
+    for (size_t i = 1; i < strokes.size(); ++i)
+        strokeSteps.push_back(std::stoull(strokes[i][0]));
+    size_t runs = 0;
+    for (size_t i = 1; i < events.size(); ++i) {
+        if (events[i][2] != "down")
+            continue;
+        uint64_t until = UINT64_MAX;
+        for (size_t j = i + 1; j < events.size(); ++j)
+            if (events[j][2] == "up") {
+                until = std::stoull(events[j][0]);
+                break;
+            }
+        const auto first = std::upper_bound(strokeSteps.begin(), strokeSteps.end(), std::stoull(events[i][0]));
+        runs += first != strokeSteps.end() && *first < until;
+    }
+    EXPECT_GT(runs, 4u);
+    EXPECT_EQ(paths, runs);
+}
+
+TEST_F(RunnerFiles, VcdParsesAndItsBusFollowsTheTrace)
+{
+    const auto lines = Run({"--firmware", P8050_FIRMWARE, "--print", Sample("square_star.plt"), "--trace",
+                            "--vcd", "t.vcd"});
+    // BUS after each instruction, changes only.
+    std::vector<unsigned> traceBus;
+    const std::regex busField(" BUS=([0-9A-F]{2}) ");
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (line.rfind("FINAL", 0) != 0 && std::regex_search(line, m, busField)) {
+            const unsigned v = unsigned(std::stoul(m[1], nullptr, 16));
+            if (traceBus.empty() || traceBus.back() != v)
+                traceBus.push_back(v);
+        }
+    }
+    std::istringstream vcd(Slurp(dir / "t.vcd"));
+    std::vector<std::string> tokens;
+    for (std::string t; vcd >> t;)
+        tokens.push_back(t);
+    int depth = 0;
+    bool definitions = false, timescale = false;
+    std::map<std::string, std::string> names;  // id -> name
+    size_t i = 0;
+    for (; i < tokens.size() && !definitions; ++i) {
+        if (tokens[i] == "$timescale")
+            timescale = true;
+        else if (tokens[i] == "$scope")
+            ++depth;
+        else if (tokens[i] == "$upscope")
+            --depth;
+        else if (tokens[i] == "$var")
+            names[tokens[i + 3]] = tokens[i + 4];
+        else if (tokens[i] == "$enddefinitions")
+            definitions = true;
+    }
+    EXPECT_TRUE(timescale);
+    EXPECT_TRUE(definitions);
+    EXPECT_EQ(depth, 0);
+    for (const char* wanted : {"BUS", "P1", "P2", "INT", "x_phase", "y_phase", "x_step", "y_step"})
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](auto& n) { return n.second == wanted; })) << wanted;
+    long long lastTime = -1;
+    bool ordered = true;
+    std::vector<unsigned> vcdBus;
+    for (; i < tokens.size(); ++i) {
+        const std::string& t = tokens[i];
+        if (t[0] == '#') {
+            const long long time = std::stoll(t.substr(1));
+            ordered = ordered && time > lastTime;
+            lastTime = time;
+        } else if (t[0] == 'b') {
+            if (names[tokens[i + 1]] == "BUS")
+                vcdBus.push_back(unsigned(std::stoul(t.substr(1), nullptr, 2)));
+            ++i;
+        }
+    }
+    EXPECT_TRUE(ordered);
+    ASSERT_FALSE(vcdBus.empty());
+    // The dump starts with BUS as it stood before the first instruction, as
+    // the first trace lines still show it.
+    EXPECT_EQ(vcdBus.front(), 0u);
+    EXPECT_GT(vcdBus.size(), 1000u);
+    EXPECT_EQ(vcdBus, traceBus);
+}
+
+} // namespace
