@@ -4,11 +4,14 @@
 #include "trace.h"
 
 #include "dasm48.h"
+#include "export.h"
 #include "hostfeed.h"
 #include "i8050.h"
 #include "machine.h"
+#include "pacing.h"
 #include "platform.h"
 #include "plotter.h"
+#include "record.h"
 
 #ifdef P8050_RUNNER_PNG
 #include <QImage>
@@ -40,6 +43,15 @@ const char Usage[] =
     "  --png FILE          write the paper as a PNG image\n"
     "  --png-size WxH      write only the top-left WxH of the paper\n"
     "                      (default: all of it, 1920x1080)\n"
+    "  --strokes FILE      write every stroke the pen drew as CSV: step, address,\n"
+    "                      x0, y0, x1, y1, pen, host byte index\n"
+    "  --events FILE       write the pen events (down, up, holder turns) as CSV\n"
+    "  --vcd FILE          write the ports, motor phases and steps over machine\n"
+    "                      time as a VCD file for a waveform viewer\n"
+    "  --svg FILE          write the paper as SVG, a path per pen-down run\n"
+    "  --svg-scale S       size of the SVG canvas in sheet pixels (default 1)\n"
+    "  --stats             print the plot's figures as one STATS line\n"
+    "  --real-time         run at the speed of the 11 MHz crystal\n"
     "  --help              print this text\n"
     "\n"
     "Output: 'MSG <line>' for every core message, a state line per instruction\n"
@@ -56,6 +68,13 @@ struct TOptions {
     bool Trace = false;
     int Listing = 0;
     std::optional<std::string> Png;
+    std::optional<std::string> Strokes;
+    std::optional<std::string> Events;
+    std::optional<std::string> Vcd;
+    std::optional<std::string> Svg;
+    double SvgScale = 1.0;
+    bool Stats = false;
+    bool RealTime = false;
     int PngWidth = TPaperImage::Width;
     int PngHeight = TPaperImage::Height;
 };
@@ -103,12 +122,13 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         const std::string name = argv[i];
         if (name == "--help")
             return false;
-        if (name == "--trace") {
-            options.Trace = true;
+        if (name == "--trace" || name == "--stats" || name == "--real-time") {
+            (name == "--trace" ? options.Trace : name == "--stats" ? options.Stats : options.RealTime) = true;
             continue;
         }
         static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
-                                             "--wait-limit", "--steps", "--listing", "--png", "--png-size"};
+                                             "--wait-limit", "--steps", "--listing", "--png", "--png-size",
+                                             "--strokes", "--events", "--vcd", "--svg", "--svg-scale"};
         if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
             throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
         if (i + 1 >= argc)
@@ -136,6 +156,20 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             options.Listing = int(number);
         } else if (name == "--png") {
             options.Png = value;
+        } else if (name == "--strokes") {
+            options.Strokes = value;
+        } else if (name == "--events") {
+            options.Events = value;
+        } else if (name == "--vcd") {
+            options.Vcd = value;
+        } else if (name == "--svg") {
+            options.Svg = value;
+        } else if (name == "--svg-scale") {
+            char* end = nullptr;
+            const double scale = std::strtod(value, &end);
+            if (end == value || *end || !(scale > 0 && scale <= 100))
+                throw bad();
+            options.SvgScale = scale;
         } else {  // --png-size
             if (!ParseSize(value, options.PngWidth, options.PngHeight))
                 throw bad();
@@ -167,10 +201,34 @@ void TraceStep() { PrintState(""); }
 
 void PrintMessage(const std::string& line) { PrintLine("MSG ", line.data(), line.size()); }
 
+// What runs after every instruction beside the trace: the timeline and the
+// pacing, when asked for.
+bool TimelineWanted = false;
+bool Paced = false;
+uint64_t PaceCountdown = PacerInterval;
+
+void AfterStepExtras()
+{
+    if (TimelineWanted)
+        TimelineAfterStep();
+    if (Paced && --PaceCountdown == 0) {
+        PaceCountdown = PacerInterval;
+        PacerWait();
+    }
+}
+
 // Runs count instructions, each counted in InstrCounter as Run counts them.
 void RunSteps(uint64_t count, bool trace)
 {
-    if (trace) {
+    if (TimelineWanted || Paced) {
+        for (uint64_t i = 0; i < count; ++i) {
+            CpuStep();
+            ++InstrCounter;
+            AfterStepExtras();
+            if (trace)
+                TraceStep();
+        }
+    } else if (trace) {
         for (uint64_t i = 0; i < count; ++i) {
             CpuStep();
             ++InstrCounter;
@@ -214,6 +272,13 @@ int Run(const TOptions& options)
     }
     cpu.T0 = options.T0;
     cpu.T1 = options.T1;
+    RecordOn = options.Strokes || options.Events || options.Svg;
+    TimelineWanted = options.Vcd.has_value();
+    Paced = options.RealTime;
+    if (TimelineWanted)
+        TimelineAfterStep();
+    if (Paced)
+        PacerStart(11.0);
 
     // A failed feed or PNG still leaves a defined state: report it all, then fail.
     int status = 0;
@@ -225,7 +290,13 @@ int Run(const TOptions& options)
     try {
         if (options.Print) {
             TFeedControl control;
-            if (options.Trace)
+            if (TimelineWanted || Paced)
+                control.AfterStep = [trace = options.Trace]() {
+                    AfterStepExtras();
+                    if (trace)
+                        TraceStep();
+                };
+            else if (options.Trace)
                 control.AfterStep = TraceStep;
             control.WaitLimit = options.WaitLimit;
             FeedPrintFile(*options.Print, control);
@@ -238,9 +309,34 @@ int Run(const TOptions& options)
     if (options.Listing > 0)
         for (const std::string& line : ListingLines(cpu.Rom, cpu.PC, options.Listing))
             PrintLine("", line.data(), line.size());
+    if (options.Stats) {
+        const std::string stats = StatsLine(PlotStatsNow(), 11.0);
+        PrintLine("", stats.data(), stats.size());
+    }
     if (options.Png) {
         try {
             WritePng(*options.Png, options.PngWidth, options.PngHeight);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    const std::pair<const std::optional<std::string>*, std::string (*)()> records[] = {
+        {&options.Strokes, StrokesCsv},
+        {&options.Events, PenEventsCsv},
+        {&options.Vcd, []() { return TimelineVcd(11.0); }},
+    };
+    for (const auto& [path, text] : records) {
+        if (!*path)
+            continue;
+        try {
+            WriteTextFile(**path, text());
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    if (options.Svg) {
+        try {
+            WriteTextFile(*options.Svg, PaperSvg(options.SvgScale));
         } catch (const std::exception& e) {
             fail(e);
         }
