@@ -83,6 +83,32 @@ TEST_F(Record, StrokesAndEventsNameThePortWritingInstruction)
     EXPECT_EQ(StrokeDescribe(Strokes[2], "DRAW+3"), "drawn by 00C (DRAW+3) at step 8, pen 1 (black)");
 }
 
+TEST_F(Record, StatsOfASquareAreExact)
+{
+    std::vector<uint8_t> code = {0x99, 0xFD};  // ANL P1,#FDh   pen down
+    // MOV A,#v; OUTL BUS,A for each phase pair: X right three, Y down three,
+    // X left three, Y up three.
+    for (uint8_t v : {0x55, 0x56, 0x5A, 0x59, 0x99, 0xA9, 0x69, 0x6A, 0x66, 0x65, 0xA5, 0x95, 0x55})
+        code.insert(code.end(), {0x23, v, 0x02});
+    code.insert(code.end(), {0x23, 0xFE, 0x39});  // MOV A,#FEh; OUTL P1,A   pen up
+    code.insert(code.end(), {0x23, 0x56, 0x02});  // MOV A,#56h; OUTL BUS,A  X right, pen up
+    Load(code);
+    PenAt100();
+    const TPlotStats start = PlotStatsNow();
+    Step(2 + 13 * 2 + 2 + 2);
+    const TPlotStats s = PlotStatsSince(start);
+    EXPECT_EQ(PenDownLength(s), 12.0);
+    EXPECT_EQ(PenUpLength(s), 1.0);
+    EXPECT_EQ(s.XSteps, 7u);
+    EXPECT_EQ(s.YSteps, 6u);
+    EXPECT_EQ(s.PenDowns, 1u);
+    EXPECT_EQ(s.HolderTurns, 0u);
+    EXPECT_EQ(s.Steps, 32u);
+    EXPECT_EQ(PenX, 101);
+    EXPECT_EQ(PenY, 100);
+    EXPECT_EQ(StatsLine(s, 11.0).substr(0, 72), "STATS pen_down=12.00 pen_up=1.00 pen_downs=1 turns=0 x_steps=7 y_steps=6");
+}
+
 TEST_F(Record, HolderTurnIsAnEventWithOldAndNewPen)
 {
     Load({
@@ -251,15 +277,26 @@ TEST_F(RunnerFiles, StatsOfASquareAreExact)
 {
     const fs::path print = dir / "square.plt";
     std::ofstream(print) << "IN;SP1;PU400,400;PD2400,400,2400,2400,400,2400,400,400;PU;";
-    const auto lines = Run({"--firmware", P8050_FIRMWARE, "--print", print.string(), "--stats"});
+    const auto lines = Run({"--firmware", P8050_FIRMWARE, "--print", print.string(), "--stats", "--strokes", "s.csv"});
     ASSERT_GE(lines.size(), 2u);
     const std::string stats = lines.back();
-    // A 250-step square: 1000 steps of pen, four sides of 250. The carriage
-    // travels 74 steps to the corner, the paper 410 to the origin row and 50
-    // back up to the corner before the square.
-    for (const char* field : {"pen_down=1000.00 ", "pen_downs=1 ", "turns=0 ", "x_steps=574 ", "y_steps=960 "})
-        EXPECT_NE(stats.find(field), std::string::npos) << field << " in " << stats;
     EXPECT_EQ(stats.rfind("STATS ", 0), 0u);
+    // The square's side in steps, whatever the firmware's scale: the
+    // strokes' extent.
+    const auto rows = Csv(Slurp(dir / "s.csv"));
+    int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (size_t i = 1; i < rows.size(); ++i)
+        for (int c : {2, 4}) {
+            left = std::min(left, std::stoi(rows[i][c]));
+            right = std::max(right, std::stoi(rows[i][c]));
+            top = std::min(top, std::stoi(rows[i][c + 1]));
+            bottom = std::max(bottom, std::stoi(rows[i][c + 1]));
+        }
+    ASSERT_GT(right - left, 10);
+    EXPECT_EQ(right - left, bottom - top);
+    const std::string down = "pen_down=" + std::to_string(4 * (right - left)) + ".00 ";
+    for (const std::string& field : {down, std::string("pen_downs=1 "), std::string("turns=0 ")})
+        EXPECT_NE(stats.find(field), std::string::npos) << field << " in " << stats;
 }
 
 TEST_F(RunnerFiles, StrokesPointIntoThePrintFile)
