@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the debugger in run/, a working
-# directory holding the bundled firmware as pltrom.bin and the sample files.
+# Installs what is missing, builds only what the program needs (the program
+# and the demo firmware image), and starts the debugger in run/, a working
+# directory holding the bundled firmware as pltrom.bin (with its listing and
+# symbol file) and the sample print files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+build=build
+# Ninja for a new build directory; an existing one keeps its generator.
+configure=()
+[ -f "$build/CMakeCache.txt" ] || configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
+if [ ! -x "$build/ui/plotter8050" ]; then
+  echo "First start: building the program (plotter8050) and the demo firmware image"
+  echo "(pltrom.bin, assembled with asm48). This takes a few minutes; tests and"
+  echo "benchmarks are not built (bash scripts/test.sh does that)."
+fi
+cmake -S . -B "$build" "${configure[@]}"
+cmake --build "$build" -j"$(nproc)" --target plotter8050 run-folder
 
 mkdir -p run
-if [ -f build/firmware/pltrom.bin ]; then
-  cp build/firmware/pltrom.bin run/pltrom.bin
-elif [ -f build/ui/pltrom.bin ]; then
-  cp build/ui/pltrom.bin run/pltrom.bin
-fi
-[ -d samples ] && cp samples/*.plt run/ 2>/dev/null || true
+cp "$build"/run/pltrom.* "$build"/run/*.plt run/
 
 cd run
 echo "Starting plotter8050 in $(pwd)"
-exec ../build/ui/plotter8050
+exec "../$build/ui/plotter8050"
