@@ -1,19 +1,85 @@
 // plotter8050: the debugger window, then the hidden paper window, then the
-// message loop. Closing the main window ends the program.
+// message loop. Closing the main window ends the program. With --user-folder
+// it works in the per-user folder, which the first start fills with the
+// bundled demo firmware and samples (the desktop entry starts it so).
 #include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "i8050.h"
 #include "paper.h"
+#include "platform.h"
 #include "pmain.h"
+#include "userfolder.h"
+
+namespace {
+
+const char Usage[] =
+    "Usage: plotter8050 [--user-folder]\n"
+    "Starts the debugger on the firmware image pltrom.bin in the current folder.\n"
+    "\n"
+    "  --user-folder  work in the per-user folder $XDG_DATA_HOME/plotter8050\n"
+    "                 (~/.local/share/plotter8050); when it holds no pltrom.bin,\n"
+    "                 it is filled with the bundled demo firmware and samples\n"
+    "  --help         print this text\n";
+
+// The bundle beside the installed program: <prefix>/share/plotter8050.
+std::filesystem::path BundleFolder()
+{
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "share" /
+           "plotter8050";
+}
+
+// Makes the per-user folder the working folder; gives the InfoBox line that
+// says where the program works, or why it works where it was started.
+std::string EnterUserFolder()
+{
+    try {
+        const std::filesystem::path folder = DefaultUserFolder();
+        const bool seeded = PrepareUserFolder(folder, BundleFolder().lexically_normal());
+        std::filesystem::current_path(folder);
+        // Short lines: the InfoBox is narrow.
+        return "Working folder:\n" + folder.string() + (seeded ? "\nDemo firmware and\nsamples copied in." : "");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "plotter8050: %s\n", e.what());
+        return e.what();
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    // Before the application object, which needs a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plotter8050"));
+    // Qt has taken its own options out; the rest must be ours.
+    bool userFolder = false;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--user-folder")) {
+            userFolder = true;
+            continue;
+        }
+        std::fprintf(stderr, "plotter8050: unknown argument '%s'\n\n%s", arguments[i].toLocal8Bit().constData(),
+                     Usage);
+        return 2;
+    }
+    const std::string folderNote = userFolder ? EnterUserFolder() : std::string();
+
     // The close handler ends the program itself, once no command is active.
     app.setQuitOnLastWindowClosed(false);
     new TForm1;  // sets Form1 before its FormCreate runs
     new TForm2;  // sets Form2; hidden until Show paper
+    if (!folderNote.empty())
+        InfoLine(folderNote);
     Form1->show();
     const int rc = app.exec();
     delete Form2;
