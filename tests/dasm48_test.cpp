@@ -1,3 +1,5 @@
+// The disassembler: each opcode's line and length, the cut to a capacity, and
+// the listing from PC with its wrap at the top of program memory.
 #include "dasm48.h"
 #include "opcodes.h"
 

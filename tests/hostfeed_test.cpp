@@ -1,3 +1,5 @@
+// The print feed without windows: the handshake per byte, the tail, the
+// waits' limits and stall pumps, and the files it cannot read.
 #include "hostfeed.h"
 
 #include "i8050.h"
