@@ -332,7 +332,7 @@ H_IP:   SEL MB1
         JMP C_IP
 H_SC:   SEL MB1
         JMP C_SC
-H_IW:   SEL MB1
+H_IW:
         JMP C_IW
 H_SI:   SEL MB1
         JMP C_SI
@@ -341,6 +341,8 @@ H_SR:   SEL MB1
 H_DI:   SEL MB1
         JMP C_DI
 
+H_LO:   SEL MB1
+        JMP C_LO
 H_LB:   SEL MB1
         JMP C_LB
 
@@ -351,6 +353,7 @@ CMDTAB: DB 'P','A',LOW(H_PA)
         DB 'P','R',LOW(H_PR)
         DB 'L','B',LOW(H_LB)
         DB 'S','P',LOW(H_SP)
+        DB 'L','O',LOW(H_LO)
         DB 'I','N',LOW(H_IN)
         DB 'D','T',LOW(H_DT)
         DB 'I','P',LOW(H_IP)
@@ -376,6 +379,10 @@ FRACW:  DB LOW(6554),HIGH(6554),LOW(655),HIGH(655),66,0,7,0,0,0
 ESCPAR: DB '@','H','I','M','N','T',0
         ORG PHASES+20h
         DB 0A5h,0A6h,0AAh,0A9h
+; Label origins (LO): half grid columns by LOH (left, centre, right; then
+; the same for LO 11-19, half a character further out), half rows by LOV.
+LOCOL:  DB 0,-4,-8,4,0,-12
+LOROW:  DB 0,-6,-12,6,0,-18
         ORG PHASES+30h
         DB 95h,96h,9Ah,99h
 
@@ -396,7 +403,7 @@ SINTAB:
         DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
 
 
-        ORG 0685h
+        ORG 05E8h
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -420,7 +427,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0712h
+        ORG 06D4h
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -431,7 +438,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 0324h
+        ORG 0756h
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -444,7 +451,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 06DCh
+        ORG 01EDh
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -459,7 +466,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 069Ch
+        ORG 066Dh
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -477,7 +484,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 061Fh
+        ORG 03E4h
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -496,7 +503,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0721h
+        ORG 06E3h
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -513,7 +520,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 079Eh
+        ORG 0779h
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -523,7 +530,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 07A8h
+        ORG 0783h
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -533,7 +540,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 066Dh
+        ORG 04E8h
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -699,7 +706,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 07D0h
+        ORG 07ABh
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -710,7 +717,7 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-        ORG 05CCh
+        ORG 05C8h
 ; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
 ; (sizes, directions, spaces: up to 127.99).
 FIXNUM: MOV R0,#NNEG
@@ -734,7 +741,7 @@ FX_SGN: MOV R0,#NNEG
         JMP NEG45
 FX_RET: RET
 
-        ORG 0730h
+        ORG 0700h
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
 ; Changes R1-R3, R6, R7.
@@ -748,7 +755,7 @@ NEXTNUM: CALL SKIPSEP
         RET
 NN_END: JMP PUSHB       ; CY is clear
 
-        ORG 044Ah
+        ORG 0400h
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -802,7 +809,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 07B2h
+        ORG 078Dh
 
 ; ===========================================================================
 ; Motion
@@ -820,7 +827,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0639h
+        ORG 061Fh
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -839,7 +846,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 0700h
+        ORG 06C2h
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -936,7 +943,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 058Ah
+        ORG 0586h
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -973,7 +980,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 05ABh
+        ORG 05A7h
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -1002,7 +1009,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0787h
+        ORG 0762h
 ; MUL8: R5:R4 := R5:R4 * R3:R2 / 256, rounded: a length times a sine or
 ; cosine (256 is 1), or times a factor in 256ths. Changes R1-R3, R6, R7, F0.
 MUL8:   CALL MULS
@@ -1016,7 +1023,7 @@ MUL8:   CALL MULS
         MOV R5,A
         RET
 
-        ORG 04C7h
+        ORG 047Dh
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -1069,7 +1076,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 048Dh
+        ORG 0443h
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -1117,7 +1124,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07D8h
+        ORG 07B3h
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -1127,7 +1134,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 073Fh
+        ORG 070Fh
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1143,7 +1150,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0793h
+        ORG 076Eh
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1155,7 +1162,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07F7h
+        ORG 07D2h
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1164,7 +1171,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 019Ah
+        ORG 07D8h
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1173,7 +1180,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 01A0h
+        ORG 07DEh
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1191,7 +1198,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 077Ah
+        ORG 073Ch
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1235,14 +1242,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07F0h
+        ORG 07CBh
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 06B2h
+        ORG 0683h
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1258,7 +1265,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 074Eh
+        ORG 071Eh
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1279,7 +1286,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0500h
+        ORG 04B4h
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1316,7 +1323,7 @@ OC_A:   MOV R0,#WYH
         ORL A,#8
 OC_RET: RET
 
-        ORG 0400h
+        ORG 039Ah
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1369,7 +1376,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 039Ah
+        ORG 019Fh
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1434,7 +1441,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 07BCh
+        ORG 0797h
 
 ; ===========================================================================
 ; Instructions: pens and points
@@ -1447,7 +1454,7 @@ C_PU:   MOV R0,#FLAGS
         CALL PENUP
         JMP COORDS
 
-        ORG 07C6h
+        ORG 07A1h
 C_PD:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#04h
@@ -1455,21 +1462,21 @@ C_PD:   MOV R0,#FLAGS
         CALL PDDOT
         JMP COORDS
 
-        ORG 07E0h
+        ORG 07BBh
 C_PA:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FEh
         MOV @R0,A
         JMP COORDS
 
-        ORG 07E8h
+        ORG 07C3h
 C_PR:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#01h
         MOV @R0,A
         JMP COORDS
 
-        ORG 076Ch
+        ORG 06F2h
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
         MOV R2,A
@@ -1481,7 +1488,7 @@ DT_SET: MOV R0,#LBTERM
         MOV @R0,A
         RET
 
-        ORG 06C7h
+        ORG 0698h
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1496,7 +1503,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 0534h
+        ORG 0530h
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it; CR in a label comes back here.
 MOVEPT: MOV R0,#FLAGS
@@ -1524,7 +1531,7 @@ SETANC: MOV R0,#LXL
         MOV R6,#4
         JMP COPY
 
-        ORG 075Dh
+        ORG 072Dh
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1540,7 +1547,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 0561h
+        ORG 055Dh
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1582,7 +1589,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0653h
+        ORG 0639h
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1602,6 +1609,89 @@ US_ON:  MOV R0,#URPTR
         MOV R0,A
         CALL LD23
         JMP MULDIV
+
+        ORG 0749h
+; BIG: CY set when the word at @R0 is 100 or more in size.
+BIG:    CALL LD45
+        CALL ABS45
+        MOV A,R5
+        ADD A,#0FFh
+        JC BG_RET
+        MOV A,R4
+        ADD A,#-100
+BG_RET: RET
+
+        ORG 0653h
+
+; IWDEF: the window is the whole page.
+IWDEF:  MOV R0,#WXL
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#LOW(XMAXU)
+        INC R0
+        MOV @R0,#HIGH(XMAXU)
+        INC R0
+        MOV @R0,#LOW(YMAXU)
+        INC R0
+        MOV @R0,#HIGH(YMAXU)
+        RET
+
+        ORG 0500h
+; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
+C_IW:   MOV R3,#4
+        CALL PARAMS
+        XRL A,#4
+        JZ IW_SET
+        CALL IWDEF
+        JMP SYNC
+IW_SET: MOV R1,#0
+IW_ONE: MOV A,R1        ; each number held within the page
+        ADD A,#PINT
+        MOV R0,A
+        CALL LD45
+        MOV R2,#LOW(YMAXU)
+        MOV R3,#HIGH(YMAXU)
+        MOV A,R1
+        JB1 IW_LX       ; the Y numbers sit at odd word places
+        MOV R2,#LOW(XMAXU)
+        MOV R3,#HIGH(XMAXU)
+IW_LX:  CALL CLAMP0
+        MOV A,R1
+        ADD A,#WXL
+        MOV R0,A
+        CALL ST45
+        INC R1
+        INC R1
+        MOV A,R1
+        XRL A,#8
+        JNZ IW_ONE
+        JMP SYNC
+
+        ORG 06ADh
+; CLAMP0: R5:R4 held within 0..R3:R2.
+CLAMP0: MOV A,R5
+        JB7 C0_ZERO
+        MOV A,R2        ; CPL(limit) + value carries when value > limit
+        CPL A
+        ADD A,R4
+        MOV A,R3
+        CPL A
+        ADDC A,R5
+        JNC C0_RET
+        MOV A,R2
+        MOV R4,A
+        MOV A,R3
+        MOV R5,A
+C0_RET: RET
+C0_ZERO: MOV R4,#0
+        MOV R5,#0
+        RET
 
         ORG 0271h
 ; SP n (no number: 0).
@@ -1962,7 +2052,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0DC2h
+        ORG 0BC6h
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1970,7 +2060,14 @@ C_IN:   MOV R0,#FLAGS
         MOV R0,#LBTERM
         MOV @R0,#ETX
         CALL IPDEF
+        SEL MB0
         CALL IWDEF
+        SEL MB1
+        CLR A           ; LO 1
+        MOV R0,#LOH
+        MOV @R0,A
+        INC R0
+        MOV @R0,A
         CALL SRDEF
         MOV R0,#DIANG
         MOV @R0,#0
@@ -1996,7 +2093,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0D00h
+        ORG 0C49h
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -2066,91 +2163,7 @@ IPDEF:  MOV R0,#P1XL
         MOV @R0,#HIGH(P2YDEF)
         RET
 
-        ORG 09D3h
-; IWDEF: the window is the whole page.
-IWDEF:  MOV R0,#WXL
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#LOW(XMAXU)
-        INC R0
-        MOV @R0,#HIGH(XMAXU)
-        INC R0
-        MOV @R0,#LOW(YMAXU)
-        INC R0
-        MOV @R0,#HIGH(YMAXU)
-        RET
-
-        ORG 0D46h
-; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
-C_IW:   MOV R3,#4
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
-        XRL A,#4
-        JZ IW_SET
-        CALL IWDEF
-        SEL MB0
-        CALL SYNC
-        SEL MB1
-        RET
-IW_SET: MOV R1,#0
-IW_C:   MOV R1,#0
-IW_ONE: MOV A,R1        ; each number held within the page
-        ADD A,#PINT
-        MOV R0,A
-        SEL MB0
-        CALL LD45
-        SEL MB1
-        MOV R2,#LOW(YMAXU)
-        MOV R3,#HIGH(YMAXU)
-        MOV A,R1
-        JB1 IW_LX       ; the Y numbers sit at odd word places
-        MOV R2,#LOW(XMAXU)
-        MOV R3,#HIGH(XMAXU)
-IW_LX:  CALL CLAMP0
-        MOV A,R1
-        ADD A,#WXL
-        MOV R0,A
-        SEL MB0
-        CALL ST45
-        SEL MB1
-        INC R1
-        INC R1
-        MOV A,R1
-        XRL A,#8
-        JNZ IW_ONE
-        SEL MB0
-        CALL SYNC
-        SEL MB1
-        RET
-
-        ORG 0FE8h
-; CLAMP0: R5:R4 held within 0..R3:R2.
-CLAMP0: MOV A,R5
-        JB7 C0_ZERO
-        MOV A,R2        ; CPL(limit) + value carries when value > limit
-        CPL A
-        ADD A,R4
-        MOV A,R3
-        CPL A
-        ADDC A,R5
-        JNC C0_RET
-        MOV A,R2
-        MOV R4,A
-        MOV A,R3
-        MOV R5,A
-C0_RET: RET
-C0_ZERO: MOV R4,#0
-        MOV R5,#0
-        RET
-
-        ORG 08D6h
+        ORG 0D6Ch
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -2176,7 +2189,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0A72h
+        ORG 0B00h
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2252,7 +2265,51 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 09A5h
+        ORG 0C8Fh
+; LO n: where the label stands to its start point: 1-9 (1 lower left,
+; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
+; half a character further out. Anything else is 1.
+C_LO:   MOV R3,#1
+        SEL MB0
+        CALL PARAMS
+        SEL MB1
+        MOV R2,#0
+        MOV R0,#PINT+1
+        MOV A,@R0
+        JNZ LO_1
+        DEC R0
+        MOV A,@R0
+        ADD A,#-11
+        JNC LO_LT
+        ADD A,#-9
+        JC LO_1         ; 20 and more
+        ADD A,#9        ; 11-19: 0-8
+        MOV R2,#3
+        JMP LO_HV
+LO_LT:  ADD A,#10       ; n - 1
+        ADD A,#-9
+        JC LO_1         ; 0 or 10
+        ADD A,#9
+        JMP LO_HV
+LO_1:   CLR A
+        MOV R2,#0
+LO_HV:  MOV R3,#0       ; (n - 1) / 3 across, (n - 1) mod 3 up
+LO_D3:  ADD A,#-3
+        JNC LO_DN
+        INC R3
+        JMP LO_D3
+LO_DN:  ADD A,#3
+        ADD A,R2
+        MOV R0,#LOV
+        MOV @R0,A
+        MOV A,R3
+        ADD A,R2
+        DEC R0
+        MOV @R0,A
+        RET
+
+
+        ORG 0D3Eh
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -2290,7 +2347,7 @@ SZ_SET: MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 09EDh
+        ORG 09EFh
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2304,7 +2361,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 08A7h
+        ORG 0D0Bh
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         SEL MB0
@@ -2313,10 +2370,14 @@ C_DI:   MOV R3,#2
         XRL A,#2
         JNZ DI_D
         MOV R0,#PINT    ; the numbers as they are if one is 100 or more,
+        SEL MB0
         CALL BIG        ; else in 256ths, for the fraction's sake
+        SEL MB1
         JC DI_SET
         MOV R0,#PINT+2
+        SEL MB0
         CALL BIG
+        SEL MB1
         JC DI_SET
         MOV R0,#PFIX
         MOV R1,#PINT
@@ -2334,21 +2395,6 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45
         SEL MB1
         JMP LBSET
-
-        ORG 0AEAh
-; BIG: CY set when the word at @R0 is 100 or more in size.
-BIG:    SEL MB0
-        CALL LD45
-        SEL MB1
-        SEL MB0
-        CALL ABS45
-        SEL MB1
-        MOV A,R5
-        ADD A,#0FFh
-        JC BG_RET
-        MOV A,R4
-        ADD A,#-100
-BG_RET: RET
 
         ORG 0800h
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
@@ -2453,7 +2499,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0BCAh
+        ORG 0DA0h
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2468,7 +2514,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0DF3h
+        ORG 0DDEh
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2482,7 +2528,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0BEAh
+        ORG 0DC0h
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         MOV R2,A
@@ -2496,7 +2542,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 0B00h
+        ORG 0B63h
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2568,7 +2614,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0D84h
+        ORG 0CCDh
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2619,7 +2665,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0C00h
+        ORG 09A5h
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2684,7 +2730,7 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0AD5h
+        ORG 0FE8h
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2702,7 +2748,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0CDDh
+        ORG 0DEBh
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2711,7 +2757,7 @@ LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
         JMP VADD
 
-        ORG 0C94h
+        ORG 0C00h
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV A,R5
@@ -2767,14 +2813,14 @@ SN_90:  MOV R4,A
         RET
 SN_RET: RET
 
-        ORG 0B63h
+        ORG 08A7h
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
 ; ===========================================================================
 
 ; LB text: a label. Each line of it (up to CR, LF, the terminator, or
-; LBMAX characters) is gathered, then drawn at once. CR goes
+; LBMAX characters) is gathered, then drawn at once, placed by LO. CR goes
 ; back to the start of the line the label began on (or of the last LF),
 ; LF one line down; small letters are drawn as capitals, printable bytes
 ; without a glyph as blank cells, other control bytes not at all. The pen
@@ -2834,19 +2880,56 @@ LB_END: CALL LBFLUSH
         SEL MB1
         RET
 
-        ORG 0C4Ah
-; LBFLUSH: draws the characters gathered from the pen position, empties the
-; buffer and leaves the pen at the next cell.
+        ORG 0A00h
+; LBFLUSH: draws the characters gathered from the pen position placed by
+; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
         MOV A,@R0
         JNZ LF_GO
         RET
-LF_GO:  MOV R0,#LXL      ; the line starts at the pen
-        MOV R1,#LOXL
-        MOV R6,#4
+LF_GO:  MOV R2,#16      ; LO's offsets, in halves of the vectors
+        MOV R3,#0
         SEL MB0
-        CALL COPY
+        CALL SETMDD
         SEL MB1
+        MOV R0,#LOH     ; along: (N - 1) half advances back per step right
+        MOV A,@R0
+        ADD A,#-3
+        JC LF_H
+        ADD A,#3
+LF_H:   MOV R6,A        ; 0, 1, 2
+        INC R6
+        MOV R0,#LBN
+        MOV A,@R0
+        DEC A
+        MOV R2,A
+        CLR A
+LF_K:   DJNZ R6,LF_K1   ; A := (N - 1) * (0, 1, 2)
+        JMP LF_K2
+LF_K1:  ADD A,R2
+        JMP LF_K
+LF_K2:  CPL A
+        INC A
+        MOV R4,A
+        MOV R5,#0FFh
+        JNZ LF_KN
+        MOV R5,#0
+LF_KN:  MOV R0,#LOXL
+        MOV R1,#LXL
+        MOV R6,#ADX8
+        CALL VSCALE
+        MOV R0,#LOH     ; then half columns and half rows from the tables
+        MOV A,@R0
+        ADD A,#LOW(LOCOL)
+        MOVP3 A,@A
+        MOV R6,#UX8
+        CALL LF_OFF
+        MOV R0,#LOV
+        MOV A,@R0
+        ADD A,#LOW(LOROW)
+        MOVP3 A,@A
+        MOV R6,#VX8
+        CALL LF_OFF
         MOV R0,#LBI
         MOV @R0,#0
 LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
@@ -2886,7 +2969,18 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0A00h
+        ORG 0DCFh
+; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
+LF_OFF: MOV R4,A
+        MOV R5,#0
+        JB7 LO_NEG
+        JMP LO_GO
+LO_NEG: MOV R5,#0FFh
+LO_GO:  MOV R0,#LOXL
+        MOV R1,#LOXL
+        JMP VSCALE
+
+        ORG 0A85h
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2961,7 +3055,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0BDAh
+        ORG 0DB0h
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2973,7 +3067,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0BB9h
+        ORG 0D8Fh
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.

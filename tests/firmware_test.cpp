@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -277,6 +278,74 @@ TEST_F(Firmware, MovesByRelativeAndSignedFractionalNumbers)
     EXPECT_EQ(plot.picture.pixel(PixelX(1000), PixelY(1600)), PenRgb[1]);
     EXPECT_EQ(plot.picture.pixel(PixelX(800), PixelY(1400)), PenRgb[1]);
     EXPECT_EQ(plot.picture.pixel(PixelX(1000), PixelY(1400)), White);
+}
+
+// The bounding box of everything inked.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != White)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// SC maps user units onto P1-P2, follows IP, and PR moves in user units; IW
+// cuts lines at its window.
+TEST_F(Firmware, ScalesUserUnitsAndCutsAtTheWindow)
+{
+    const TPlot a = PlotText("IN;SP1;SC0,100,0,100;PU0,0;PD100,100;"       // P1 (430,200) to P2 (10430,7400)
+                             "IP1000,5000,3000,7000;PU0,100;PD100,0;"       // across the new P1-P2
+                             "PA50,0;PR0,50;PU;");
+    ASSERT_EQ(a.status, 0) << a.err;
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{430, 200}, {5430, 3800}, {10430, 7400}})
+        EXPECT_EQ(a.picture.pixel(PixelX(x), PixelY(y)), PenRgb[1]) << "first line at " << x << "," << y;
+    EXPECT_EQ(a.picture.pixel(PixelX(2000), PixelY(6000)), PenRgb[1]);
+    EXPECT_EQ(a.picture.pixel(PixelX(1000), PixelY(7000)), PenRgb[1]);
+    EXPECT_EQ(a.Pen(), std::to_string(PixelX(2000)) + "," + std::to_string(PixelY(6000)) + ",U,0");
+
+    const TPlot b = PlotText("IN;SP1;IW2000,1000,4000,5000;PU0,3000;PD6000,3000;PU3000,0;PD3000,7000;"
+                             "IW;PU0,6000;PD6000,6000;PU;");
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(InkOutside(b.picture, PixelX(0), PixelY(6000), PixelX(6000), PixelY(1000)), 0);
+    const QImage window = b.picture.copy(QRect(QPoint(PixelX(0), PixelY(5900)), QPoint(PixelX(6000), PixelY(0))));
+    EXPECT_EQ(InkBox(window).translated(PixelX(0), PixelY(5900)),
+              QRect(QPoint(PixelX(2000), PixelY(5000)), QPoint(PixelX(4000), PixelY(1000))));
+    EXPECT_EQ(b.picture.pixel(PixelX(500), PixelY(6000)), PenRgb[1]);  // IW; is the whole page again
+}
+
+// SI and SR size the font, DI turns it (an exponent and a tiny run included,
+// as pstoedit writes them), LO places the label around its start point.
+TEST_F(Firmware, SizesTurnsAndPlacesLabels)
+{
+    struct TCase {
+        const char* hpgl;
+        QRect box;  // pixels
+    };
+    const int x0 = PixelX(4000), y0 = PixelY(3000);
+    // SI1,1.5: capitals 20 x 30 steps; SR2,4 of 10000 x 7200: 10 x 14.4 steps
+    const std::vector<TCase> cases = {
+        {"SI1,1.5;LBH", QRect(QPoint(x0, y0 - 30), QPoint(x0 + 20, y0))},
+        {"SR2,4;LBH", QRect(QPoint(x0, y0 - 14), QPoint(x0 + 10, y0))},
+        {"SI1,1.5;DI4.48966e-09,100;LBH", QRect(QPoint(x0 - 30, y0 - 20), QPoint(x0, y0))},  // up the page
+        {"SI1,1.5;DI-1,0;LBH", QRect(QPoint(x0 - 20, y0), QPoint(x0, y0 + 30))},             // upside down
+        {"SI1,1.5;LO7;LBHH", QRect(QPoint(x0 - 50, y0 - 30), QPoint(x0, y0))},
+        {"SI1,1.5;LO5;LBHH", QRect(QPoint(x0 - 25, y0 - 15), QPoint(x0 + 25, y0 + 15))},
+        {"SI1,1.5;LO13;LBH", QRect(QPoint(x0 + 10, y0 + 15), QPoint(x0 + 30, y0 + 45))},  // below, half a character out
+    };
+    for (const TCase& c : cases) {
+        const TPlot plot = PlotText(std::string("IN;SP1;PU4000,3000;") + c.hpgl + "\x03PU;SP0;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        // A step of tolerance for rounding at each edge.
+        const QRect got = InkBox(plot.picture);
+        EXPECT_LE(std::abs(got.left() - c.box.left()) + std::abs(got.right() - c.box.right()) +
+                      std::abs(got.top() - c.box.top()) + std::abs(got.bottom() - c.box.bottom()),
+                  4)
+            << c.hpgl << ": ink in " << got.left() << "," << got.top() << " - " << got.right() << ","
+            << got.bottom() << ", expected " << c.box.left() << "," << c.box.top() << " - " << c.box.right()
+            << "," << c.box.bottom();
+    }
 }
 
 // ---------------------------------------------------------------------------
