@@ -62,7 +62,10 @@ TEST_F(TFeedTest, FeedsEveryByteWithOnePumpEach)
     EXPECT_EQ(Register(8), "FF");  // no refresh at the end
     EXPECT_EQ(Register(0), "000");
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(Memo().empty());
+    // Nothing but the one line that says how it went.
+    EXPECT_TRUE(Memo().starts_with("Open+Print done: print.bin, 4 bytes sent, ")) << Memo();
+    EXPECT_TRUE(Memo().ends_with(" instructions")) << Memo();
+    EXPECT_EQ(Memo().find('\n'), std::string::npos) << Memo();
 }
 
 TEST_F(TFeedTest, EmptyFileRunsOnlyTheTail)
@@ -88,6 +91,7 @@ TEST_F(TFeedTest, CancelDoesNothingAndAMissingFileIsAnError)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "File not found");
     EXPECT_EQ(Cpu->PC, 0);
+    EXPECT_EQ(Memo(), "Open+Print stopped: no-such.prn, 0 bytes sent, 0 instructions (File not found)");
 }
 
 TEST_F(TFeedTest, StopBreaksOffAStalledHandshake)
@@ -103,6 +107,8 @@ TEST_F(TFeedTest, StopBreaksOffAStalledHandshake)
     EXPECT_EQ(stalls, 3);
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(MemoHas("Open+Print stopped at byte 1 of 3, waiting for the firmware to be ready for it"));
+    // The third stall pump: a million instructions, then two intervals of 65536.
+    EXPECT_TRUE(MemoHas("ready for it: print.bin, 0 bytes sent, 1131072 instructions")) << Memo();
     EXPECT_EQ(Cpu->INT, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "command.h"
 #include "hostfeed.h"
@@ -38,6 +39,11 @@ std::string ChoosePrintFile(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+}
+
+std::string FileName(const std::string& path)
+{
+    return QFileInfo(QFile::decodeName(path.c_str())).fileName().toStdString();
 }
 
 const char* WaitText(TFeedWait wait)
@@ -93,8 +99,11 @@ void HostOpenPrint(QWidget* dialogParent)
     // Stop breaks off a stalled handshake only if pressed since the last byte:
     // a Stop meant for an earlier Run, or pressed between bytes, does not.
     uint32_t stopsSeen = StopRequests;
+    uint64_t bytesSent = 0;  // the feed pumps once after each byte taken
+    const uint64_t stepsBefore = MachineSteps;
     TFeedControl control;
-    control.Pump = [&stopsSeen] {
+    control.Pump = [&stopsSeen, &bytesSent] {
+        ++bytesSent;
         PumpEvents();
         stopsSeen = StopRequests;
         return !ClosePending;
@@ -103,9 +112,25 @@ void HostOpenPrint(QWidget* dialogParent)
         PumpEvents();
         return !ClosePending && StopRequests == stopsSeen;
     };
-    const TFeedResult result = FeedPrintFile(path, control);
-    if (result.Completed || ClosePending)
+    // What it did, in one InfoBox line at its end, whichever way it ended.
+    auto did = [&] {
+        return ": " + FileName(path) + ", " + std::to_string(bytesSent) + (bytesSent == 1 ? " byte" : " bytes")
+            + " sent, " + std::to_string(MachineSteps - stepsBefore) + " instructions";
+    };
+    TFeedResult result;
+    try {
+        result = FeedPrintFile(path, control);
+    } catch (const std::exception& e) {
+        if (!ClosePending)
+            InfoLine("Open+Print stopped" + did() + " (" + e.what() + ")");
+        throw;
+    }
+    if (ClosePending)
         return;
+    if (result.Completed) {
+        InfoLine("Open+Print done" + did());
+        return;
+    }
     std::string line = "Open+Print stopped";
     if (result.BrokenAtByte != 0) {
         line += " at byte " + std::to_string(result.BrokenAtByte);
@@ -113,5 +138,5 @@ void HostOpenPrint(QWidget* dialogParent)
             line += " of " + std::to_string(result.FileSize);
         line += std::string(", waiting ") + WaitText(result.BrokenInWait);
     }
-    InfoLine(line);
+    InfoLine(line + did());
 }

@@ -20,5 +20,6 @@ void HostShowPaper();
 // SET/RESet INT: the P2 entry's text onto P2 (anything but a decimal integer
 // counts as 0), then INT toggled.
 void HostSetResetInt(const std::string& p2Text);
-// Open+Print: a file chosen in the dialog, fed to the firmware byte by byte.
+// Open+Print: a file chosen in the dialog, fed to the firmware byte by byte;
+// one InfoBox line then says how it went.
 void HostOpenPrint(QWidget* dialogParent);
