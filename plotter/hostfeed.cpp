@@ -92,9 +92,13 @@ TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
         result.Position = byteNumber;
         Cpu->P2 = byte;
         Cpu->INT = 1;
+        if (TimelineOn)
+            TimelineAfterStep();
         if (Wait(control, TFeedWait::Acknowledge, byteNumber) == TWaitEnd::BrokenOff)
             return brokenOff(TFeedWait::Acknowledge);
         Cpu->INT = 0;
+        if (TimelineOn)
+            TimelineAfterStep();
         HostByteTake(uint32_t(byteNumber - 1));
         result.BytesSent = byteNumber;
         if (control.Pump && !control.Pump())

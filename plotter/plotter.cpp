@@ -76,6 +76,8 @@ void BusChanged()
             --PenY;
         LastYPhase = yPhase;
     }
+    if (TimelineOn)
+        TimelineAfterStep();
     if (bus == 0)
         return;  // runs during reset, before the paper exists
     if (PenX != oldX || PenY != oldY) {
@@ -120,6 +122,8 @@ void PortP1Changed()
         if (RecordOn)
             RecordPenEvent(PenDown ? TPenEventKind::Down : TPenEventKind::Up, PenIndex);
     }
+    if (TimelineOn)
+        TimelineAfterStep();
 }
 
 void PlotterStart()

@@ -9,6 +9,7 @@
 #include <cmath>
 
 bool RecordOn = false;
+bool TimelineOn = false;
 bool StrokesFull = false;
 std::vector<TStroke> Strokes;
 std::vector<TPenEvent> PenEvents;
@@ -123,6 +124,10 @@ void TimelineAfterStep()
             DropFrom(Timeline, MachineSteps);
         else if (last.BUS == c.BUS && last.P1 == c.P1 && last.P2 == c.P2 && last.INT == c.INT)
             return;
+    }
+    if (Timeline.size() >= StrokeLimit) {
+        StrokesFull = true;
+        return;
     }
     Timeline.push_back({MachineSteps, MachineCycles, c.BUS, c.P1, c.P2, c.INT});
 }

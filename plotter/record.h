@@ -59,7 +59,7 @@ extern bool RecordOn;
 // Beyond this many strokes recording stops (StrokesFull), so that a run that
 // never lifts the pen cannot eat the memory: 256 MB of record.
 constexpr size_t StrokeLimit = size_t(8) << 20;
-extern bool StrokesFull;
+extern bool StrokesFull;  // also set when the timeline reaches the limit
 
 extern std::vector<TStroke> Strokes;        // by step
 extern std::vector<TPenEvent> PenEvents;    // by step
@@ -81,7 +81,11 @@ void HostByteTake(uint32_t index);
 void HostPrintEnd();
 
 // After every instruction while the timeline is wanted: notes a port change.
+// The runner calls it after each step; with TimelineOn the mechanism calls it
+// at every BUS and P1 write and the print feed after it sets P2 and INT, so
+// that a window's run loops need not.
 void TimelineAfterStep();
+extern bool TimelineOn;
 
 // Forgets everything recorded (a new machine); the statistics start again.
 void RecordReset();

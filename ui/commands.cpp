@@ -11,6 +11,7 @@
 
 #include "breakpoints.h"
 #include "i8050.h"
+#include "pacing.h"
 #include "machine.h"
 #include "paper.h"
 #include "platform.h"
@@ -45,6 +46,13 @@ bool CountedStep(uint32_t& runCount)
     ++InstrCounter;
     if (ClosePending)
         return false;
+    if (RealSpeed) {
+        // Paced at the crystal from the command's first instruction.
+        if (runCount == 0)
+            PacerStart(RealSpeedMHz);
+        else if ((runCount & 0x7FF) == 0)
+            PacerWait();
+    }
     if ((runCount & 0x7FF) == 0x7FF) {
         // A refresh in the middle of a run: the tool window's panes follow at their own pace.
         ++RunLoopDepth;

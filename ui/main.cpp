@@ -11,6 +11,7 @@
 #include "i8050.h"
 #include "paper.h"
 #include "platform.h"
+#include "plotpanes.h"
 #include "pmain.h"
 #include "userfolder.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     new TForm2;  // sets Form2; hidden until Show paper
     if (!folderNote.empty())
         InfoLine(folderNote);
+    AddPlotterPanes();
     Form1->show();
     const int rc = app.exec();
     delete Form2;

@@ -27,6 +27,7 @@
 #include <climits>
 
 #include "i8050.h"
+#include "record.h"
 #include "machine.h"
 #include "paper.h"
 #include "platform.h"
@@ -338,6 +339,10 @@ void TForm1::FormCreate()
         // Shown once the window is laid out; execution stays refused.
         FirmwareError = e.what();
     }
+    // The window keeps the record of what the pen does: provenance, pen
+    // events, the timeline and the paper after a step back.
+    RecordOn = true;
+    TimelineOn = true;
 
     for (int r = 0; r < RegisterRows; ++r)
         StringGrid2->item(r, 0)->setText(QString::fromLatin1(RegisterLabels[r]));

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "hostfeed.h"
 #include "i8050.h"
+#include "pacing.h"
 #include "paper.h"
 #include "platform.h"
 
@@ -102,8 +103,13 @@ void HostOpenPrint(QWidget* dialogParent)
     uint64_t bytesSent = 0;  // the feed pumps once after each byte taken
     const uint64_t stepsBefore = MachineSteps;
     TFeedControl control;
+    if (RealSpeed)
+        PacerStart(RealSpeedMHz);
     control.Pump = [&stopsSeen, &bytesSent] {
         ++bytesSent;
+        // Real speed holds the print back once a byte: often enough to pace it.
+        if (RealSpeed)
+            PacerWait();
         PumpEvents();
         stopsSeen = StopRequests;
         return !ClosePending;
