@@ -1,0 +1,118 @@
+// The paper window's additions on the offscreen platform: the stroke under a
+// click, the context menu's sheet commands, zoom without touching the
+// default view, and the pen-events pane.
+#include "ui_fixture.h"
+
+#include "command.h"
+#include "plotpanes.h"
+#include "record.h"
+#include "toolwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+const TImage DrawingRom = TImage().At(0x000, {
+    0x23, 0x55,  // 000 MOV A,#55h
+    0x02,        // 002 OUTL BUS,A    pen up: to (0,10)
+    0x99, 0xFD,  // 003 ANL P1,#FDh   pen down
+    0x23, 0x56,  // 005 MOV A,#56h
+    0x02,        // 007 OUTL BUS,A    X right: (0,10)-(1,10), step 5
+    0x23, 0x5A,  // 008 MOV A,#5Ah
+    0x02,        // 00A OUTL BUS,A    X right: (1,10)-(2,10), step 7
+    0x04, 0x0B,  // 00B JMP 00B
+});
+
+class PaperWindow : public UiTest {
+protected:
+    void Draw()
+    {
+        Start(DrawingRom);
+        Form1->Edit2->setText(QStringLiteral("7"));
+        RunCommand([] { Form1->Button6Click(); });
+        ASSERT_EQ(Strokes.size(), 2u);
+    }
+    static QAction* Action(QMenu& menu, const QString& start)
+    {
+        for (QAction* a : menu.actions())
+            if (a->text().startsWith(start))
+                return a;
+        return nullptr;
+    }
+};
+
+TEST_F(PaperWindow, ClickSaysWhatDrewTheStroke)
+{
+    Draw();
+    QTest::mouseClick(Form2, Qt::LeftButton, {}, QPoint(2, 10));
+    EXPECT_TRUE(MemoHas("Paper: drawn by 00A at step 7, pen 1 (black)")) << Memo();
+    QTest::mouseClick(Form2, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_FALSE(MemoHas("at step 5"));
+}
+
+TEST_F(PaperWindow, ContextMenuNewSheetKeepsTheRecord)
+{
+    Draw();
+    QMenu menu;
+    Form2->FillContextMenu(&menu, QPoint(1, 10));
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_TRUE(menu.actions().front()->text().startsWith(QStringLiteral("drawn by 00")));
+    for (const char* entry : {"Save the sheet as PNG", "Save the drawn area as PNG", "Save as SVG", "Real speed"})
+        EXPECT_NE(Action(menu, QString::fromLatin1(entry)), nullptr) << entry;
+    QAction* sheet = Action(menu, QStringLiteral("New sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(Paper.Pixels[10 * TPaperImage::Width + 1], PaperPixelOf(PenColors[0]));
+    sheet->trigger();
+    EXPECT_EQ(Paper.Pixels[10 * TPaperImage::Width + 1], 0xFFFFFFFFu);
+    EXPECT_EQ(Strokes.size(), 2u);
+    QAction* real = Action(menu, QStringLiteral("Real speed"));
+    real->trigger();
+    EXPECT_TRUE(RealSpeed);
+    real->trigger();
+    EXPECT_FALSE(RealSpeed);
+}
+
+TEST_F(PaperWindow, WheelZoomsAndActualSizeRestoresTheDefaultView)
+{
+    Draw();
+    EXPECT_TRUE(Form2->DefaultView());
+    QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Form2, &wheel);
+    EXPECT_FALSE(Form2->DefaultView());
+    // The paper point under the mouse stays there.
+    EXPECT_NEAR(Form2->ToPaper(QPoint(100, 100)).x(), 100, 0.01);
+    // Zoomed in, the stroke is found where it now shows.
+    const QPointF at = QPointF(1.5, 10.5);
+    const QPointF window = (at - Form2->ToPaper(QPoint(0, 0))) * 1.5625;
+    EXPECT_EQ(Form2->StrokeAt(window.toPoint()), 0);
+    QMenu menu;
+    Form2->FillContextMenu(&menu, QPoint(500, 400));
+    Action(menu, QStringLiteral("Actual size"))->trigger();
+    EXPECT_TRUE(Form2->DefaultView());
+}
+
+TEST_F(PaperWindow, PenEventsPaneListsTheEvents)
+{
+    Draw();
+    AddPlotterPanes();
+    ToolWindowShow();
+    QDockWidget* dock = ToolWindow->findChild<QDockWidget*>(QStringLiteral("Pen events"));
+    ASSERT_NE(dock, nullptr);
+    QTableWidget* table = dock->widget()->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("003"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("down"));
+    ASSERT_NE(ToolWindow->findChild<QDockWidget*>(QStringLiteral("Timeline")), nullptr);
+    EXPECT_FALSE(Timeline.empty());
+    ToolWindowDestroy();
+}
+
+} // namespace
