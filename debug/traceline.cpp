@@ -1,5 +1,5 @@
-// The runner's state line, formatted by hand.
-#include "trace.h"
+// The state line, formatted by hand: the runner's trace and the STOP lines.
+#include "traceline.h"
 
 #include "hex.h"
 #include "i8050.h"

@@ -1,5 +1,6 @@
-// The runner's one-line picture of the machine: registers, ports, a hash of
-// data memory and the pen, in a fixed format that scripts compare.
+// The one-line picture of the machine: registers, ports, a hash of data
+// memory and the pen, in a fixed format that scripts compare. The runner's
+// --trace and the debugger's STOP lines print it.
 #pragma once
 
 #include <cstddef>

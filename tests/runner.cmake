@@ -13,6 +13,6 @@ if(TARGET plotter8050-run)
   gtest_discover_tests(runner_test)
 
   add_executable(runner_trace_test ${CMAKE_CURRENT_LIST_DIR}/runner_trace_test.cpp)
-  target_link_libraries(runner_trace_test PRIVATE runner_trace GTest::gtest_main)
+  target_link_libraries(runner_trace_test PRIVATE debug_engine GTest::gtest_main)
   gtest_discover_tests(runner_trace_test)
 endif()

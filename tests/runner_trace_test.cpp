@@ -1,6 +1,6 @@
 // The runner's state line, formatted by hand for speed, against printf's
 // reading of the same format on values at the edges of their fields.
-#include "trace.h"
+#include "traceline.h"
 
 #include "i8050.h"
 #include "plotter.h"

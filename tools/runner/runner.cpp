@@ -1,9 +1,10 @@
 // plotter8050-run: the emulator without windows, for scripts. Loads a
-// firmware image, optionally feeds a print file and runs more instructions,
-// and reports the state, a trace, the listing and the paper as a PNG.
-#include "trace.h"
-
+// firmware image, optionally feeds a print file, runs more instructions and
+// debugger commands, and reports the state, a trace, the listing and the
+// paper as a PNG.
+#include "commands.h"
 #include "dasm48.h"
+#include "engine.h"
 #include "export.h"
 #include "hostfeed.h"
 #include "i8050.h"
@@ -12,6 +13,8 @@
 #include "platform.h"
 #include "plotter.h"
 #include "record.h"
+#include "symbols.h"
+#include "traceline.h"
 
 #ifdef P8050_RUNNER_PNG
 #include <QImage>
@@ -19,12 +22,16 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,11 +59,18 @@ const char Usage[] =
     "  --svg-scale S       size of the SVG canvas in sheet pixels (default 1)\n"
     "  --stats             print the plot's figures as one STATS line\n"
     "  --real-time         run at the speed of the 11 MHz crystal\n"
+    "  --commands FILE     then run the debugger commands in FILE, one a line\n"
+    "  -e 'CMD; CMD'       then run these debugger commands (after --commands\n"
+    "                      and other -e given before it)\n"
+    "  --sym FILE          labels for the commands (default: the image's .sym\n"
+    "                      file beside it, when there is one)\n"
     "  --help              print this text\n"
     "\n"
     "Output: 'MSG <line>' for every core message, a state line per instruction\n"
     "with --trace, then 'FINAL <state>' and the listing. Exit status 0 on\n"
-    "success, 1 when loading, feeding or writing fails, 2 on bad arguments.\n";
+    "success, 1 when loading, feeding or writing fails, 2 on bad arguments.\n"
+    "Debugger commands print their own lines (STOP ..., = ..., ERROR n: ...)\n"
+    "before FINAL; a refused command ends them with exit status 1.\n";
 
 struct TOptions {
     std::string Firmware = "pltrom.bin";
@@ -77,6 +91,9 @@ struct TOptions {
     bool RealTime = false;
     int PngWidth = TPaperImage::Width;
     int PngHeight = TPaperImage::Height;
+    // Debugger command sources in order: a file (true) or an -e text.
+    std::vector<std::pair<bool, std::string>> Commands;
+    std::optional<std::string> Symbols;
 };
 
 struct EUsage {
@@ -128,7 +145,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         }
         static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
                                              "--wait-limit", "--steps", "--listing", "--png", "--png-size",
-                                             "--strokes", "--events", "--vcd", "--svg", "--svg-scale"};
+                                             "--strokes", "--events", "--vcd", "--svg", "--svg-scale",
+                                             "--commands", "-e", "--sym"};
         if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
             throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
         if (i + 1 >= argc)
@@ -156,6 +174,10 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             options.Listing = int(number);
         } else if (name == "--png") {
             options.Png = value;
+        } else if (name == "--commands" || name == "-e") {
+            options.Commands.emplace_back(name == "--commands", value);
+        } else if (name == "--sym") {
+            options.Symbols = value;
         } else if (name == "--strokes") {
             options.Strokes = value;
         } else if (name == "--events") {
@@ -215,6 +237,53 @@ void AfterStepExtras()
         PaceCountdown = PacerInterval;
         PacerWait();
     }
+}
+
+void PrintCommandLine(const std::string& line) { PrintLine("", line.data(), line.size()); }
+
+bool TraceCommands = false;
+
+// After every instruction a debugger command runs.
+void CommandAfterStep()
+{
+    AfterStepExtras();
+    if (TraceCommands)
+        TraceStep();
+}
+
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) { Interrupted = 1; }
+
+bool NotInterrupted() { return Interrupted == 0; }
+
+// The debugger commands after everything else has run: false when one was
+// refused (its ERROR line printed).
+bool RunCommands(const TOptions& options)
+{
+    if (options.Symbols) {
+        SymbolsLoad(*options.Symbols);
+    } else {
+        const std::string beside = SymbolFileFor(options.Firmware);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            SymbolsLoad(beside);
+    }
+    TraceCommands = options.Trace;
+    if (TraceCommands || TimelineWanted || Paced)
+        DebugTraceHook = CommandAfterStep;
+    // Ctrl+C stops a command that runs on (run, out, runto) at its next poll
+    // with "STOP stopped"; a second one ends the program as usual.
+    std::signal(SIGINT, OnInterrupt);
+    DebugPollHook = NotInterrupted;
+    for (const auto& [isFile, text] : options.Commands) {
+        const std::vector<std::string> lines = isFile ? ReadCommandFile(text) : SplitCommands(text);
+        if (!DebugScript(lines, PrintCommandLine))
+            return false;
+        if (Interrupted)
+            std::signal(SIGINT, SIG_DFL);
+    }
+    return true;
 }
 
 // Runs count instructions, each counted in InstrCounter as Run counts them.
@@ -302,6 +371,8 @@ int Run(const TOptions& options)
             FeedPrintFile(*options.Print, control);
         }
         RunSteps(options.Steps, options.Trace);
+        if (!options.Commands.empty() && !RunCommands(options))
+            status = 1;
     } catch (const std::exception& e) {
         fail(e);
     }

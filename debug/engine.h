@@ -1,0 +1,97 @@
+// The debugger's breakpoints, watchpoints and run loop. Every command that
+// executes instructions comes here: step, over, out, run, runto. The loop
+// pays one table look-up per instruction for the breakpoints, and the watch
+// checks only while a watch of that kind is armed.
+#pragma once
+
+#include "expr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TBreakKind : uint8_t {
+    Break,          // before the instruction at Address runs
+    WatchRam,       // data memory First-Last read and/or written
+    WatchPort,      // an instruction writes the port (BUS, P1, P2, P4-P7)
+    WatchPenDown,   // the solenoid lowers the pen
+    WatchPenUp,
+    WatchPenChange, // the holder turns
+    WatchPenStep,   // the carriage or the paper moves a step
+    WatchHost,      // the firmware takes a host byte: P1 bit 4 rises while INT is 1
+};
+
+// Ports by index in TBreakpoint::Port.
+enum TPortIndex : uint8_t { PortBUS, PortP1, PortP2, PortP4, PortP5, PortP6, PortP7, PortCount };
+extern const char* const PortNames[PortCount];
+
+constexpr uint8_t AccessRead = 1;
+constexpr uint8_t AccessWrite = 2;
+
+struct TBreakpoint {
+    int Number = 0;
+    TBreakKind Kind = TBreakKind::Break;
+    bool Enabled = true;
+    uint16_t Address = 0;                 // Break
+    uint8_t First = 0, Last = 0;          // WatchRam, inclusive
+    uint8_t Access = AccessWrite;         // WatchRam: AccessRead | AccessWrite
+    bool OnChange = false;                // WatchRam: a write that changes the value
+    uint8_t Port = PortBUS;               // WatchPort
+    uint8_t Mask = 0xFF;                  // WatchPort: 0xFF every write, else a change of these bits
+    bool HasCondition = false;
+    TExpr Condition;                      // before the instruction (Break) or after it (watches)
+    uint64_t HitTarget = 0;               // stop on the Nth pass and after; 0 or 1: every pass
+    uint64_t Hits = 0;                    // passes so far (with the condition true)
+};
+
+// In the order made; numbers are never reused until BreakpointsClear.
+extern std::vector<TBreakpoint> Breakpoints;
+
+// Adds a breakpoint or watchpoint (its Number is assigned) and gives the number.
+int BreakpointAdd(TBreakpoint point);
+// Raise EDebugError when there is no such number.
+void BreakpointDelete(int number);
+void BreakpointEnable(int number, bool enabled);
+TBreakpoint& BreakpointFind(int number);
+void BreakpointsClear();
+// After editing Breakpoints directly: rebuilds the look-up tables.
+void BreakpointsChanged();
+// One line: "1 break 0A4 SELPEN if A==2 hits 0/3" and " disabled" when so.
+std::string BreakpointDescribe(const TBreakpoint& point);
+
+enum class TRunMode : uint8_t { Step, Over, Out, Run, RunTo };
+
+struct TRunRequest {
+    TRunMode Mode = TRunMode::Step;
+    uint64_t Count = 1;     // Step: instructions; Run: the most to run, 0 no limit
+    uint16_t Target = 0;    // RunTo
+};
+
+enum class TStopReason : uint8_t { Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped };
+
+struct TStop {
+    TStopReason Reason = TStopReason::Step;
+    int Number = 0;          // the breakpoint or watchpoint for Break and Watch
+    uint64_t Executed = 0;   // instructions this command ran
+};
+
+// Runs the CPU as asked, counting each instruction in InstrCounter as Run
+// does and in history. The first instruction runs even where a breakpoint
+// stands, so a run resumes from one. Stops early at a breakpoint or watchpoint,
+// and with reason Stopped when StopFlag is set or DebugPollHook says so.
+TStop DebugRun(const TRunRequest& request);
+
+// "STOP <reason> <trace line>" for the machine as it is now, with what
+// DebugStopSuffixHook adds.
+std::string StopLine(const TStop& stop);
+const char* StopReasonText(TStopReason reason);
+
+// Hooks for whoever drives the engine; each may be null.
+// Every DebugPollInterval instructions: false stops the run (the window
+// pumps its events here so that Stop can be pressed).
+extern bool (*DebugPollHook)();
+constexpr uint64_t DebugPollInterval = 65536;
+// After every instruction the engine runs (not replays): the runner's --trace.
+extern void (*DebugTraceHook)();
+// Text appended to every STOP line (the print job's " BYTE=i/n").
+extern std::string (*DebugStopSuffixHook)();

@@ -1,0 +1,461 @@
+// The expression language: a recursive-descent parser that emits postfix
+// code, the evaluator, and assignment to registers, flags, ports and RAM.
+#include "expr.h"
+
+#include "debugerror.h"
+#include "i8050.h"
+#include "plotter.h"
+#include "symbols.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+enum TExprName : uint8_t {
+    NA, NPSW, NC, NAC, NF0, NF1, NBS, NMB, NSP,
+    NR0, NR1, NR2, NR3, NR4, NR5, NR6, NR7, NAtR0, NAtR1,
+    NP1, NP2, NP4, NP5, NP6, NP7, NBUS, NT, NTF, NINT, NT0, NT1, NPC,
+    NPenX, NPenY, NPenDown, NPen, NSteps, NCycles, NCounter,
+};
+
+struct TNameEntry {
+    const char* Text;
+    TExprName Name;
+    bool Settable;
+};
+
+const TNameEntry NameTable[] = {
+    {"A", NA, true},       {"PSW", NPSW, true},   {"C", NC, true},       {"CY", NC, true},
+    {"AC", NAC, true},     {"F0", NF0, true},     {"F1", NF1, true},     {"BS", NBS, true},
+    {"MB", NMB, true},     {"SP", NSP, true},     {"R0", NR0, true},     {"R1", NR1, true},
+    {"R2", NR2, true},     {"R3", NR3, true},     {"R4", NR4, true},     {"R5", NR5, true},
+    {"R6", NR6, true},     {"R7", NR7, true},     {"P1", NP1, true},     {"P2", NP2, true},
+    {"P4", NP4, true},     {"P5", NP5, true},     {"P6", NP6, true},     {"P7", NP7, true},
+    {"BUS", NBUS, true},   {"T", NT, true},       {"TF", NTF, true},     {"INT", NINT, true},
+    {"T0", NT0, true},     {"T1", NT1, true},     {"PC", NPC, true},     {"PENX", NPenX, false},
+    {"PENY", NPenY, false}, {"PENDOWN", NPenDown, false}, {"PEN", NPen, false},
+    {"STEPS", NSteps, false}, {"CYCLES", NCycles, false}, {"COUNTER", NCounter, false},
+};
+
+bool FindName(const std::string& word, TExprName& name, bool& settable)
+{
+    std::string upper = word;
+    for (char& ch : upper)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    for (const TNameEntry& entry : NameTable) {
+        if (upper == entry.Text) {
+            name = entry.Name;
+            settable = entry.Settable;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t Flag(uint8_t bit) { return (Cpu->PSW & bit) ? 1 : 0; }
+
+int64_t ReadName(uint8_t name)
+{
+    const TCpu8050& c = *Cpu;
+    switch (name) {
+    case NA: return c.A;
+    case NPSW: return c.PSW;
+    case NC: return Flag(PswCY);
+    case NAC: return Flag(PswAC);
+    case NF0: return Flag(PswF0);
+    case NF1: return c.F1;
+    case NBS: return Flag(PswBS);
+    case NMB: return c.MB;
+    case NSP: return c.PSW & 0x07;
+    case NAtR0: return Indirect(0);
+    case NAtR1: return Indirect(1);
+    case NP1: return c.P1;
+    case NP2: return c.P2;
+    case NP4: return c.P4;
+    case NP5: return c.P5;
+    case NP6: return c.P6;
+    case NP7: return c.P7;
+    case NBUS: return c.BUS;
+    case NT: return c.Timer;
+    case NTF: return c.TF;
+    case NINT: return c.INT;
+    case NT0: return c.T0;
+    case NT1: return c.T1;
+    case NPC: return c.PC;
+    case NPenX: return PenX;
+    case NPenY: return PenY;
+    case NPenDown: return PenDown ? 1 : 0;
+    case NPen: return PenIndex & 3;
+    case NSteps: return int64_t(MachineSteps);
+    case NCycles: return int64_t(MachineCycles);
+    case NCounter: return InstrCounter;
+    default: return Reg(name - NR0);  // R0-R7
+    }
+}
+
+void SetFlag(uint8_t bit, int64_t value)
+{
+    Cpu->PSW = uint8_t((value & 1) ? (Cpu->PSW | bit) : (Cpu->PSW & ~bit));
+}
+
+void WriteName(uint8_t name, int64_t value)
+{
+    TCpu8050& c = *Cpu;
+    const uint8_t byte = uint8_t(value);
+    const uint8_t bit = uint8_t(value & 1);
+    switch (name) {
+    case NA: c.A = byte; break;
+    case NPSW:
+        // Bit 3 always reads 1, as MOV PSW,A leaves it; the bank follows BS.
+        c.PSW = byte | 0x08;
+        SelectBank((c.PSW & PswBS) ? 1 : 0);
+        break;
+    case NC: SetFlag(PswCY, value); break;
+    case NAC: SetFlag(PswAC, value); break;
+    case NF0: SetFlag(PswF0, value); break;
+    case NF1: c.F1 = bit; break;
+    case NBS: SelectBank(bit); break;
+    case NMB: c.MB = bit; break;
+    case NSP: c.PSW = uint8_t((c.PSW & 0xF8) | (value & 0x07)); break;
+    case NAtR0: Indirect(0) = byte; break;
+    case NAtR1: Indirect(1) = byte; break;
+    case NP1: c.P1 = byte; break;
+    case NP2: c.P2 = byte; break;
+    case NP4: c.P4 = byte; break;
+    case NP5: c.P5 = byte; break;
+    case NP6: c.P6 = byte; break;
+    case NP7: c.P7 = byte; break;
+    case NBUS: c.BUS = byte; break;
+    case NT: c.Timer = byte; break;
+    case NTF: c.TF = bit; break;
+    case NINT: c.INT = bit; break;
+    case NT0: c.T0 = bit; break;
+    case NT1: c.T1 = bit; break;
+    case NPC: c.PC = int32_t(value & 0xFFF); break;
+    default: Reg(name - NR0) = byte; break;
+    }
+}
+
+[[noreturn]] void Fail(size_t column, const std::string& message)
+{
+    throw EDebugError("column " + std::to_string(column + 1) + ": " + message);
+}
+
+// Deep enough for any expression a person types; a bound so that a fuzzer's
+// ten thousand parentheses end in an error, not a stack overflow.
+constexpr int MaxDepth = 200;
+
+struct TParser {
+    const std::string& Text;
+    size_t Pos = 0;
+    int Depth = 0;
+    std::vector<TExprItem> Code;
+
+    void SkipBlanks()
+    {
+        while (Pos < Text.size() && std::isspace(static_cast<unsigned char>(Text[Pos])))
+            ++Pos;
+    }
+    bool Accept(const char* token)
+    {
+        SkipBlanks();
+        const size_t n = std::strlen(token);
+        if (Text.compare(Pos, n, token) != 0)
+            return false;
+        Pos += n;
+        return true;
+    }
+    // A one-character operator that is not the start of a two-character one.
+    bool AcceptSingle(char op, const char* notFollowedBy)
+    {
+        SkipBlanks();
+        if (Pos >= Text.size() || Text[Pos] != op)
+            return false;
+        if (Pos + 1 < Text.size() && std::strchr(notFollowedBy, Text[Pos + 1]) && Text[Pos + 1] != '\0')
+            return false;
+        ++Pos;
+        return true;
+    }
+    void Emit(TExprOp op, uint8_t name = 0, int64_t value = 0) { Code.push_back({op, name, value}); }
+
+    void Expect(char ch)
+    {
+        SkipBlanks();
+        if (Pos >= Text.size() || Text[Pos] != ch)
+            Fail(Pos, std::string("expected '") + ch + "'" + Found());
+        ++Pos;
+    }
+    std::string Found() const
+    {
+        if (Pos >= Text.size())
+            return " at the end";
+        return std::string(", found '") + Text[Pos] + "'";
+    }
+
+    void Number()
+    {
+        const size_t start = Pos;
+        size_t end = Pos;
+        while (end < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[end])) || Text[end] == '_'))
+            ++end;
+        std::string word = Text.substr(start, end - start);
+        int base = 10;
+        std::string digits = word;
+        if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+            base = 16;
+            digits = word.substr(2);
+        } else if (word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) {
+            base = 16;
+            digits = word.substr(0, word.size() - 1);
+        }
+        uint64_t value = 0;
+        for (size_t i = 0; i < digits.size(); ++i) {
+            const char ch = digits[i];
+            int digit = -1;
+            if (std::isdigit(static_cast<unsigned char>(ch)))
+                digit = ch - '0';
+            else if (base == 16 && std::isxdigit(static_cast<unsigned char>(ch)))
+                digit = std::toupper(static_cast<unsigned char>(ch)) - 'A' + 10;
+            if (digit < 0)
+                Fail(start, "bad number '" + word + "'");
+            if (value > (uint64_t(INT64_MAX) - uint64_t(digit)) / uint64_t(base))
+                Fail(start, "number too large '" + word + "'");
+            value = value * uint64_t(base) + uint64_t(digit);
+        }
+        if (digits.empty())
+            Fail(start, "bad number '" + word + "'");
+        Pos = end;
+        Emit(TExprOp::Const, 0, int64_t(value));
+    }
+
+    void Primary()
+    {
+        SkipBlanks();
+        if (Pos >= Text.size())
+            Fail(Pos, "expected a value at the end");
+        const char ch = Text[Pos];
+        if (ch == '(') {
+            ++Pos;
+            Expression();
+            Expect(')');
+            return;
+        }
+        if (std::isdigit(static_cast<unsigned char>(ch))) {
+            Number();
+            return;
+        }
+        if (ch == '@') {
+            const size_t start = Pos;
+            ++Pos;
+            if (Accept("R0") || Accept("r0"))
+                Emit(TExprOp::Read, NAtR0);
+            else if (Accept("R1") || Accept("r1"))
+                Emit(TExprOp::Read, NAtR1);
+            else
+                Fail(start, "expected @R0 or @R1");
+            return;
+        }
+        if (!(std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'))
+            Fail(Pos, std::string("unexpected '") + ch + "'");
+        const size_t start = Pos;
+        while (Pos < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[Pos])) || Text[Pos] == '_'))
+            ++Pos;
+        const std::string word = Text.substr(start, Pos - start);
+        std::string upper = word;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "RAM" || upper == "ROM") {
+            Expect('[');
+            Expression();
+            Expect(']');
+            Emit(upper == "RAM" ? TExprOp::Ram : TExprOp::Rom);
+            return;
+        }
+        TExprName name;
+        bool settable = false;
+        if (FindName(word, name, settable)) {
+            Emit(TExprOp::Read, name);
+            return;
+        }
+        uint16_t address = 0;
+        if (SymbolAddress(word, address)) {
+            Emit(TExprOp::Const, 0, address);
+            return;
+        }
+        Fail(start, "unknown name '" + word + "'");
+    }
+
+    void Unary()
+    {
+        if (++Depth > MaxDepth)
+            Fail(Pos, "expression nested too deeply");
+        SkipBlanks();
+        if (AcceptSingle('-', "")) {
+            Unary();
+            Emit(TExprOp::Neg);
+        } else if (AcceptSingle('~', "")) {
+            Unary();
+            Emit(TExprOp::Cpl);
+        } else if (AcceptSingle('!', "=")) {
+            Unary();
+            Emit(TExprOp::Not);
+        } else {
+            Primary();
+        }
+        --Depth;
+    }
+
+    void Sum()
+    {
+        Unary();
+        for (;;) {
+            if (AcceptSingle('+', "")) { Unary(); Emit(TExprOp::Add); }
+            else if (AcceptSingle('-', "")) { Unary(); Emit(TExprOp::Sub); }
+            else return;
+        }
+    }
+    void Relation()
+    {
+        Sum();
+        for (;;) {
+            if (Accept("<=")) { Sum(); Emit(TExprOp::Le); }
+            else if (Accept(">=")) { Sum(); Emit(TExprOp::Ge); }
+            else if (AcceptSingle('<', "")) { Sum(); Emit(TExprOp::Lt); }
+            else if (AcceptSingle('>', "")) { Sum(); Emit(TExprOp::Gt); }
+            else return;
+        }
+    }
+    void Equality()
+    {
+        Relation();
+        for (;;) {
+            if (Accept("==")) { Relation(); Emit(TExprOp::Eq); }
+            else if (Accept("!=")) { Relation(); Emit(TExprOp::Ne); }
+            else return;
+        }
+    }
+    void BitAnd()
+    {
+        Equality();
+        while (AcceptSingle('&', "&")) { Equality(); Emit(TExprOp::And); }
+    }
+    void BitXor()
+    {
+        BitAnd();
+        while (AcceptSingle('^', "")) { BitAnd(); Emit(TExprOp::Xor); }
+    }
+    void BitOr()
+    {
+        BitXor();
+        while (AcceptSingle('|', "|")) { BitXor(); Emit(TExprOp::Or); }
+    }
+    void LogicAnd()
+    {
+        BitOr();
+        while (Accept("&&")) { BitOr(); Emit(TExprOp::LAnd); }
+    }
+    void Expression()
+    {
+        if (++Depth > MaxDepth)
+            Fail(Pos, "expression nested too deeply");
+        LogicAnd();
+        while (Accept("||")) { LogicAnd(); Emit(TExprOp::LOr); }
+        --Depth;
+    }
+};
+
+} // namespace
+
+TExpr ExprCompile(const std::string& text)
+{
+    TParser parser{text, 0, 0, {}};
+    parser.Expression();
+    parser.SkipBlanks();
+    if (parser.Pos < text.size())
+        Fail(parser.Pos, std::string("unexpected '") + text[parser.Pos] + "'");
+    return TExpr{text, std::move(parser.Code)};
+}
+
+int64_t ExprEval(const TExpr& expr)
+{
+    // The parser bounds the nesting, not the length: "1+1+1..." keeps the
+    // stack at two, and a long text of nested values stays within Code's size.
+    int64_t small[32];
+    std::vector<int64_t> large;
+    int64_t* stack = small;
+    if (expr.Code.size() > 32) {
+        large.resize(expr.Code.size());
+        stack = large.data();
+    }
+    size_t top = 0;
+    for (const TExprItem& item : expr.Code) {
+        // Unsigned arithmetic wraps where signed would overflow.
+        auto binary = [&](auto op) {
+            const uint64_t b = uint64_t(stack[--top]);
+            const uint64_t a = uint64_t(stack[top - 1]);
+            stack[top - 1] = int64_t(op(a, b));
+        };
+        switch (item.Op) {
+        case TExprOp::Const: stack[top++] = item.Value; break;
+        case TExprOp::Read: stack[top++] = ReadName(item.Name); break;
+        case TExprOp::Ram: stack[top - 1] = Cpu->Ram[uint8_t(stack[top - 1])]; break;
+        case TExprOp::Rom: stack[top - 1] = RomAt(uint32_t(stack[top - 1]) & 0xFFF); break;
+        case TExprOp::Neg: stack[top - 1] = int64_t(0 - uint64_t(stack[top - 1])); break;
+        case TExprOp::Cpl: stack[top - 1] = ~stack[top - 1]; break;
+        case TExprOp::Not: stack[top - 1] = stack[top - 1] == 0; break;
+        case TExprOp::Add: binary([](uint64_t a, uint64_t b) { return a + b; }); break;
+        case TExprOp::Sub: binary([](uint64_t a, uint64_t b) { return a - b; }); break;
+        case TExprOp::And: binary([](uint64_t a, uint64_t b) { return a & b; }); break;
+        case TExprOp::Xor: binary([](uint64_t a, uint64_t b) { return a ^ b; }); break;
+        case TExprOp::Or: binary([](uint64_t a, uint64_t b) { return a | b; }); break;
+        case TExprOp::Lt: binary([](uint64_t a, uint64_t b) { return uint64_t(int64_t(a) < int64_t(b)); }); break;
+        case TExprOp::Le: binary([](uint64_t a, uint64_t b) { return uint64_t(int64_t(a) <= int64_t(b)); }); break;
+        case TExprOp::Gt: binary([](uint64_t a, uint64_t b) { return uint64_t(int64_t(a) > int64_t(b)); }); break;
+        case TExprOp::Ge: binary([](uint64_t a, uint64_t b) { return uint64_t(int64_t(a) >= int64_t(b)); }); break;
+        case TExprOp::Eq: binary([](uint64_t a, uint64_t b) { return uint64_t(a == b); }); break;
+        case TExprOp::Ne: binary([](uint64_t a, uint64_t b) { return uint64_t(a != b); }); break;
+        case TExprOp::LAnd: binary([](uint64_t a, uint64_t b) { return uint64_t(a != 0 && b != 0); }); break;
+        case TExprOp::LOr: binary([](uint64_t a, uint64_t b) { return uint64_t(a != 0 || b != 0); }); break;
+        }
+    }
+    return top == 1 ? stack[0] : 0;
+}
+
+void ExprAssign(const std::string& target, int64_t value)
+{
+    std::string word;
+    for (char ch : target)
+        if (!std::isspace(static_cast<unsigned char>(ch)))
+            word += char(std::toupper(static_cast<unsigned char>(ch)));
+    if (word == "@R0" || word == "@R1") {
+        WriteName(word == "@R0" ? NAtR0 : NAtR1, value);
+        return;
+    }
+    if (word.rfind("RAM[", 0) == 0 && word.back() == ']') {
+        const size_t open = target.find('[');
+        const size_t close = target.rfind(']');
+        const TExpr index = ExprCompile(target.substr(open + 1, close - open - 1));
+        const int64_t address = ExprEval(index);
+        if (address < 0 || address >= RamSize)
+            throw EDebugError("RAM address " + std::to_string(address) + " is outside 0-255");
+        Cpu->Ram[address] = uint8_t(value);
+        return;
+    }
+    TExprName name;
+    bool settable = false;
+    if (!FindName(word, name, settable) || !settable)
+        throw EDebugError("cannot set '" + target + "'");
+    WriteName(name, value);
+}
+
+bool ExprEvaluateText(const std::string& text, int64_t& value, std::string& error)
+{
+    try {
+        value = ExprEval(ExprCompile(text));
+        return true;
+    } catch (const EDebugError& e) {
+        error = e.what();
+        return false;
+    }
+}

@@ -1,0 +1,117 @@
+#include "symbols.h"
+
+#include "debugerror.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+std::vector<TSymbol> Symbols;
+std::string SymbolFile;
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+bool ParseHexAddress(const std::string& text, uint16_t& address)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned value = 0;
+    for (char ch : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(ch)))
+            return false;
+        value = value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : std::toupper(ch) - 'A' + 10);
+    }
+    if (value > 0xFFF)
+        return false;
+    address = uint16_t(value);
+    return true;
+}
+
+} // namespace
+
+void SymbolsLoad(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw EDebugError("cannot read the symbol file " + path);
+    std::vector<TSymbol> table;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream fields(line);
+        std::string name, address, extra;
+        if (!(fields >> name))
+            continue;  // blank line
+        TSymbol symbol{name, 0};
+        if (!(fields >> address) || (fields >> extra) || !ParseHexAddress(address, symbol.Address)
+            || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+            throw EDebugError(path + ":" + std::to_string(number) + ": not a 'NAME ADDR' line");
+        table.push_back(symbol);
+    }
+    if (in.bad())
+        throw EDebugError("cannot read the symbol file " + path);
+    std::stable_sort(table.begin(), table.end(),
+                     [](const TSymbol& a, const TSymbol& b) { return a.Address < b.Address; });
+    Symbols = std::move(table);
+    SymbolFile = path;
+}
+
+void SymbolsClear()
+{
+    Symbols.clear();
+    SymbolFile.clear();
+}
+
+std::string SymbolFileFor(const std::string& imagePath)
+{
+    const size_t slash = imagePath.find_last_of('/');
+    const size_t dot = imagePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return imagePath + ".sym";
+    return imagePath.substr(0, dot) + ".sym";
+}
+
+bool SymbolAddress(const std::string& name, uint16_t& address)
+{
+    for (const TSymbol& symbol : Symbols) {
+        if (SameName(symbol.Name, name)) {
+            address = symbol.Address;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SymbolName(uint16_t address)
+{
+    // The last label at or below the address; of several at one address, the
+    // first in file order.
+    auto above = std::upper_bound(Symbols.begin(), Symbols.end(), address,
+                                  [](uint16_t a, const TSymbol& s) { return a < s.Address; });
+    if (above == Symbols.begin())
+        return "";
+    const uint16_t base = std::prev(above)->Address;
+    auto first = std::lower_bound(Symbols.begin(), above, base,
+                                  [](const TSymbol& s, uint16_t a) { return s.Address < a; });
+    if (base == address)
+        return first->Name;
+    char offset[8];
+    std::snprintf(offset, sizeof offset, "+%X", unsigned(address - base));
+    return first->Name + offset;
+}
+
+std::string SymbolAt(uint16_t address)
+{
+    auto first = std::lower_bound(Symbols.begin(), Symbols.end(), address,
+                                  [](const TSymbol& s, uint16_t a) { return s.Address < a; });
+    return first != Symbols.end() && first->Address == address ? first->Name : "";
+}

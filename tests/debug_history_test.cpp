@@ -1,0 +1,191 @@
+// History and saved states on the demo firmware: back and forward land on the
+// very states a straight run passed through, and a saved state runs on as the
+// straight run does; every refused file leaves the machine as it was.
+#include "debug_fixture.h"
+
+#include "hostfeed.h"
+#include "savestate.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using History = DebugTest;
+
+// Steps the demo firmware from reset one instruction at a time, keeping every
+// state, with a hand-set register on the way.
+TEST_F(History, BackAndForwardLandOnTheStatesPassed)
+{
+    LoadDemo();
+    constexpr uint64_t Total = 20000, EditAt = 7000;
+    std::vector<TMachineState> passed(Total + 1);
+    passed[0] = Now();
+    for (uint64_t i = 1; i <= Total; ++i) {
+        Do("step");
+        if (i == EditAt)
+            Do("set R5 = 5Ah");  // an input from outside, kept as a snapshot
+        passed[i] = Now();
+    }
+    EXPECT_EQ(HistoryOldest(), 0u);
+    EXPECT_EQ(HistoryNewest(), Total);
+    for (uint64_t target : {Total - 1, uint64_t(0), uint64_t(1), uint64_t(4095), uint64_t(4096),
+                            EditAt - 1, EditAt, EditAt + 1, uint64_t(12345), Total}) {
+        HistoryGoTo(target);
+        EXPECT_TRUE(MachineEqual(Now(), passed[target])) << "step " << target;
+    }
+    // Through the commands, with the STOP lines' reasons.
+    HistoryGoTo(Total);
+    EXPECT_EQ(One("back 3").substr(0, 10), "STOP back ");
+    EXPECT_TRUE(MachineEqual(Now(), passed[Total - 3]));
+    EXPECT_EQ(One("forward 2").substr(0, 13), "STOP forward ");
+    EXPECT_TRUE(MachineEqual(Now(), passed[Total - 1]));
+    EXPECT_EQ(One("back 99999").substr(0, 10), "STOP back ");  // as far as recorded
+    EXPECT_TRUE(MachineEqual(Now(), passed[0]));
+    EXPECT_NE(Refusal("back").find("oldest"), std::string::npos);
+
+    // Executing from the past drops the recorded future and records anew.
+    Do("step 10");
+    EXPECT_EQ(HistoryNewest(), 10u);
+    EXPECT_TRUE(MachineEqual(Now(), passed[10]));
+    EXPECT_NE(Refusal("forward").find("newest"), std::string::npos);
+}
+
+TEST_F(History, KeepsTheLastNInstructions)
+{
+    LoadDemo();
+    Do("history 5000");
+    Do("run 20000");
+    EXPECT_EQ(HistoryNewest(), 20000u);
+    EXPECT_EQ(HistoryOldest(), 15000u);
+    EXPECT_THROW(HistoryGoTo(14999), EDebugError);
+    Do("back 5000");
+    EXPECT_EQ(MachineSteps, 15000u);
+    Do("history 0");
+    EXPECT_NE(Refusal("back").find("history is off"), std::string::npos);
+}
+
+// A print fed by the spec's feed, then the engine: the pen turns to pen 2 on
+// the byte ';' handed over by hand, and stepping back from the turn reaches
+// the instant the firmware took that byte.
+TEST_F(History, StepBackFromAPenChangeToTheByteThatAskedForIt)
+{
+    LoadDemo();
+    const auto print = TempPath("sp2.plt");
+    std::ofstream(print) << "IN;SP1;PD100,100,200,100;SP2";
+    FeedPrintFile(print.string(), TFeedControl());
+    Do("set P2 = 3Bh");
+    Do("set INT = 1");
+    Do("watch host");
+    EXPECT_EQ(One("run 100000").substr(0, 13), "STOP watch 1 ");
+    Do("set INT = 0");
+    const TMachineState taken = Now();
+    Do("delete all");
+    Do("mark");
+    Do("watch pen change");
+    EXPECT_EQ(One("run 1000000").substr(0, 13), "STOP watch 1 ");
+    EXPECT_NE(PenIndex & 3, taken.PenIndex & 3);
+    const uint64_t since = MachineSteps - Stopwatch.Steps;
+    Do("back " + std::to_string(since));
+    EXPECT_TRUE(MachineEqual(Now(), taken));
+    EXPECT_EQ(One("print P2"), "= 3B 59");
+}
+
+class SavedState : public DebugTest {
+protected:
+    std::vector<uint8_t> Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) { WriteFile(path, bytes); }
+    static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> 8 * i);
+    }
+    // The checksum made good again after an edit.
+    static void Reseal(std::vector<uint8_t>& b)
+    {
+        uint32_t hash = 2166136261u;
+        for (size_t i = 0; i + 4 < b.size(); ++i)
+            hash = (hash ^ b[i]) * 16777619u;
+        Put32(b, b.size() - 4, hash);
+    }
+};
+
+TEST_F(SavedState, LoadThenRunEqualsRunningStraightThrough)
+{
+    LoadDemo();
+    const auto print = TempPath("square.plt");
+    std::ofstream(print) << "IN;SP2;PD400,400,800,400,800,800;";
+    FeedPrintFile(print.string(), TFeedControl());
+    Do("run 3000");
+    const auto file = TempPath("state.p8s");
+    EXPECT_EQ(One("save " + file.string()), "SAVED " + file.string());
+    Do("run 50000");
+    const TMachineState straight = Now();
+    Do("set A = 0");
+    Do("set RAM[40h] = 1");
+    EXPECT_EQ(One("load " + file.string()).substr(0, 7), "LOADED ");
+    Do("run 50000");
+    EXPECT_TRUE(MachineEqual(Now(), straight));
+}
+
+TEST_F(SavedState, RefusedFilesChangeNothing)
+{
+    LoadDemo();
+    Do("run 5000");
+    const auto file = TempPath("good.p8s");
+    Do("save " + file.string());
+    const std::vector<uint8_t> good = Read(file);
+    Do("run 777");
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "empty, not a saved state"});
+    cases.push_back({"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "not a saved state"});
+    cases.push_back({"short header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "truncated"});
+    cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.end() - 40), "truncated"});
+    std::vector<uint8_t> flipped = good;
+    flipped[100] ^= 0x01;
+    cases.push_back({"flipped byte", flipped, "corrupt: the checksum does not match"});
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    cases.push_back({"trailing byte", longer, "corrupt"});
+    std::vector<uint8_t> version = good;
+    Put32(version, 8, 2);
+    Reseal(version);
+    cases.push_back({"version", version, "version 2, this program reads version 1"});
+    std::vector<uint8_t> firmware = good;
+    firmware[16] ^= 0xFF;
+    Reseal(firmware);
+    cases.push_back({"firmware", firmware, "saved for another firmware"});
+    std::vector<uint8_t> pc = good;
+    Put32(pc, 24 + 28, 0x2000);  // PC follows the 28 byte fields
+    Reseal(pc);
+    cases.push_back({"PC", pc, "corrupt: PC out of range"});
+
+    for (const Case& c : cases) {
+        const auto path = TempPath(std::string("bad-") + c.name + ".p8s");
+        Write(path, c.bytes);
+        const TMachineState before = Now();
+        const std::string message = Refusal("load " + path.string());
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        EXPECT_TRUE(MachineEqual(Now(), before)) << c.name;
+        std::string error;
+        EXPECT_FALSE(StateLoadBytes(c.bytes.data(), c.bytes.size(), error)) << c.name;
+        EXPECT_TRUE(MachineEqual(Now(), before)) << c.name;
+    }
+    EXPECT_NE(Refusal("load " + TempPath("missing.p8s").string()).find("cannot read"), std::string::npos);
+    // The good file still loads.
+    std::string error;
+    EXPECT_TRUE(StateLoadBytes(good.data(), good.size(), error)) << error;
+    EXPECT_EQ(MachineSteps, 5000u);
+}
+
+} // namespace
