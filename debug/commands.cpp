@@ -4,7 +4,7 @@
 #include "dasm48.h"
 #include "debugerror.h"
 #include "engine.h"
-#include "expr.h"
+#include "expression.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"

@@ -389,14 +389,21 @@ TStop RunLoop(const TRunRequest& request)
         CpuStep();
         ++InstrCounter;
         ++n;
+        const char* partStop = nullptr;
         for (const TMachinePart& part : MachineParts)
             if (part.AfterStep)
-                part.AfterStep();
+                if (const char* reason = part.AfterStep())
+                    partStop = reason;
         if (DebugTraceHook)
             DebugTraceHook();
         if constexpr (Watching)
             if (CheckWatches(pending, stop))
                 break;
+        if (partStop) {
+            stop.Reason = TStopReason::Part;
+            stop.PartReason = partStop;
+            break;
+        }
         if (request.Mode == TRunMode::Over) {
             // A CALL or an interrupt entered takes the stack deeper: run until
             // it is back; anything else was a single step.
@@ -454,13 +461,15 @@ const char* StopReasonText(TStopReason reason)
     case TStopReason::Back: return "back";
     case TStopReason::Forward: return "forward";
     case TStopReason::Stopped: return "stopped";
+    case TStopReason::Part: return "part";
     }
     return "";
 }
 
 std::string StopLine(const TStop& stop)
 {
-    std::string line = std::string("STOP ") + StopReasonText(stop.Reason);
+    std::string line = "STOP ";
+    line += stop.Reason == TStopReason::Part && stop.PartReason ? stop.PartReason : StopReasonText(stop.Reason);
     if (stop.Reason == TStopReason::Break || stop.Reason == TStopReason::Watch)
         line.append(" ").append(std::to_string(stop.Number));
     char state[StateLineCapacity + 1];

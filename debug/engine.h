@@ -4,7 +4,7 @@
 // checks only while a watch of that kind is armed.
 #pragma once
 
-#include "expr.h"
+#include "expression.h"
 
 #include <cstdint>
 #include <string>
@@ -67,18 +67,20 @@ struct TRunRequest {
     uint16_t Target = 0;    // RunTo
 };
 
-enum class TStopReason : uint8_t { Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped };
+enum class TStopReason : uint8_t { Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped, Part };
 
 struct TStop {
     TStopReason Reason = TStopReason::Step;
-    int Number = 0;          // the breakpoint or watchpoint for Break and Watch
-    uint64_t Executed = 0;   // instructions this command ran
+    int Number = 0;                  // the breakpoint or watchpoint for Break and Watch
+    const char* PartReason = nullptr;  // Part: the reason a machine part gave
+    uint64_t Executed = 0;           // instructions this command ran
 };
 
 // Runs the CPU as asked, counting each instruction in InstrCounter as Run
 // does and in history. The first instruction runs even where a breakpoint
 // stands, so a run resumes from one. Stops early at a breakpoint or watchpoint,
-// and with reason Stopped when StopFlag is set or DebugPollHook says so.
+// with reason Stopped when StopFlag is set or DebugPollHook says so, and with
+// reason Part when a machine part's AfterStep ends the run.
 TStop DebugRun(const TRunRequest& request);
 
 // "STOP <reason> <trace line>" for the machine as it is now, with what

@@ -33,13 +33,15 @@ struct TMachineState {
 // as bytes; Check says whether bytes are acceptable (message in error) and
 // changes nothing; Load applies bytes that Check accepted. AfterStep, if set,
 // runs after every instruction the debugger executes or replays, so a part
-// that feeds inputs does so at the same instants in a replay.
+// that feeds inputs does so at the same instants in a replay; it may end the
+// run by giving a reason for the STOP line ("printed"), else nullptr. A
+// replay ignores the reason.
 struct TMachinePart {
     const char* Name;
     void (*Save)(std::vector<uint8_t>& out);
     bool (*Check)(const std::vector<uint8_t>& in, std::string& error);
     void (*Load)(const std::vector<uint8_t>& in);
-    void (*AfterStep)();
+    const char* (*AfterStep)();
 };
 void RegisterMachinePart(const TMachinePart& part);
 void UnregisterMachinePart(const char* name);

@@ -3,7 +3,7 @@
 #include "debug_fixture.h"
 
 #include "dasm48.h"
-#include "expr.h"
+#include "expression.h"
 #include "ops.h"
 
 #include <fstream>

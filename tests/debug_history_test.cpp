@@ -91,6 +91,76 @@ TEST_F(History, StepBackFromAPenChangeToTheByteThatAskedForIt)
     EXPECT_EQ(One("print P2"), "= 3B 59");
 }
 
+// A machine part that plays an input: T0 flips every fifth instruction by
+// the part's own count, which is its state; it ends a run at a set count.
+uint32_t PulseCount = 0;
+uint32_t PulseStopAt = 0;
+
+void PulseSave(std::vector<uint8_t>& out)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(PulseCount >> 8 * i));
+}
+bool PulseCheck(const std::vector<uint8_t>& in, std::string& error)
+{
+    if (in.size() == 4)
+        return true;
+    error = "not a pulse count";
+    return false;
+}
+void PulseLoad(const std::vector<uint8_t>& in)
+{
+    PulseCount = 0;
+    for (int i = 0; i < 4; ++i)
+        PulseCount |= uint32_t(in[i]) << 8 * i;
+}
+const char* PulseStep()
+{
+    if (++PulseCount % 5 == 0)
+        Cpu->T0 ^= 1;
+    return PulseCount == PulseStopAt ? "pulsed" : nullptr;
+}
+const TMachinePart Pulse = {"pulse", PulseSave, PulseCheck, PulseLoad, PulseStep};
+
+TEST_F(History, PartsReplayTheirInputsSaveWithTheStateAndEndRuns)
+{
+    Load({0x36, 0x06,    // 000 JT0 006
+          0x1F,          // 002 INC R7    counts T0 low
+          0x04, 0x00,    // 003 JMP 000
+          0x00,          // 005 NOP
+          0x1E,          // 006 INC R6    counts T0 high
+          0x04, 0x00});  // 007 JMP 000
+    PulseCount = 0;
+    PulseStopAt = 0;
+    RegisterMachinePart(Pulse);
+    std::vector<TMachineState> passed(1001);
+    passed[0] = Now();
+    for (int i = 1; i <= 1000; ++i) {
+        Do("step");
+        passed[i] = Now();
+    }
+    for (int target : {0, 3, 499, 500, 999}) {
+        HistoryGoTo(uint64_t(target));
+        EXPECT_TRUE(MachineEqual(Now(), passed[target])) << "step " << target;
+    }
+    HistoryGoTo(600);
+    const auto file = TempPath("pulse.p8s");
+    Do("save " + file.string());
+    Do("run 300");
+    const TMachineState straight = Now();
+    Do("load " + file.string());
+    EXPECT_EQ(PulseCount, 600u);
+    Do("run 300");
+    EXPECT_TRUE(MachineEqual(Now(), straight));
+
+    PulseStopAt = PulseCount + 77;
+    EXPECT_EQ(One("run 1000").substr(0, 12), "STOP pulsed ");
+    EXPECT_EQ(PulseCount, PulseStopAt);
+
+    UnregisterMachinePart("pulse");
+    EXPECT_NE(Refusal("load " + file.string()).find("holds a pulse, which is not attached here"), std::string::npos);
+}
+
 class SavedState : public DebugTest {
 protected:
     std::vector<uint8_t> Read(const std::filesystem::path& path)

@@ -1,6 +1,6 @@
 // The expression language: a recursive-descent parser that emits postfix
 // code, the evaluator, and assignment to registers, flags, ports and RAM.
-#include "expr.h"
+#include "expression.h"
 
 #include "debugerror.h"
 #include "i8050.h"

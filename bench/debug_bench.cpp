@@ -1,0 +1,105 @@
+// The debugger's run loop on the register loop firmware: nothing armed, 20
+// breakpoints (none hit) with 4 RAM watchpoints, history on; and stepping
+// back a million instructions. Figures only: nothing here asserts a speed.
+#include "engine.h"
+#include "history.h"
+#include "i8050.h"
+#include "machine.h"
+#include "machinestate.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TCpu8050 Record;
+constexpr uint64_t Batch = 10000000;
+
+void LoadRegisterLoop()
+{
+    std::vector<uint8_t> image(RomSize, 0);
+    const std::vector<uint8_t> code = {
+        0xB8, 0x00,  // 000 MOV R0,#00h
+        0x68,        // 002 loop: ADD A,R0
+        0x18,        // 003 INC R0
+        0xD3, 0x55,  // 004 XRL A,#55h
+        0xA9,        // 006 MOV R1,A
+        0x79,        // 007 ADDC A,R1
+        0xEA, 0x02,  // 008 DJNZ R2,loop
+        0x04, 0x02,  // 00A JMP loop
+    };
+    std::copy(code.begin(), code.end(), image.begin());
+    const auto path = std::filesystem::temp_directory_path() / "p8050-debug-bench.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
+    if (Cpu)
+        MachineStop(Cpu);
+    MachineStart(&Record, path.string());
+    BreakpointsClear();
+}
+
+void RunBatches(benchmark::State& state)
+{
+    for (auto _ : state)
+        DebugRun({TRunMode::Run, Batch, 0});
+    state.SetItemsProcessed(int64_t(state.iterations() * Batch));
+}
+
+void NothingArmed(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(0);
+    RunBatches(state);
+}
+BENCHMARK(NothingArmed)->Unit(benchmark::kMillisecond);
+
+void BreakpointsAndRamWatches(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(0);
+    for (int i = 0; i < 20; ++i) {
+        TBreakpoint point;
+        point.Address = uint16_t(0x100 + 7 * i);
+        BreakpointAdd(point);
+    }
+    for (uint8_t a : {0x40, 0x41, 0x50, 0x60}) {
+        TBreakpoint watch;
+        watch.Kind = TBreakKind::WatchRam;
+        watch.First = watch.Last = a;
+        watch.Access = AccessRead | AccessWrite;
+        BreakpointAdd(watch);
+    }
+    RunBatches(state);
+    BreakpointsClear();
+}
+BENCHMARK(BreakpointsAndRamWatches)->Unit(benchmark::kMillisecond);
+
+void HistoryOn(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(HistoryDefaultLimit);
+    RunBatches(state);
+    state.counters["bytes_per_instruction"] = double(HistoryMemoryBytes()) / double(HistoryNewest() - HistoryOldest());
+    state.counters["recorded"] = double(HistoryNewest() - HistoryOldest());
+}
+BENCHMARK(HistoryOn)->Unit(benchmark::kMillisecond);
+
+void StepBackAMillion(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(HistoryDefaultLimit);
+    DebugRun({TRunMode::Run, 2 * HistoryDefaultLimit, 0});
+    const uint64_t newest = HistoryNewest();
+    for (auto _ : state) {
+        HistoryGoTo(newest - 1000000);
+        state.PauseTiming();
+        HistoryGoTo(newest);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StepBackAMillion)->Unit(benchmark::kMillisecond);
+
+} // namespace
