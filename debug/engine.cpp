@@ -324,19 +324,19 @@ std::string BreakpointDescribe(const TBreakpoint& point)
         text += "break " + Hex(point.Address, 3);
         const std::string name = SymbolName(point.Address);
         if (!name.empty())
-            text += " " + name;
+            text.append(" ").append(name);
         break;
     }
     case TBreakKind::WatchRam:
-        text += "watch ram " + Hex(point.First, 2);
+        text.append("watch ram ").append(Hex(point.First, 2));
         if (point.Last != point.First)
-            text += "-" + Hex(point.Last, 2);
+            text.append("-").append(Hex(point.Last, 2));
         text += point.OnChange ? " change" : point.Access == AccessRead ? " r" : point.Access == AccessWrite ? " w" : " rw";
         break;
     case TBreakKind::WatchPort:
         text += std::string("watch port ") + PortNames[point.Port];
         if (point.Mask != 0xFF)
-            text += " mask " + Hex(point.Mask, 2);
+            text.append(" mask ").append(Hex(point.Mask, 2));
         break;
     case TBreakKind::WatchPenDown: text += "watch pen down"; break;
     case TBreakKind::WatchPenUp: text += "watch pen up"; break;

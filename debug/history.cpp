@@ -11,6 +11,7 @@ uint32_t HistoryLimit = HistoryDefaultLimit;
 uint16_t* HistoryRing = nullptr;
 uint64_t HistoryRingMask = 0;
 uint64_t HistoryNextSnapshot = UINT64_MAX;
+bool HistoryReplaying = false;
 
 namespace {
 
@@ -169,6 +170,7 @@ void HistoryGoTo(uint64_t step)
     auto append = AppendLineHook;
     RefreshHook = nullptr;
     AppendLineHook = nullptr;
+    HistoryReplaying = true;
     while (MachineSteps < step) {
         const bool counted = (HistoryRing[MachineSteps & HistoryRingMask] & 0x8000) != 0;
         CpuStep();
@@ -178,6 +180,7 @@ void HistoryGoTo(uint64_t step)
             if (part.AfterStep)
                 part.AfterStep();
     }
+    HistoryReplaying = false;
     Paper.Pixels = pixels;
     RefreshHook = refresh;
     AppendLineHook = append;

@@ -37,6 +37,9 @@ uint16_t HistoryPcAt(uint64_t step, bool* counted = nullptr);
 // Takes the machine to step s in the recorded range (restore and replay).
 // Raises EDebugError outside the range.
 void HistoryGoTo(uint64_t step);
+// True while HistoryGoTo replays: whatever records what the machine does
+// (strokes, timelines) skips the instructions it already recorded.
+extern bool HistoryReplaying;
 
 // Before a command executes instructions (executing) or moves in the record
 // (not executing): if the machine changed since the
