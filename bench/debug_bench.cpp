@@ -77,6 +77,22 @@ void BreakpointsAndRamWatches(benchmark::State& state)
 }
 BENCHMARK(BreakpointsAndRamWatches)->Unit(benchmark::kMillisecond);
 
+// A watch on a register the loop names (R3 of bank 0: RAM 03): every
+// register instruction is decoded and checked.
+void RegisterWatch(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(0);
+    TBreakpoint watch;
+    watch.Kind = TBreakKind::WatchRam;
+    watch.First = watch.Last = 0x03;
+    watch.Access = AccessRead | AccessWrite;
+    BreakpointAdd(watch);
+    RunBatches(state);
+    BreakpointsClear();
+}
+BENCHMARK(RegisterWatch)->Unit(benchmark::kMillisecond);
+
 void HistoryOn(benchmark::State& state)
 {
     LoadRegisterLoop();

@@ -81,6 +81,9 @@ bool RamWatched = false;
 uint8_t PortWatchBits = 0;  // bit per port index
 bool PenWatched = false;
 bool HostWatched = false;
+// Per opcode: can it trigger an armed watch? Only those instructions pay for
+// the checks; the rest of the loop runs as if nothing were armed.
+bool WatchOps[256];
 int NextNumber = 1;
 
 uint8_t& PortRef(uint8_t port)
@@ -299,6 +302,7 @@ void BreakpointsChanged()
     PortWatchBits = 0;
     PenWatched = false;
     HostWatched = false;
+    std::fill(std::begin(WatchOps), std::end(WatchOps), false);
     for (const TBreakpoint& point : Breakpoints) {
         if (!point.Enabled)
             continue;
@@ -313,6 +317,31 @@ void BreakpointsChanged()
         case TBreakKind::WatchHost: HostWatched = true; break;
         default: PenWatched = true; break;
         }
+    }
+    // Registers are RAM 00-07 and 18-1F, the stack 08-17: an instruction that
+    // names only registers cannot reach a watch elsewhere.
+    bool regs = false, stack = false;
+    for (int a = 0; a < 32; ++a)
+        (a >= 8 && a < 24 ? stack : regs) |= RamWatchMap[a] != 0;
+    for (int op = 0; op < 256; ++op) {
+        const uint8_t ram = OpAccess.Ram[op];
+        const uint8_t port = OpAccess.Port[op];
+        bool need = false;
+        if (RamWatched && (ram & (RdInd | WrInd)))
+            need = true;
+        if (regs && (ram & (RdReg | WrReg)))
+            need = true;
+        if (stack && (ram & (WrStack | RdStack)))
+            need = true;
+        if (port && (PortWatchBits >> (port - 1) & 1))
+            need = true;
+        // The pen moves only on BUS and P1 writes (and INS A,BUS, which calls
+        // the mechanism); the host handshake bit only on P1 writes.
+        if (PenWatched && (port == PortBUS + 1 || port == PortP1 + 1 || op == 0x08))
+            need = true;
+        if (HostWatched && port == PortP1 + 1)
+            need = true;
+        WatchOps[op] = need;
     }
 }
 
@@ -382,7 +411,8 @@ TStop RunLoop(const TRunRequest& request)
                 break;
         }
         const uint8_t op = Cpu->Rom[pc];
-        if constexpr (Watching)
+        const bool checking = Watching && WatchOps[op];
+        if (checking)
             Prepare(pending, op);
         if constexpr (Recording)
             HistoryRecord(pc, true);
@@ -396,9 +426,8 @@ TStop RunLoop(const TRunRequest& request)
                     partStop = reason;
         if (DebugTraceHook)
             DebugTraceHook();
-        if constexpr (Watching)
-            if (CheckWatches(pending, stop))
-                break;
+        if (checking && CheckWatches(pending, stop))
+            break;
         if (partStop) {
             stop.Reason = TStopReason::Part;
             stop.PartReason = partStop;
