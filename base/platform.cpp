@@ -1,10 +1,16 @@
-// The platform layer: opening and reading files, the error type with the
-// platform's texts, and decimal conversion.
+// The platform layer: opening and reading files, writing them whole or not at
+// all, the error type with the platform's texts, and decimal conversion.
 #include "platform.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
+#include <cstring>
+#include <filesystem>
 
 std::string InOutErrorText(int errnoValue)
 {
@@ -23,8 +29,14 @@ std::string InOutErrorText(int errnoValue)
         return "Too many open files";
     case ENAMETOOLONG:
         return "Invalid filename";
-    default:
+    default: {
+        // The system's own text, in English whatever the user's locale, as
+        // the texts above are.
+        static const locale_t english = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (english)
+            return strerror_l(errnoValue, english);
         return "I/O error " + std::to_string(errnoValue);
+    }
     }
 }
 
@@ -61,16 +73,30 @@ int32_t StrToInt(const std::string& text)
 
 TByteFile::TByteFile(const std::string& path)
 {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_)
-        RaiseInOutError(errno);
-    // fopen opens a directory for reading on this platform; the read would
-    // then fail with a less helpful error.
+    // Only a regular file is read. A directory, FIFO, device or socket is
+    // refused before it is opened, where that could wait for a writer for
+    // ever or act on a device, and again once open, in case it was swapped.
     struct stat info;
-    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        RaiseInOutError(EISDIR);
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        RaiseInOutError(EACCES);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        RaiseInOutError(errno);
+    if (::fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        RaiseInOutError(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        RaiseInOutError(EACCES);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        int error = errno;
+        ::close(fd);
+        RaiseInOutError(error);
     }
 }
 
@@ -117,4 +143,109 @@ void TByteFile::Close()
     file_ = nullptr;
     if (std::fclose(f) != 0)
         RaiseInOutError(errno);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path)
+{
+    TByteFile file(path);
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    for (;;) {
+        size_t got = file.ReadSome(block, sizeof block);
+        if (got == 0)
+            break;
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    file.Close();
+    return bytes;
+}
+
+size_t TByteFile::ReadSome(uint8_t* dest, size_t count)
+{
+    size_t got = std::fread(dest, 1, count, file_);
+    if (got < count && std::ferror(file_))
+        RaiseInOutError(errno);
+    return got;
+}
+
+namespace {
+
+void RaiseWriteError(const std::string& what, const std::string& path, int errnoValue)
+{
+    throw EPlatformError("Cannot write " + what + " " + path + ": " + InOutErrorText(errnoValue));
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    for (size_t done = 0; done < data.size();) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Through a link to where it points; the file itself when it exists.
+    fs::path target = fs::exists(path, ec) ? fs::canonical(path, ec) : fs::path(path);
+    if (ec)
+        RaiseWriteError(what, path, ec.value());
+    struct stat info;
+    bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode))
+        RaiseWriteError(what, path, EISDIR);
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or FIFO (/dev/null, /dev/stdout) is written in place; a
+        // FIFO without a reader fails at once instead of waiting for one.
+        int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            RaiseWriteError(what, path, errno);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        bool ok = WriteAll(fd, data);
+        int error = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok)
+            RaiseWriteError(what, path, error);
+        return;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        RaiseWriteError(what, path, errno);
+    // A new file beside the old one, renamed over it once all is written: a
+    // full disk leaves the old file as it was, never half of the new one.
+    std::string temp = (target.parent_path() / ".").string();
+    temp.append(target.filename().string()).append(".XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        RaiseWriteError(what, path, errno);
+    mode_t mode = info.st_mode & 07777;
+    if (!exists) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        RaiseWriteError(what, path, error);
+    }
 }

@@ -1,12 +1,14 @@
 // The few platform services the program relies on, with the platform's own
-// error texts: file reads that fail with "File not found" and friends, and the
-// decimal conversion that fails with "'abc' is not a valid integer value".
+// error texts: file reads that fail with "File not found" and friends, checked
+// whole-file writes, and the decimal conversion that fails with "'abc' is not
+// a valid integer value".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The one error type of the program. Commands let it propagate; the window's
 // error handler shows what() in the standard error box, the runner prints it.
@@ -23,7 +25,9 @@ std::string InOutErrorText(int errnoValue);
 // digits; anything else raises "'<text>' is not a valid integer value".
 int32_t StrToInt(const std::string& text);
 
-// An existing file opened for reading bytes; every failure raises.
+// An existing regular file opened for reading bytes; every failure raises.
+// Anything else (a directory, FIFO, device or socket) is "File access denied",
+// raised before anything reads it, so that no name can make a read wait.
 class TByteFile {
 public:
     explicit TByteFile(const std::string& path);
@@ -35,8 +39,18 @@ public:
     uint8_t ReadByte();
     // Reads exactly count bytes or raises "Read beyond end of file".
     void BlockRead(uint8_t* dest, size_t count);
+    // Up to count bytes; fewer only at the end of the file.
+    size_t ReadSome(uint8_t* dest, size_t count);
     void Close();
 
 private:
     std::FILE* file_ = nullptr;
 };
+
+// The whole content of an existing regular file, with TByteFile's errors.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// Writes data as the whole new content of path, or raises EPlatformError
+// "Cannot write <what> <path>: <reason>" and leaves the old file as it was.
+// For every file the program writes: nothing written is ever left unchecked.
+void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what = "the file");

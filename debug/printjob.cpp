@@ -5,10 +5,7 @@
 #include "i8050.h"
 #include "platform.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 TPrintJob PrintJob;
 
@@ -65,20 +62,6 @@ void Start(TPrintJob& job)
     job.LastTaken = 0;
     job.LastValue = 0;
     job.SendUntil = 0;
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
-{
-    // The platform's texts for a file that cannot be opened or read.
-    TByteFile probe(path);
-    probe.Close();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        RaiseInOutError(errno ? errno : EACCES);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        RaiseInOutError(EIO);
-    return bytes;
 }
 
 void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
@@ -174,7 +157,7 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
 
 void PrintJobAttach(const std::string& path)
 {
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
     PrintJobAttachBytes(path, std::move(bytes));
 }
 

@@ -6,6 +6,8 @@
 #include "i8050.h"
 #include "record.h"
 
+#include <climits>
+
 int32_t PenX = 0;
 int32_t PenY = 0;
 uint8_t LastXPhase = 0;
@@ -61,7 +63,8 @@ void BusChanged()
             if (PenX < PenChangeZone)
                 PenChange();
         } else if (code == 2) {
-            ++PenX;
+            if (PenX < INT32_MAX)   // a firmware may drive one way for ever: the count stops
+                ++PenX;
             if (PenChangeLatch && PenX >= PenChangeZone)
                 PenChangeLatch = false;
         }
@@ -70,9 +73,9 @@ void BusChanged()
     if (yPhase) {
         uint8_t code = StepTable[yPhase * 16 + LastYPhase];
         PlotStats.YSteps += code != 0;
-        if (code == 1)
+        if (code == 1 && PenY < INT32_MAX)
             ++PenY;
-        else if (code == 2)
+        else if (code == 2 && PenY > INT32_MIN)
             --PenY;
         LastYPhase = yPhase;
     }

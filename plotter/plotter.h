@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+// Steps beyond the counters' range are counted as staying at the limit.
 extern int32_t PenX;          // carriage, pixels from the left, never below 0
 extern int32_t PenY;          // paper, pixels from the top, may go negative
 extern uint8_t LastXPhase;

@@ -259,4 +259,55 @@ TEST_F(Plotter, FirmwareDrawsThroughThePorts)
     EXPECT_EQ(PixelAt(52, 48), Ink(0));
 }
 
+// The counters stop at their limits instead of overflowing; steps back from
+// the limit count again at once.
+TEST_F(Plotter, PenCountersStopAtTheirLimits)
+{
+    PenX = INT32_MAX - 1;
+    PenY = INT32_MAX - 1;
+    LastXPhase = LastYPhase = 0x5;
+    BusSequence({0x90, 0xA0, 0x60});   // Y forward (down the paper) three steps
+    EXPECT_EQ(PenY, INT32_MAX);
+    BusSequence({0x06, 0x0A, 0x09});   // X right three steps
+    EXPECT_EQ(PenX, INT32_MAX);
+    BusSequence({0x0A});               // X left one
+    EXPECT_EQ(PenX, INT32_MAX - 1);
+
+    PenY = INT32_MIN + 1;
+    LastYPhase = 0x5;
+    BusSequence({0x60, 0xA0, 0x90});   // Y back three steps
+    EXPECT_EQ(PenY, INT32_MIN);
+    BusSequence({0xA0});               // and forward one
+    EXPECT_EQ(PenY, INT32_MIN + 1);
+}
+
+// A firmware that drives the carriage right and the paper up for ever, from
+// near the counters' limits so that the limit comes after a few hundred steps
+// instead of 2^31: the pen stays there, drawing off the paper, nothing wraps.
+TEST_F(Plotter, FirmwareDrivingOneWayForEverStopsAtTheLimit)
+{
+    CpuDone(&record);
+    Load({
+        0x99, 0xFD,  // 000 ANL P1,#FDh  pen down
+        0x23, 0x55,  // 002 MOV A,#55h
+        0x02,        // 004 OUTL BUS,A
+        0x23, 0x66,  // 005 MOV A,#66h    X right, Y up
+        0x02,        // 007 OUTL BUS,A
+        0x23, 0xAA,  // 008 MOV A,#AAh
+        0x02,        // 00A OUTL BUS,A
+        0x23, 0x99,  // 00B MOV A,#99h
+        0x02,        // 00D OUTL BUS,A
+        0x04, 0x02,  // 00E JMP 002
+    });
+    PenX = INT32_MAX - 100;
+    PenY = INT32_MIN + 100;
+    PaperMoveTo(PenX, PenY);
+    Step(2000);      // 9 instructions a round of 4 steps: about 880 steps
+    EXPECT_EQ(PenX, INT32_MAX);
+    EXPECT_EQ(PenY, INT32_MIN);
+    EXPECT_TRUE(PenDown);
+    int l, t, r, b;
+    EXPECT_FALSE(PaperTakeDirty(l, t, r, b));
+}
+
 }  // namespace

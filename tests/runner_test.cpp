@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -280,6 +281,41 @@ TEST_F(Runner, ExitStatuses)
             ASSERT_FALSE(run.out.empty());
             EXPECT_EQ(run.out[0].substr(0, 22), "Usage: plotter8050-run");
         }
+    }
+}
+
+// Names of things that are not plain files: refused at once with the
+// platform's text (a FIFO would otherwise block the runner for ever), and a
+// PNG that cannot be written is a failure, never a silent success.
+TEST_F(Runner, HostileFilesEndAtOnceWithTheirText)
+{
+    const std::string rom = Firmware({});
+    const std::string fifo = (dir / "fifo").string(), loop = (dir / "loop").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("loop", loop);
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--firmware", fifo}, "File access denied\n"},
+        {{"--firmware", "/dev/zero"}, "File access denied\n"},
+        {{"--firmware", (dir / "folder").string()}, "File access denied\n"},
+        {{"--firmware", loop}, "Too many levels of symbolic links\n"},
+        {{"--firmware", rom, "--print", fifo}, "File access denied\n"},
+        {{"--firmware", rom, "--print", "/dev/zero"}, "File access denied\n"},
+        {{"--firmware", rom, "--print", loop}, "Too many levels of symbolic links\n"},
+#ifdef P8050_TEST_QIMAGE
+        {{"--firmware", rom, "--png", "/dev/full"}, "Cannot write the PNG file /dev/full: No space left on device\n"},
+        {{"--firmware", rom, "--png", (dir / "folder").string()},
+         "Cannot write the PNG file " + (dir / "folder").string() + ": File access denied\n"},
+        {{"--firmware", rom, "--png", fifo}, "Cannot write the PNG file " + fifo + ": No such device or address\n"},
+#endif
+    };
+    for (const auto& c : cases) {
+        const TRun run = Run(c.args);
+        EXPECT_EQ(run.status, 1) << c.args.back();
+        EXPECT_EQ(run.err, c.err) << c.args.back();
     }
 }
 

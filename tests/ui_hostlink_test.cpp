@@ -11,6 +11,11 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 // Takes bytes from the host: ready on P1 bit 4 low, byte taken on bit 4 high.
@@ -269,4 +274,62 @@ TEST_F(UiTest, AnEmptyP2EntryCountsAsZeroAfterAMouseClick)
         EXPECT_EQ(Register(8), "00");
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// Names of things that are not plain files, chosen for Open+Print or found as
+// pltrom.bin: the error box at once with the platform's text, nothing run,
+// and a window that goes on answering.
+TEST_F(TFeedTest, NonRegularPrintFilesAreRefusedAtOnce)
+{
+    Start(Handshake);
+    const std::string fifo = (dir_ / "fifo").string(), loop = (dir_ / "loop").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop", loop);
+    const struct {
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {fifo, "File access denied"},
+        {"/dev/zero", "File access denied"},
+        {"/dev/null", "File access denied"},
+        {dir_.string(), "File access denied"},
+        {loop, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        Print(c.path);
+        EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.path;
+        EXPECT_EQ(Cpu->PC, 0) << c.path;
+    }
+    Form1->Button2->click();  // Step still answers
+    EXPECT_EQ(InstrCounter, 1u);
+}
+
+TEST_F(UiTest, NonRegularFirmwareIsRefusedAtOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* error;
+    } cases[] = {
+        {"FIFO", [] { ASSERT_EQ(::mkfifo("pltrom.bin", 0600), 0); }, "File access denied"},
+        {"device", [] { std::filesystem::create_symlink("/dev/zero", "pltrom.bin"); }, "File access denied"},
+        {"link loop", [] { std::filesystem::create_symlink("pltrom.bin", "pltrom.bin"); }, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Start(nullptr);
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+        Form1->Button2->click();
+        EXPECT_EQ(InstrCounter, 0u);
+        EXPECT_TRUE(MemoHas(std::string("No firmware loaded: pltrom.bin could not be read (") + c.error +
+                            "); Step does nothing"));
+        Form1->close();
+        EXPECT_RELEASED();
+        delete Form2;
+        delete Form1;
+        std::filesystem::remove("pltrom.bin");
+        errors.clear();
+    }
 }

@@ -17,8 +17,9 @@
 #include "traceline.h"
 
 #ifdef P8050_RUNNER_PNG
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 #endif
 
 #include <algorithm>
@@ -316,8 +317,14 @@ void WritePng(const std::string& path, int width, int height)
 #ifdef P8050_RUNNER_PNG
     const QImage paper(reinterpret_cast<const uchar*>(Paper.Pixels), TPaperImage::Width, TPaperImage::Height,
                        TPaperImage::Width * 4, QImage::Format_RGB32);
-    if (!paper.copy(0, 0, width, height).save(QString::fromStdString(path), "PNG"))
-        throw EPlatformError("Cannot write the PNG file " + path);
+    // Encoded in memory first: Qt's own file writing does not report a
+    // failed flush, so a full disk would pass for success.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!paper.copy(0, 0, width, height).save(&buffer, "PNG"))
+        throw EPlatformError("Cannot write the PNG file " + path + ": the image could not be encoded");
+    WriteWholeFile(path, png.toStdString(), "the PNG file");
 #else
     (void)width;
     (void)height;
