@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -369,10 +368,5 @@ std::string StrokeDescribe(const TStroke& stroke, const std::string& label)
 
 void WriteTextFile(const std::string& path, const std::string& text)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file)
-        file.write(text.data(), std::streamsize(text.size()));
-    file.close();
-    if (!file)
-        throw EPlatformError("Cannot write the file " + path);
+    WriteWholeFile(path, text, "the file");
 }

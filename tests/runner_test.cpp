@@ -311,6 +311,11 @@ TEST_F(Runner, HostileFilesEndAtOnceWithTheirText)
          "Cannot write the PNG file " + (dir / "folder").string() + ": File access denied\n"},
         {{"--firmware", rom, "--png", fifo}, "Cannot write the PNG file " + fifo + ": No such device or address\n"},
 #endif
+        {{"--firmware", rom, "--svg", "/dev/full"}, "Cannot write the file /dev/full: No space left on device\n"},
+        {{"--firmware", rom, "--vcd", (dir / "folder").string()},
+         "Cannot write the file " + (dir / "folder").string() + ": File access denied\n"},
+        {{"--firmware", rom, "--strokes", (dir / "absent" / "s.csv").string()},
+         "Cannot write the file " + (dir / "absent" / "s.csv").string() + ": File not found\n"},
     };
     for (const auto& c : cases) {
         const TRun run = Run(c.args);
