@@ -170,11 +170,6 @@ size_t TByteFile::ReadSome(uint8_t* dest, size_t count)
 
 namespace {
 
-void RaiseWriteError(const std::string& what, const std::string& path, int errnoValue)
-{
-    throw EPlatformError("Cannot write " + what + " " + path + ": " + InOutErrorText(errnoValue));
-}
-
 bool WriteAll(int fd, const std::string& data)
 {
     for (size_t done = 0; done < data.size();) {
@@ -190,24 +185,24 @@ bool WriteAll(int fd, const std::string& data)
 
 }  // namespace
 
-void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what)
+int WriteWholeFileError(const std::string& path, const std::string& data)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     // Through a link to where it points; the file itself when it exists.
     fs::path target = fs::exists(path, ec) ? fs::canonical(path, ec) : fs::path(path);
     if (ec)
-        RaiseWriteError(what, path, ec.value());
+        return ec.value();
     struct stat info;
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
-        RaiseWriteError(what, path, EISDIR);
+        return EISDIR;
     if (exists && !S_ISREG(info.st_mode)) {
         // A device or FIFO (/dev/null, /dev/stdout) is written in place; a
         // FIFO without a reader fails at once instead of waiting for one.
         int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
-            RaiseWriteError(what, path, errno);
+            return errno;
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         bool ok = WriteAll(fd, data);
         int error = errno;
@@ -215,19 +210,17 @@ void WriteWholeFile(const std::string& path, const std::string& data, const std:
             ok = false;
             error = errno;
         }
-        if (!ok)
-            RaiseWriteError(what, path, error);
-        return;
+        return ok ? 0 : error;
     }
     if (exists && ::access(target.c_str(), W_OK) != 0)
-        RaiseWriteError(what, path, errno);
+        return errno;
     // A new file beside the old one, renamed over it once all is written: a
     // full disk leaves the old file as it was, never half of the new one.
     std::string temp = (target.parent_path() / ".").string();
     temp.append(target.filename().string()).append(".XXXXXX");
     int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        RaiseWriteError(what, path, errno);
+        return errno;
     mode_t mode = info.st_mode & 07777;
     if (!exists) {
         mode_t mask = ::umask(0);
@@ -244,8 +237,13 @@ void WriteWholeFile(const std::string& path, const std::string& data, const std:
         ok = false;
         error = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temp.c_str());
-        RaiseWriteError(what, path, error);
-    }
+    return ok ? 0 : error;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what)
+{
+    if (int error = WriteWholeFileError(path, data))
+        throw EPlatformError("Cannot write " + what + " " + path + ": " + InOutErrorText(error));
 }

@@ -54,3 +54,5 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // "Cannot write <what> <path>: <reason>" and leaves the old file as it was.
 // For every file the program writes: nothing written is ever left unchecked.
 void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what = "the file");
+// The same without raising: 0, or the errno value of the failure.
+int WriteWholeFileError(const std::string& path, const std::string& data);

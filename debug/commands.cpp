@@ -15,7 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -554,14 +554,10 @@ std::vector<std::string> SplitCommands(const std::string& text)
 
 std::vector<std::string> ReadCommandFile(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in)
-        throw EDebugError("cannot read the command file " + path);
+    std::istringstream in(ReadDebugFile(path, "command file"));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
-    if (in.bad())
-        throw EDebugError("cannot read the command file " + path);
     return lines;
 }

@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -216,26 +213,13 @@ std::vector<uint8_t> StateEncode()
 void StateSave(const std::string& path)
 {
     const std::vector<uint8_t> bytes = StateEncode();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (out)
-        out.close();
-    if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        throw EDebugError("cannot write the state file " + path);
-    }
+    WriteDebugFile(path, std::string(bytes.begin(), bytes.end()), "state file");
 }
 
 void StateLoad(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw EDebugError("cannot read the state file " + path);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw EDebugError("cannot read the state file " + path);
+    const std::string text = ReadDebugFile(path, "state file");
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
     TMachineState state;
     try {
         Decode(bytes.data(), bytes.size(), state);

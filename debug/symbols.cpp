@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 std::vector<TSymbol> Symbols;
@@ -41,9 +40,7 @@ bool ParseHexAddress(const std::string& text, uint16_t& address)
 
 void SymbolsLoad(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in)
-        throw EDebugError("cannot read the symbol file " + path);
+    std::istringstream in(ReadDebugFile(path, "symbol file"));
     std::vector<TSymbol> table;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -57,8 +54,6 @@ void SymbolsLoad(const std::string& path)
             throw EDebugError(path + ":" + std::to_string(number) + ": not a 'NAME ADDR' line");
         table.push_back(symbol);
     }
-    if (in.bad())
-        throw EDebugError("cannot read the symbol file " + path);
     std::stable_sort(table.begin(), table.end(),
                      [](const TSymbol& a, const TSymbol& b) { return a.Address < b.Address; });
     Symbols = std::move(table);

@@ -9,6 +9,7 @@
 #include <QImage>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,26 @@ TEST_F(Runner, HostileFilesEndAtOnceWithTheirText)
         const TRun run = Run(c.args);
         EXPECT_EQ(run.status, 1) << c.args.back();
         EXPECT_EQ(run.err, c.err) << c.args.back();
+    }
+    // The debugger's files: its refusals name the file and the reason.
+    const struct {
+        std::vector<std::string> args;
+        std::string line;  // on standard output or standard error
+    } commands[] = {
+        {{"-e", "load " + fifo}, "ERROR 1: cannot read the state file " + fifo + ": File access denied"},
+        {{"-e", "load /dev/zero"}, "ERROR 1: cannot read the state file /dev/zero: File access denied"},
+        {{"-e", "save /dev/full"}, "ERROR 1: cannot write the state file /dev/full: No space left on device"},
+        {{"--commands", fifo}, "cannot read the command file " + fifo + ": File access denied"},
+        {{"--sym", loop, "-e", "where"}, "cannot read the symbol file " + loop + ": Too many levels of symbolic links"},
+    };
+    for (const auto& c : commands) {
+        std::vector<std::string> args = {"--firmware", rom};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TRun run = Run(args);
+        EXPECT_EQ(run.status, 1) << c.line;
+        const bool said = std::find(run.out.begin(), run.out.end(), c.line) != run.out.end()
+                          || run.err.find(c.line + "\n") != std::string::npos;
+        EXPECT_TRUE(said) << c.line << "\nstderr: " << run.err;
     }
 }
 
