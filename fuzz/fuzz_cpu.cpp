@@ -1,0 +1,51 @@
+// libFuzzer target: the CPU core with the plotter mechanism and the paper.
+// Input: a step count (two bytes, little endian), the levels of T0, T1 and
+// INT (one byte), then the firmware image, padded with 00h to 4096 bytes.
+#include "dasm48.h"
+#include "i8050.h"
+#include "machine.h"
+#include "plotter.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string ImagePath = "/tmp/p8050-fuzz-cpu-" + std::to_string(::getpid()) + ".bin";
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const unsigned steps = data[0] | data[1] << 8;
+    const uint8_t levels = data[2];
+    std::vector<uint8_t> image(data + 3, data + size);
+    image.resize(RomSize, 0x00);
+    std::ofstream(ImagePath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+
+    TCpu8050 cpu{};
+    AppendLineHook = nullptr;
+    RefreshHook = nullptr;
+    MachineStart(&cpu, ImagePath);
+    cpu.T0 = levels & 1;
+    cpu.T1 = levels >> 1 & 1;
+    cpu.INT = levels >> 2 & 1;
+    for (unsigned i = 0; i < steps; ++i) {
+        CpuStep();
+        // What the hardware cannot hold must never appear (PC may stand at
+        // 1000h just after the top byte).
+        if (cpu.PC < 0 || cpu.PC > RomSize || cpu.RB > 1 || cpu.MB > 1 || PenX < 0)
+            std::abort();
+    }
+    ListingLines(cpu.Rom, cpu.PC, 25);
+    MachineStop(&cpu);
+    return 0;
+}
