@@ -40,9 +40,17 @@
 ; origin, and the black pen is taken to be in the holder, as the mechanism
 ; resets it.
 ;
-; Memory: program memory bank 0 (000h-7FFh) holds the interpreter, bank 1
-; (800h-0FFFh) the labels, the shapes and the font. Code in bank 1 runs
-; with MB1 selected and selects MB0 around each call into bank 0.
+; Program memory: bank 0 (000h-7FFh) holds the interpreter, bank 1
+; (800h-0FFFh) the set-up of scaling and labels, the labels and the font.
+; Code in bank 1 runs with MB1 selected and selects MB0 around each call
+; into bank 0 (and bank 0 the other way round). The ROM is full: each
+; routine has its own ORG, placed so that it lies wholly inside one
+; 256-byte page, as its conditional jumps and MOVPs require, and the
+; routines fill the gaps that the fixed tables leave. A routine that grows
+; must move to a gap large enough for it (the listing shows them); asm48
+; rejects a jump out of its page and code written over other code.
+; HP-GL understood: IN, SP, PU, PD, PA, PR, IP, SC, IW, SI, SR, DI, LO, LB,
+; DT; everything else is skipped (README: The demo firmware).
 ; Data memory:
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
 ;   08h-17h  stack (8 levels; the deepest path, a label's stroke cut at the
@@ -263,144 +271,6 @@ ST_ZERO: MOV @R0,A
         CALL C_IN       ; defaults, and to the origin
         SEL MB0
         JMP MAIN
-
-
-; ===========================================================================
-; Main loop: one instruction at a time
-; ===========================================================================
-        ORG 100h
-MAIN:   CALL GETCH
-        CALL UPPER
-        XRL A,#ESC
-        JZ M_ESC
-        XRL A,#ESC
-        CALL ISLET
-        JNC MAIN        ; ';' and whatever else stands between instructions
-        MOV R0,#MN1
-        MOV @R0,A
-        CALL GETCH
-        CALL UPPER
-        CALL ISLET
-        JC M_PAIR
-        CALL PUSHB      ; a lone letter: read its follower again
-        JMP MAIN
-M_ESC:  CALL ESCSEQ
-        JMP MAIN
-
-; Looks the mnemonic up in CMDTAB (in this page) and calls its handler
-; through the handler's stub, also in this page. Handlers in bank 1 return
-; with MB1 still selected.
-M_PAIR: MOV R2,A        ; second letter
-        MOV R0,#MN1
-        MOV A,@R0
-        MOV R3,A        ; first letter
-        MOV R4,#LOW(CMDTAB)
-M_FIND: MOV A,R4
-        MOVP A,@A
-        JZ M_UNK
-        XRL A,R3
-        JNZ M_NEXT
-        MOV A,R4
-        INC A
-        MOVP A,@A
-        XRL A,R2
-        JNZ M_NEXT
-        MOV A,R4
-        ADD A,#2        ; JMPP jumps to the byte this points at
-        CALL M_GO
-        SEL MB0
-        JMP MAIN
-M_GO:   JMPP @A
-M_NEXT: MOV A,R4
-        ADD A,#3
-        MOV R4,A
-        JMP M_FIND
-M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
-        CALL SKIPTO
-        JMP MAIN
-
-H_IN:   SEL MB1
-        JMP C_IN
-H_SP:
-        JMP C_SP
-H_PU:   JMP C_PU
-H_PD:   JMP C_PD
-H_PA:   JMP C_PA
-H_PR:   JMP C_PR
-H_DT:   JMP C_DT
-H_IP:   SEL MB1
-        JMP C_IP
-H_SC:   SEL MB1
-        JMP C_SC
-H_IW:
-        JMP C_IW
-H_SI:   SEL MB1
-        JMP C_SI
-H_SR:   SEL MB1
-        JMP C_SR
-H_DI:   SEL MB1
-        JMP C_DI
-
-H_LO:   SEL MB1
-        JMP C_LO
-H_LB:   SEL MB1
-        JMP C_LB
-
-; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
-CMDTAB: DB 'P','A',LOW(H_PA)
-        DB 'P','D',LOW(H_PD)
-        DB 'P','U',LOW(H_PU)
-        DB 'P','R',LOW(H_PR)
-        DB 'L','B',LOW(H_LB)
-        DB 'S','P',LOW(H_SP)
-        DB 'L','O',LOW(H_LO)
-        DB 'I','N',LOW(H_IN)
-        DB 'D','T',LOW(H_DT)
-        DB 'I','P',LOW(H_IP)
-        DB 'S','C',LOW(H_SC)
-        DB 'I','W',LOW(H_IW)
-        DB 'S','I',LOW(H_SI)
-        DB 'S','R',LOW(H_SR)
-        DB 'D','I',LOW(H_DI)
-        DB 0
-
-; ===========================================================================
-; Tables in page 3, read with MOVP3 from anywhere
-; ===========================================================================
-        ORG 300h
-; Phase state (bank 1 R7, Y in bits 5-4, X in bits 1-0) to BUS value: the
-; phases 5h, 6h, 0Ah, 9h on each nibble. Other tables fill the gaps.
-PHASES: DB 55h,56h,5Ah,59h
-; Weights of the first four fraction digits in 65536ths; 0 ends them.
-FRACW:  DB LOW(6554),HIGH(6554),LOW(655),HIGH(655),66,0,7,0,0,0
-        ORG PHASES+10h
-        DB 65h,66h,6Ah,69h
-; Device-control commands that take parameters, ended by ':'.
-ESCPAR: DB '@','H','I','M','N','T',0
-        ORG PHASES+20h
-        DB 0A5h,0A6h,0AAh,0A9h
-; Label origins (LO): half grid columns by LOH (left, centre, right; then
-; the same for LO 11-19, half a character further out), half rows by LOV.
-LOCOL:  DB 0,-4,-8,4,0,-12
-LOROW:  DB 0,-6,-12,6,0,-18
-        ORG PHASES+30h
-        DB 95h,96h,9Ah,99h
-
-; PENUP: lifts the pen. Bit 1 goes high before bit 0 goes low: with both
-; low the solenoid would hold the pen down.
-PENUP:  ORL P1,#02h
-        ANL P1,#0FEh
-        RET
-
-        ORG 340h
-; sin(d) for d = 0..89 degrees, 256 for 1 (255 at most; SINE gives 90 itself).
-SINTAB:
-        DB 0,4,9,13,18,22,27,31,36,40,44,49,53,58,62
-        DB 66,71,75,79,83,88,92,96,100,104,108,112,116,120,124
-        DB 128,132,136,139,143,147,150,154,158,161,165,168,171,175,178
-        DB 181,184,187,190,193,196,199,202,204,207,210,212,215,217,219
-        DB 222,224,226,228,230,232,234,236,237,239,241,242,243,245,246
-        DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
 
 
         ORG 05E8h
@@ -1766,143 +1636,141 @@ SP_RET: RET
 
 
 ; ===========================================================================
-; Stroke font
+; Main loop: one instruction at a time
 ; ===========================================================================
-; One byte a point on a grid of 5 columns (x 0-4) by 9 rows (y -2 to 6, the
-; baseline at 0, capitals 6 high): bits 6-4 x, bits 3-0 y + 2. Bit 7 set
-; moves to the point with the pen up, clear draws to it. GEND ends a glyph.
-; A grid column is a quarter of the character width, a row a sixth of its
-; height; the cell is 6 columns wide.
-GU      EQU 80h
-GEND    EQU 0FFh
-; Pxy: the point in column x, row y (PxM: row -1).
-P0M     EQU 01h
-P00     EQU 02h
-P01     EQU 03h
-P02     EQU 04h
-P03     EQU 05h
-P04     EQU 06h
-P05     EQU 07h
-P06     EQU 08h
-P1M     EQU 11h
-P10     EQU 12h
-P11     EQU 13h
-P12     EQU 14h
-P13     EQU 15h
-P14     EQU 16h
-P15     EQU 17h
-P16     EQU 18h
-P2M     EQU 21h
-P20     EQU 22h
-P21     EQU 23h
-P22     EQU 24h
-P23     EQU 25h
-P24     EQU 26h
-P25     EQU 27h
-P26     EQU 28h
-P3M     EQU 31h
-P30     EQU 32h
-P31     EQU 33h
-P32     EQU 34h
-P33     EQU 35h
-P34     EQU 36h
-P35     EQU 37h
-P36     EQU 38h
-P4M     EQU 41h
-P40     EQU 42h
-P41     EQU 43h
-P42     EQU 44h
-P43     EQU 45h
-P44     EQU 46h
-P45     EQU 47h
-P46     EQU 48h
+        ORG 100h
+MAIN:   CALL GETCH
+        CALL UPPER
+        XRL A,#ESC
+        JZ M_ESC
+        XRL A,#ESC
+        CALL ISLET
+        JNC MAIN        ; ';' and whatever else stands between instructions
+        MOV R0,#MN1
+        MOV @R0,A
+        CALL GETCH
+        CALL UPPER
+        CALL ISLET
+        JC M_PAIR
+        CALL PUSHB      ; a lone letter: read its follower again
+        JMP MAIN
+M_ESC:  CALL ESCSEQ
+        JMP MAIN
 
-        ORG 0E00h
-FONT1:
-RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
-        RET
-G_SPC:   DB GEND                                            ; ' '
-G_EXCL:  DB GU+P26,P22,GU+P21,P20,GEND                      ; !
-G_QUOT:  DB GU+P16,P14,GU+P36,P34,GEND                      ; "
-G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,P42,GEND; #
-G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,P20   ; $
-         DB GEND
-G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40; %
-         DB P30,P31,GEND
-G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,P42      ; &
-         DB GEND
-G_APOS:  DB GU+P26,P24,GEND                                 ; '
-G_LPAR:  DB GU+P36,P25,P21,P30,GEND                         ; (
-G_RPAR:  DB GU+P16,P25,P21,P10,GEND                         ; )
-G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,P44,GEND           ; *
-G_PLUS:  DB GU+P25,P21,GU+P03,P43,GEND                      ; +
-G_COMMA: DB GU+P21,P20,P1M,GEND                             ; ,
-G_MINUS: DB GU+P03,P43,GEND                                 ; -
-G_DOT:   DB GU+P21,P20,GEND                                 ; .
-G_SLASH: DB GU+P00,P46,GEND                                 ; /
-G_0:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P01   ; 0
-         DB P45,GEND
-G_1:     DB GU+P15,P26,P20,GU+P10,P30,GEND                  ; 1
-G_2:     DB GU+P05,P16,P36,P45,P44,P00,P40,GEND             ; 2
-G_3:     DB GU+P05,P16,P36,P45,P44,P33,P13,GU+P33,P42,P41   ; 3
-         DB P30,P10,P01,GEND
-G_4:     DB GU+P30,P36,P02,P42,GEND                         ; 4
-G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,P00,GEND         ; 5
-G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,P03      ; 6
-         DB GEND
-G_7:     DB GU+P06,P46,P10,GEND                             ; 7
-G_8:     DB GU+P13,P04,P05,P16,P36,P45,P44,P33,P13,P02      ; 8
-         DB P01,P10,P30,P41,P42,P33,GEND
-G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,P43      ; 9
-         DB GEND
-G_COLON: DB GU+P25,P24,GU+P22,P21,GEND                      ; :
-G_SEMI:  DB GU+P25,P24,GU+P22,P20,P1M,GEND                  ; ;
-G_LESS:  DB GU+P46,P03,P40,GEND                             ; <
-G_EQUAL: DB GU+P04,P44,GU+P02,P42,GEND                      ; =
-G_GREAT: DB GU+P06,P43,P00,GEND                             ; >
-G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,P20,GEND  ; ?
+; Looks the mnemonic up in CMDTAB (in this page) and calls its handler
+; through the handler's stub, also in this page. Handlers in bank 1 return
+; with MB1 still selected.
+M_PAIR: MOV R2,A        ; second letter
+        MOV R0,#MN1
+        MOV A,@R0
+        MOV R3,A        ; first letter
+        MOV R4,#LOW(CMDTAB)
+M_FIND: MOV A,R4
+        MOVP A,@A
+        JZ M_UNK
+        XRL A,R3
+        JNZ M_NEXT
+        MOV A,R4
+        INC A
+        MOVP A,@A
+        XRL A,R2
+        JNZ M_NEXT
+        MOV A,R4
+        ADD A,#2        ; JMPP jumps to the byte this points at
+        CALL M_GO
+        SEL MB0
+        JMP MAIN
+M_GO:   JMPP @A
+M_NEXT: MOV A,R4
+        ADD A,#3
+        MOV R4,A
+        JMP M_FIND
+M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
+        CALL SKIPTO
+        JMP MAIN
 
-        ORG 0F00h
-FONT2:
-RDF2:   MOVP A,@A       ; the reader of this page
+H_IN:   SEL MB1
+        JMP C_IN
+H_SP:
+        JMP C_SP
+H_PU:   JMP C_PU
+H_PD:   JMP C_PD
+H_PA:   JMP C_PA
+H_PR:   JMP C_PR
+H_DT:   JMP C_DT
+H_IP:   SEL MB1
+        JMP C_IP
+H_SC:   SEL MB1
+        JMP C_SC
+H_IW:
+        JMP C_IW
+H_SI:   SEL MB1
+        JMP C_SI
+H_SR:   SEL MB1
+        JMP C_SR
+H_DI:   SEL MB1
+        JMP C_DI
+
+H_LO:   SEL MB1
+        JMP C_LO
+H_LB:   SEL MB1
+        JMP C_LB
+
+; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
+CMDTAB: DB 'P','A',LOW(H_PA)
+        DB 'P','D',LOW(H_PD)
+        DB 'P','U',LOW(H_PU)
+        DB 'P','R',LOW(H_PR)
+        DB 'L','B',LOW(H_LB)
+        DB 'S','P',LOW(H_SP)
+        DB 'L','O',LOW(H_LO)
+        DB 'I','N',LOW(H_IN)
+        DB 'D','T',LOW(H_DT)
+        DB 'I','P',LOW(H_IP)
+        DB 'S','C',LOW(H_SC)
+        DB 'I','W',LOW(H_IW)
+        DB 'S','I',LOW(H_SI)
+        DB 'S','R',LOW(H_SR)
+        DB 'D','I',LOW(H_DI)
+        DB 0
+
+; ===========================================================================
+; Tables in page 3, read with MOVP3 from anywhere
+; ===========================================================================
+        ORG 300h
+; Phase state (bank 1 R7, Y in bits 5-4, X in bits 1-0) to BUS value: the
+; phases 5h, 6h, 0Ah, 9h on each nibble. Other tables fill the gaps.
+PHASES: DB 55h,56h,5Ah,59h
+; Weights of the first four fraction digits in 65536ths; 0 ends them.
+FRACW:  DB LOW(6554),HIGH(6554),LOW(655),HIGH(655),66,0,7,0,0,0
+        ORG PHASES+10h
+        DB 65h,66h,6Ah,69h
+; Device-control commands that take parameters, ended by ':'.
+ESCPAR: DB '@','H','I','M','N','T',0
+        ORG PHASES+20h
+        DB 0A5h,0A6h,0AAh,0A9h
+; Label origins (LO): half grid columns by LOH (left, centre, right; then
+; the same for LO 11-19, half a character further out), half rows by LOV.
+LOCOL:  DB 0,-4,-8,4,0,-12
+LOROW:  DB 0,-6,-12,6,0,-18
+        ORG PHASES+30h
+        DB 95h,96h,9Ah,99h
+
+; PENUP: lifts the pen. Bit 1 goes high before bit 0 goes low: with both
+; low the solenoid would hold the pen down.
+PENUP:  ORL P1,#02h
+        ANL P1,#0FEh
         RET
-G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
-         DB P10,P40,GEND
-G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,P43,GEND          ; A
-G_B:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P33,P42,P41   ; B
-         DB P30,P00,GEND
-G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,GEND         ; C
-G_D:     DB GU+P00,P06,P26,P44,P42,P20,P00,GEND             ; D
-G_E:     DB GU+P40,P00,P06,P46,GU+P03,P33,GEND              ; E
-G_F:     DB GU+P00,P06,P46,GU+P03,P33,GEND                  ; F
-G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,P23      ; G
-         DB GEND
-G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,P43,GEND           ; H
-G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,P30,GEND           ; I
-G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,P46,GEND          ; J
-G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,P40,GEND           ; K
-G_L:     DB GU+P06,P00,P40,GEND                             ; L
-G_M:     DB GU+P00,P06,P23,P46,P40,GEND                     ; M
-G_N:     DB GU+P00,P06,P40,P46,GEND                         ; N
-G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GEND     ; O
-G_P:     DB GU+P00,P06,P36,P45,P44,P33,P03,GEND             ; P
-G_Q:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P22   ; Q
-         DB P40,GEND
-G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,P40,GEND  ; R
-G_S:     DB GU+P45,P36,P16,P05,P04,P13,P33,P42,P41,P30      ; S
-         DB P10,P01,GEND
-G_T:     DB GU+P06,P46,GU+P26,P20,GEND                      ; T
-G_U:     DB GU+P06,P01,P10,P30,P41,P46,GEND                 ; U
-G_V:     DB GU+P06,P20,P46,GEND                             ; V
-G_W:     DB GU+P06,P10,P23,P30,P46,GEND                     ; W
-G_X:     DB GU+P00,P46,GU+P06,P40,GEND                      ; X
-G_Y:     DB GU+P06,P23,P46,GU+P23,P20,GEND                  ; Y
-G_Z:     DB GU+P06,P46,P00,P40,GEND                         ; Z
-G_LBRK:  DB GU+P36,P16,P10,P30,GEND                         ; [
-G_BSL:   DB GU+P06,P40,GEND                                 ; \
-G_RBRK:  DB GU+P16,P36,P30,P10,GEND                         ; ]
-G_CARET: DB GU+P04,P26,P44,GEND                             ; ^
-G_UNDER: DB GU+P0M,P4M,GEND                                 ; _
+
+        ORG 340h
+; sin(d) for d = 0..89 degrees, 256 for 1 (255 at most; SINE gives 90 itself).
+SINTAB:
+        DB 0,4,9,13,18,22,27,31,36,40,44,49,53,58,62
+        DB 66,71,75,79,83,88,92,96,100,104,108,112,116,120,124
+        DB 128,132,136,139,143,147,150,154,158,161,165,168,171,175,178
+        DB 181,184,187,190,193,196,199,202,204,207,210,212,215,217,219
+        DB 222,224,226,228,230,232,234,236,237,239,241,242,243,245,246
+        DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
 
 
 
@@ -3083,5 +2951,145 @@ FONTRD: MOV R0,#FPL
         JMP RDF1
 FR_2:   MOV A,R2
         JMP RDF2
+; ===========================================================================
+; Stroke font
+; ===========================================================================
+; One byte a point on a grid of 5 columns (x 0-4) by 9 rows (y -2 to 6, the
+; baseline at 0, capitals 6 high): bits 6-4 x, bits 3-0 y + 2. Bit 7 set
+; moves to the point with the pen up, clear draws to it. GEND ends a glyph.
+; A grid column is a quarter of the character width, a row a sixth of its
+; height; the cell is 6 columns wide.
+GU      EQU 80h
+GEND    EQU 0FFh
+; Pxy: the point in column x, row y (PxM: row -1).
+P0M     EQU 01h
+P00     EQU 02h
+P01     EQU 03h
+P02     EQU 04h
+P03     EQU 05h
+P04     EQU 06h
+P05     EQU 07h
+P06     EQU 08h
+P1M     EQU 11h
+P10     EQU 12h
+P11     EQU 13h
+P12     EQU 14h
+P13     EQU 15h
+P14     EQU 16h
+P15     EQU 17h
+P16     EQU 18h
+P2M     EQU 21h
+P20     EQU 22h
+P21     EQU 23h
+P22     EQU 24h
+P23     EQU 25h
+P24     EQU 26h
+P25     EQU 27h
+P26     EQU 28h
+P3M     EQU 31h
+P30     EQU 32h
+P31     EQU 33h
+P32     EQU 34h
+P33     EQU 35h
+P34     EQU 36h
+P35     EQU 37h
+P36     EQU 38h
+P4M     EQU 41h
+P40     EQU 42h
+P41     EQU 43h
+P42     EQU 44h
+P43     EQU 45h
+P44     EQU 46h
+P45     EQU 47h
+P46     EQU 48h
+
+        ORG 0E00h
+FONT1:
+RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
+        RET
+G_SPC:   DB GEND                                            ; ' '
+G_EXCL:  DB GU+P26,P22,GU+P21,P20,GEND                      ; !
+G_QUOT:  DB GU+P16,P14,GU+P36,P34,GEND                      ; "
+G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,P42,GEND; #
+G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,P20   ; $
+         DB GEND
+G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40; %
+         DB P30,P31,GEND
+G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,P42      ; &
+         DB GEND
+G_APOS:  DB GU+P26,P24,GEND                                 ; '
+G_LPAR:  DB GU+P36,P25,P21,P30,GEND                         ; (
+G_RPAR:  DB GU+P16,P25,P21,P10,GEND                         ; )
+G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,P44,GEND           ; *
+G_PLUS:  DB GU+P25,P21,GU+P03,P43,GEND                      ; +
+G_COMMA: DB GU+P21,P20,P1M,GEND                             ; ,
+G_MINUS: DB GU+P03,P43,GEND                                 ; -
+G_DOT:   DB GU+P21,P20,GEND                                 ; .
+G_SLASH: DB GU+P00,P46,GEND                                 ; /
+G_0:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P01   ; 0
+         DB P45,GEND
+G_1:     DB GU+P15,P26,P20,GU+P10,P30,GEND                  ; 1
+G_2:     DB GU+P05,P16,P36,P45,P44,P00,P40,GEND             ; 2
+G_3:     DB GU+P05,P16,P36,P45,P44,P33,P13,GU+P33,P42,P41   ; 3
+         DB P30,P10,P01,GEND
+G_4:     DB GU+P30,P36,P02,P42,GEND                         ; 4
+G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,P00,GEND         ; 5
+G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,P03      ; 6
+         DB GEND
+G_7:     DB GU+P06,P46,P10,GEND                             ; 7
+G_8:     DB GU+P13,P04,P05,P16,P36,P45,P44,P33,P13,P02      ; 8
+         DB P01,P10,P30,P41,P42,P33,GEND
+G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,P43      ; 9
+         DB GEND
+G_COLON: DB GU+P25,P24,GU+P22,P21,GEND                      ; :
+G_SEMI:  DB GU+P25,P24,GU+P22,P20,P1M,GEND                  ; ;
+G_LESS:  DB GU+P46,P03,P40,GEND                             ; <
+G_EQUAL: DB GU+P04,P44,GU+P02,P42,GEND                      ; =
+G_GREAT: DB GU+P06,P43,P00,GEND                             ; >
+G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,P20,GEND  ; ?
+
+        ORG 0F00h
+FONT2:
+RDF2:   MOVP A,@A       ; the reader of this page
+        RET
+G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
+         DB P10,P40,GEND
+G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,P43,GEND          ; A
+G_B:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P33,P42,P41   ; B
+         DB P30,P00,GEND
+G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,GEND         ; C
+G_D:     DB GU+P00,P06,P26,P44,P42,P20,P00,GEND             ; D
+G_E:     DB GU+P40,P00,P06,P46,GU+P03,P33,GEND              ; E
+G_F:     DB GU+P00,P06,P46,GU+P03,P33,GEND                  ; F
+G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,P23      ; G
+         DB GEND
+G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,P43,GEND           ; H
+G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,P30,GEND           ; I
+G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,P46,GEND          ; J
+G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,P40,GEND           ; K
+G_L:     DB GU+P06,P00,P40,GEND                             ; L
+G_M:     DB GU+P00,P06,P23,P46,P40,GEND                     ; M
+G_N:     DB GU+P00,P06,P40,P46,GEND                         ; N
+G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GEND     ; O
+G_P:     DB GU+P00,P06,P36,P45,P44,P33,P03,GEND             ; P
+G_Q:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P22   ; Q
+         DB P40,GEND
+G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,P40,GEND  ; R
+G_S:     DB GU+P45,P36,P16,P05,P04,P13,P33,P42,P41,P30      ; S
+         DB P10,P01,GEND
+G_T:     DB GU+P06,P46,GU+P26,P20,GEND                      ; T
+G_U:     DB GU+P06,P01,P10,P30,P41,P46,GEND                 ; U
+G_V:     DB GU+P06,P20,P46,GEND                             ; V
+G_W:     DB GU+P06,P10,P23,P30,P46,GEND                     ; W
+G_X:     DB GU+P00,P46,GU+P06,P40,GEND                      ; X
+G_Y:     DB GU+P06,P23,P46,GU+P23,P20,GEND                  ; Y
+G_Z:     DB GU+P06,P46,P00,P40,GEND                         ; Z
+G_LBRK:  DB GU+P36,P16,P10,P30,GEND                         ; [
+G_BSL:   DB GU+P06,P40,GEND                                 ; \
+G_RBRK:  DB GU+P16,P36,P30,P10,GEND                         ; ]
+G_CARET: DB GU+P04,P26,P44,GEND                             ; ^
+G_UNDER: DB GU+P0M,P4M,GEND                                 ; _
+
+
 
         END
