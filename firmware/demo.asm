@@ -308,7 +308,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 0756h
+        ORG 03F4h
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -354,7 +354,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 03E4h
+        ORG 061Fh
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -390,7 +390,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 0779h
+        ORG 077Ch
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -400,7 +400,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 0783h
+        ORG 0786h
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -576,7 +576,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 07ABh
+        ORG 07AEh
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -679,7 +679,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 078Dh
+        ORG 0790h
 
 ; ===========================================================================
 ; Motion
@@ -697,7 +697,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 061Fh
+        ORG 0639h
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -879,7 +879,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0762h
+        ORG 0765h
 ; MUL8: R5:R4 := R5:R4 * R3:R2 / 256, rounded: a length times a sine or
 ; cosine (256 is 1), or times a factor in 256ths. Changes R1-R3, R6, R7, F0.
 MUL8:   CALL MULS
@@ -994,7 +994,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07B3h
+        ORG 07B6h
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -1020,7 +1020,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 076Eh
+        ORG 0771h
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1032,7 +1032,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07D2h
+        ORG 07D5h
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1041,7 +1041,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07D8h
+        ORG 07DBh
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1050,7 +1050,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07DEh
+        ORG 07E1h
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1068,7 +1068,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 073Ch
+        ORG 074Bh
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1112,7 +1112,7 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07CBh
+        ORG 07CEh
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1193,7 +1193,7 @@ OC_A:   MOV R0,#WYH
         ORL A,#8
 OC_RET: RET
 
-        ORG 039Ah
+        ORG 03AAh
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1311,7 +1311,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 0797h
+        ORG 079Ah
 
 ; ===========================================================================
 ; Instructions: pens and points
@@ -1324,7 +1324,7 @@ C_PU:   MOV R0,#FLAGS
         CALL PENUP
         JMP COORDS
 
-        ORG 07A1h
+        ORG 07A4h
 C_PD:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#04h
@@ -1332,14 +1332,14 @@ C_PD:   MOV R0,#FLAGS
         CALL PDDOT
         JMP COORDS
 
-        ORG 07BBh
+        ORG 07BEh
 C_PA:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FEh
         MOV @R0,A
         JMP COORDS
 
-        ORG 07C3h
+        ORG 07C6h
 C_PR:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#01h
@@ -1459,7 +1459,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0639h
+        ORG 0653h
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1480,7 +1480,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 0749h
+        ORG 0758h
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1491,25 +1491,20 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0653h
+        ORG 073Ch
 
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
-        MOV @R0,#0
+        MOV A,#LOW(DEFWIN)
+        MOV R6,#8
+; ROMDEF: R6 bytes of defaults from page 3 (from offset A on) to @R0 on.
+ROMDEF: MOV R7,A
+RD_L:   MOV A,R7
+        MOVP3 A,@A
+        MOV @R0,A
         INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#LOW(XMAXU)
-        INC R0
-        MOV @R0,#HIGH(XMAXU)
-        INC R0
-        MOV @R0,#LOW(YMAXU)
-        INC R0
-        MOV @R0,#HIGH(YMAXU)
+        INC R7
+        DJNZ R6,RD_L
         RET
 
         ORG 0500h
@@ -1771,7 +1766,10 @@ SINTAB:
         DB 181,184,187,190,193,196,199,202,204,207,210,212,215,217,219
         DB 222,224,226,228,230,232,234,236,237,239,241,242,243,245,246
         DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
-
+; The window and P1, P2 after IN (WXL to P2YL in data memory).
+DEFWIN: DB 0,0,0,0,LOW(XMAXU),HIGH(XMAXU),LOW(YMAXU),HIGH(YMAXU)
+DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
+        DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
         ORG 0900h
@@ -2011,24 +2009,14 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0EE2h
+        ORG 0DD9h
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
-        MOV @R0,#LOW(P1XDEF)
-        INC R0
-        MOV @R0,#HIGH(P1XDEF)
-        INC R0
-        MOV @R0,#LOW(P1YDEF)
-        INC R0
-        MOV @R0,#HIGH(P1YDEF)
-        INC R0
-        MOV @R0,#LOW(P2XDEF)
-        INC R0
-        MOV @R0,#HIGH(P2XDEF)
-        INC R0
-        MOV @R0,#LOW(P2YDEF)
-        INC R0
-        MOV @R0,#HIGH(P2YDEF)
+        MOV A,#LOW(DEFP1)
+        MOV R6,#8
+        SEL MB0
+        CALL ROMDEF
+        SEL MB1
         RET
 
         ORG 0D6Ch
@@ -2367,7 +2355,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DA0h
+        ORG 0D8Fh
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2382,7 +2370,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0DDEh
+        ORG 0EF3h
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2396,7 +2384,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DC0h
+        ORG 0DAFh
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         MOV R2,A
@@ -2616,7 +2604,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0DEBh
+        ORG 0DCDh
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2837,7 +2825,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0DCFh
+        ORG 0DBEh
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2923,7 +2911,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0DB0h
+        ORG 0D9Fh
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2935,7 +2923,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0D8Fh
+        ORG 0EE2h
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
