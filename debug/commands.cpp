@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <sstream>
 
 namespace {
@@ -527,7 +528,9 @@ bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std:
         std::vector<std::string> out;
         try {
             DebugCommand(lines[i], out);
-        } catch (const EDebugError& e) {
+        } catch (const std::exception& e) {
+            // EDebugError, and the platform's errors of commands others add
+            // (a print file that cannot be read).
             for (const std::string& text : out)
                 print(text);
             print("ERROR " + std::to_string(i + 1) + ": " + e.what());

@@ -38,7 +38,7 @@ void RegisterCommand(const TCommand& command);
 void DebugCommand(const std::string& line, std::vector<std::string>& out);
 
 // Runs lines in order, giving each output line to print as it comes. At the
-// first refusal prints "ERROR <n>: <message>", n the 1-based number of the
+// first refusal (any std::exception a handler raises) prints "ERROR <n>: <message>", n the 1-based number of the
 // line, and stops: false.
 bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std::string& line));
 // The lines of "CMD; CMD" (the runner's -e), and of a file (raises
