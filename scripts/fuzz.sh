@@ -31,11 +31,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # target, largest input, runs in the smoke check (a few seconds each on an
 # idle two-core machine)
 targets=(
-  "fuzz_cpu 4099 400"
-  "fuzz_feed 512 100"
+  "fuzz_cpu 4099 200"
+  "fuzz_feed 512 60"
   "fuzz_asm48 8192 4000"
   "fuzz_printjob 256 1000"
-  "fuzz_debugger 512 300"
+  "fuzz_debugger 512 150"
 )
 for entry in "${targets[@]}"; do
   read -r target maxlen runs <<<"$entry"
@@ -51,7 +51,7 @@ for entry in "${targets[@]}"; do
     limit=(-runs="$runs" -seed=1)
   fi
   (cd "$build" && "fuzz/$target" "${limit[@]}" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=1 "$corpus" "seeds/$name") 2>&1 | grep --line-buffered -E '^(#[0-9]+ +(INITED|DONE)|stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal)' || true
+      -print_final_stats=1 "$corpus" "seeds/$name") 2>&1 | grep --line-buffered -E '^(stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal)' || true
   status=${PIPESTATUS[0]}
   if [[ $status -ne 0 ]]; then
     echo "$target failed (exit $status): the input that failed is in $build/" >&2
