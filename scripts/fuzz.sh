@@ -47,14 +47,17 @@ for entry in "${targets[@]}"; do
     limit=(-max_total_time="$1")
   else
     corpus=$(mktemp -d)
-    trap 'rm -rf "$corpus"' EXIT
     limit=(-runs="$runs" -seed=1)
   fi
+  set +e
   (cd "$build" && "fuzz/$target" "${limit[@]}" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=1 "$corpus" "seeds/$name") 2>&1 | grep --line-buffered -E '^(stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal)' || true
+      -print_final_stats=1 "$corpus" "seeds/$name") 2>&1 \
+    | grep --line-buffered -E '^(stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal)'
   status=${PIPESTATUS[0]}
+  set -e
   if [[ $status -ne 0 ]]; then
     echo "$target failed (exit $status): the input that failed is in $build/" >&2
     exit 1
   fi
+  [[ $# -ge 1 ]] || rm -rf "$corpus"
 done
