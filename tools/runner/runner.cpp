@@ -383,6 +383,8 @@ int Run(const TOptions& options)
     } catch (const std::exception& e) {
         fail(e);
     }
+    // The sheet as it stood at the machine's instant, should time have gone back.
+    PaperFollowTime();
     PrintState("FINAL ");
     if (options.Listing > 0)
         for (const std::string& line : ListingLines(cpu.Rom, cpu.PC, options.Listing))
