@@ -50,14 +50,16 @@ void Drawing(benchmark::State& state)
             CpuStep();
         state.PauseTiming();
         strokes += Strokes.size();
-        bytes += Strokes.capacity() * sizeof(TStroke);
+        // What the record holds: the strokes and the block pointers (the last
+        // block's unwritten pages are never touched).
+        bytes += Strokes.size() * sizeof(TStroke) + Strokes.Blocks.size() * sizeof(Strokes.Blocks[0]);
         // Arg 1: the record's memory is reused, as by a second plot; arg 2:
         // it grows from nothing each round, paying for every first touch of
         // a page (the system's cost, large in some virtual machines).
         if (state.range(0) == 1)
-            Strokes.clear();
+            Strokes.clear(true);
         else
-            std::vector<TStroke>().swap(Strokes);
+            Strokes.clear();
         state.ResumeTiming();
     }
     RecordOn = false;

@@ -37,7 +37,8 @@ std::string StrokesCsv()
 {
     std::string out = "step,address,x0,y0,x1,y1,pen,host_byte_index\n";
     out.reserve(out.size() + Strokes.size() * 40);
-    for (const TStroke& s : Strokes) {
+    for (size_t i = 0; i < Strokes.size(); ++i) {
+        const TStroke& s = Strokes[i];
         AppendU(out, s.Step);
         out += ',';
         AppendHex(out, s.Address, 3);

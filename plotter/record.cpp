@@ -11,7 +11,7 @@
 bool RecordOn = false;
 bool TimelineOn = false;
 bool StrokesFull = false;
-std::vector<TStroke> Strokes;
+TChunked<TStroke> Strokes;
 std::vector<TPenEvent> PenEvents;
 std::vector<TTimelineSample> Timeline;
 std::vector<uint64_t> SheetClears;
@@ -31,7 +31,7 @@ bool AnyDown = false;
 
 // Anything recorded at or after step belongs to a future the machine is
 // replaying or has left: the record keeps one history.
-template <typename T> void DropFrom(std::vector<T>& record, uint64_t step)
+template <typename R> void DropFrom(R& record, uint64_t step)
 {
     while (!record.empty() && record.back().Step >= step)
         record.pop_back();
@@ -170,9 +170,16 @@ size_t SheetFirstStroke()
     }
     if (!cleared)
         return 0;
-    return size_t(std::upper_bound(Strokes.begin(), Strokes.end(), clear,
-                                   [](uint64_t s, const TStroke& k) { return s < k.Step; })
-                  - Strokes.begin());
+    // The first stroke drawn after the clear.
+    size_t low = 0, high = Strokes.size();
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (Strokes[mid].Step <= clear)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 
 void PaperRebuild()

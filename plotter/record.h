@@ -4,7 +4,9 @@
 // from the strokes for any instant of the recorded time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,49 @@ struct THostPrint {
     std::vector<uint8_t> Bytes;
 };
 
+// A record that only grows at its end (and is cut back from it): blocks of
+// 65536 entries, so that it never copies itself as it grows and holds no
+// spare room beyond the pages of its last block that are not yet written.
+template <typename T> struct TChunked {
+    static constexpr size_t BlockBits = 16;
+    static constexpr size_t BlockSize = size_t(1) << BlockBits;
+    std::vector<std::unique_ptr<T[]>> Blocks;
+    size_t Count = 0;
+    T* Tail = nullptr;  // the last entry: the recorder reads it at every append
+
+    size_t size() const { return Count; }
+    bool empty() const { return Count == 0; }
+    T& operator[](size_t i) { return Blocks[i >> BlockBits][i & (BlockSize - 1)]; }
+    const T& operator[](size_t i) const { return Blocks[i >> BlockBits][i & (BlockSize - 1)]; }
+    T& back() { return *Tail; }
+    const T& back() const { return *Tail; }
+    void push_back(const T& value)
+    {
+        if ((Count & (BlockSize - 1)) == 0) {
+            if ((Count >> BlockBits) == Blocks.size())
+                Blocks.emplace_back(new T[BlockSize]);  // left unwritten: pages come as used
+            Tail = &Blocks[Count >> BlockBits][0];
+        } else {
+            ++Tail;
+        }
+        *Tail = value;
+        ++Count;
+    }
+    void pop_back()
+    {
+        --Count;
+        Tail = Count ? &(*this)[Count - 1] : nullptr;
+    }
+    // Empties the record; keep says whether its blocks stay for reuse.
+    void clear(bool keep = false)
+    {
+        if (!keep)
+            Blocks.clear();
+        Count = 0;
+        Tail = nullptr;
+    }
+};
+
 // Recording of strokes, pen events and (through TimelineAfterStep) the
 // timeline; off by default so that the runner pays nothing unless asked.
 extern bool RecordOn;
@@ -61,7 +106,7 @@ extern bool RecordOn;
 constexpr size_t StrokeLimit = size_t(8) << 20;
 extern bool StrokesFull;  // also set when the timeline reaches the limit
 
-extern std::vector<TStroke> Strokes;        // by step
+extern TChunked<TStroke> Strokes;          // by step
 extern std::vector<TPenEvent> PenEvents;    // by step
 extern std::vector<TTimelineSample> Timeline;
 extern std::vector<uint64_t> SheetClears;   // steps at which a new sheet was put in
