@@ -283,7 +283,7 @@ void ForNumbers(const std::string& args, const char* command, F f)
 {
     if (Lower(args) == "all") {
         std::vector<int> numbers;
-        for (const TBreakpoint& point : Breakpoints)
+        for (const TBreakpoint& point : DebugPoints)
             numbers.push_back(point.Number);
         for (int n : numbers)
             f(n);
@@ -317,9 +317,9 @@ void CmdDisable(const std::string& args, std::vector<std::string>&)
 void CmdList(const std::string& args, std::vector<std::string>& out)
 {
     NoArguments(args, "list");
-    for (const TBreakpoint& point : Breakpoints)
+    for (const TBreakpoint& point : DebugPoints)
         out.push_back(BreakpointDescribe(point));
-    if (Breakpoints.empty())
+    if (DebugPoints.empty())
         out.push_back("no breakpoints or watchpoints");
 }
 

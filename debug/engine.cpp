@@ -1,4 +1,4 @@
-// Breakpoints and watchpoints, and the one run loop of the debugger. Data
+// DebugPoints and watchpoints, and the one run loop of the debugger. Data
 // memory and port watches decode the instruction before it runs (which cells
 // and which port it touches) instead of hooking the core; pen and host
 // watches compare the mechanism and P1 before and after it.
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
-std::vector<TBreakpoint> Breakpoints;
+std::vector<TBreakpoint> DebugPoints;
 const char* const PortNames[PortCount] = {"BUS", "P1", "P2", "P4", "P5", "P6", "P7"};
 bool (*DebugPollHook)() = nullptr;
 void (*DebugTraceHook)() = nullptr;
@@ -111,7 +111,7 @@ bool Passes(TBreakpoint& point)
 
 bool CheckBreakpoints(uint16_t pc, TStop& stop)
 {
-    for (TBreakpoint& point : Breakpoints) {
+    for (TBreakpoint& point : DebugPoints) {
         if (point.Kind == TBreakKind::Break && point.Enabled && point.Address == pc && Passes(point)) {
             stop.Reason = TStopReason::Break;
             stop.Number = point.Number;
@@ -198,7 +198,7 @@ bool CheckWatches(const TPending& p, TStop& stop)
     const bool hostTaken = HostWatched && p.INT == 1 && !(p.P1 & 0x10) && (Cpu->P1 & 0x10);
     if (p.Count == 0 && p.Port == 0 && !PenWatched && !hostTaken)
         return false;
-    for (TBreakpoint& point : Breakpoints) {
+    for (TBreakpoint& point : DebugPoints) {
         if (!point.Enabled)
             continue;
         switch (point.Kind) {
@@ -261,14 +261,14 @@ int BreakpointAdd(TBreakpoint point)
 {
     point.Number = NextNumber++;
     point.Hits = 0;
-    Breakpoints.push_back(std::move(point));
+    DebugPoints.push_back(std::move(point));
     BreakpointsChanged();
-    return Breakpoints.back().Number;
+    return DebugPoints.back().Number;
 }
 
 TBreakpoint& BreakpointFind(int number)
 {
-    for (TBreakpoint& point : Breakpoints)
+    for (TBreakpoint& point : DebugPoints)
         if (point.Number == number)
             return point;
     throw EDebugError("no breakpoint or watchpoint " + std::to_string(number));
@@ -277,7 +277,7 @@ TBreakpoint& BreakpointFind(int number)
 void BreakpointDelete(int number)
 {
     BreakpointFind(number);
-    std::erase_if(Breakpoints, [&](const TBreakpoint& p) { return p.Number == number; });
+    std::erase_if(DebugPoints, [&](const TBreakpoint& p) { return p.Number == number; });
     BreakpointsChanged();
 }
 
@@ -289,7 +289,7 @@ void BreakpointEnable(int number, bool enabled)
 
 void BreakpointsClear()
 {
-    Breakpoints.clear();
+    DebugPoints.clear();
     NextNumber = 1;
     BreakpointsChanged();
 }
@@ -303,7 +303,7 @@ void BreakpointsChanged()
     PenWatched = false;
     HostWatched = false;
     std::fill(std::begin(WatchOps), std::end(WatchOps), false);
-    for (const TBreakpoint& point : Breakpoints) {
+    for (const TBreakpoint& point : DebugPoints) {
         if (!point.Enabled)
             continue;
         switch (point.Kind) {

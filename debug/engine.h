@@ -45,7 +45,7 @@ struct TBreakpoint {
 };
 
 // In the order made; numbers are never reused until BreakpointsClear.
-extern std::vector<TBreakpoint> Breakpoints;
+extern std::vector<TBreakpoint> DebugPoints;
 
 // Adds a breakpoint or watchpoint (its Number is assigned) and gives the number.
 int BreakpointAdd(TBreakpoint point);
@@ -54,7 +54,7 @@ void BreakpointDelete(int number);
 void BreakpointEnable(int number, bool enabled);
 TBreakpoint& BreakpointFind(int number);
 void BreakpointsClear();
-// After editing Breakpoints directly: rebuilds the look-up tables.
+// After editing DebugPoints directly: rebuilds the look-up tables.
 void BreakpointsChanged();
 // One line: "1 break 0A4 SELPEN if A==2 hits 0/3" and " disabled" when so.
 std::string BreakpointDescribe(const TBreakpoint& point);
