@@ -402,12 +402,12 @@ TStop RunLoop(const TRunRequest& request)
             break;
         }
         const uint16_t pc = uint16_t(Cpu->PC & 0xFFF);
-        if (n != 0) {
+        if (n != 0 || !request.Resume) {
             if (request.Mode == TRunMode::RunTo && pc == request.Target) {
                 stop.Reason = TStopReason::RunTo;
                 break;
             }
-            if (BreakMap[pc] && CheckBreakpoints(pc, stop))
+            if (request.Stops && BreakMap[pc] && CheckBreakpoints(pc, stop))
                 break;
         }
         const uint8_t op = Cpu->Rom[pc];
@@ -415,9 +415,10 @@ TStop RunLoop(const TRunRequest& request)
         if (checking)
             Prepare(pending, op);
         if constexpr (Recording)
-            HistoryRecord(pc, true);
+            HistoryRecord(pc, request.Counted);
         CpuStep();
-        ++InstrCounter;
+        if (request.Counted)
+            ++InstrCounter;
         ++n;
         const char* partStop = nullptr;
         for (const TMachinePart& part : MachineParts)
@@ -446,7 +447,12 @@ TStop RunLoop(const TRunRequest& request)
             stop.Reason = TStopReason::Out;
             break;
         }
-        if (n == nextPoll) {
+        if (request.After && request.After()) {
+            stop.Reason = TStopReason::Break;
+            stop.Number = 0;
+            break;
+        }
+        if (request.Polled && n == nextPoll) {
             nextPoll += DebugPollInterval;
             if (StopFlag || (DebugPollHook && !DebugPollHook())) {
                 stop.Reason = TStopReason::Stopped;
@@ -465,8 +471,9 @@ TStop DebugRun(const TRunRequest& request)
     if (!Cpu || !FirmwareLoaded)
         throw EDebugError("no firmware is loaded");
     HistoryBeginExecute();
-    StopFlag = 0;
-    const bool watching = RamWatched || PortWatchBits || PenWatched || HostWatched;
+    if (request.Polled)
+        StopFlag = 0;
+    const bool watching = request.Stops && (RamWatched || PortWatchBits || PenWatched || HostWatched);
     const bool recording = HistoryLimit > 0;
     TStop stop;
     if (watching)

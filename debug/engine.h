@@ -65,6 +65,13 @@ struct TRunRequest {
     TRunMode Mode = TRunMode::Step;
     uint64_t Count = 1;     // Step: instructions; Run: the most to run, 0 no limit
     uint16_t Target = 0;    // RunTo
+    // How the main window's commands use the loop; the defaults are the
+    // engine's own commands'.
+    bool Counted = true;         // each instruction adds to InstrCounter (not Fast Run's)
+    bool Stops = true;           // breakpoints and watchpoints end it (not in Eval n and Fast Run)
+    bool Resume = true;          // the first instruction runs even on a breakpoint
+    bool Polled = true;          // StopFlag cleared first; it and DebugPollHook polled
+    bool (*After)() = nullptr;   // after each instruction: true ends it (Break, number 0)
 };
 
 enum class TStopReason : uint8_t { Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped, Part };
