@@ -1,7 +1,10 @@
 // What the window costs: RefreshAll with nothing and with everything changed,
-// and Run / Fast Run throughput with the window shown. Offscreen unless the
+// and Run / Fast Run throughput with the window shown; the same with the
+// Debugger tool window open. Offscreen unless the
 // environment names another platform.
 #include <QApplication>
+#include <QDockWidget>
+#include <QSettings>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "i8050.h"
 #include "paper.h"
 #include "pmain.h"
+#include "toolwindow.h"
 
 namespace {
 
@@ -85,6 +89,42 @@ void BM_Run(benchmark::State& state)
 }
 BENCHMARK(BM_Run)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// With the Debugger tool window shown: Run with its refreshes (the panes
+// follow a few times a second), and a refresh after a stop, which brings
+// every pane up to date.
+void BM_RunToolsOpen(benchmark::State& state)
+{
+    ToolWindowShow();
+    BM_Run(state);
+    ToolWindow->hide();
+}
+BENCHMARK(BM_RunToolsOpen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arg 0: the panes as the window first arranges them (one tab of each group
+// in front); 1: every pane floating on its own, so every one is refreshed.
+void BM_RefreshAllPanes(benchmark::State& state)
+{
+    ToolWindowShow();
+    const QList<QDockWidget*> docks = ToolWindow->findChildren<QDockWidget*>();
+    for (QDockWidget* dock : docks)
+        dock->setFloating(state.range(0) == 1);
+    QCoreApplication::processEvents();
+    uint8_t v = 0;
+    for (auto _ : state) {
+        ++v;
+        for (int a = 0; a < RamSize; ++a)
+            Cpu->Ram[a] = uint8_t(v + a);
+        Cpu->PC = (Cpu->PC + 7) & 0xFFF;
+        Cpu->A = v;
+        ++InstrCounter;
+        RefreshAll();
+    }
+    for (QDockWidget* dock : docks)
+        dock->setFloating(false);
+    ToolWindow->hide();
+}
+BENCHMARK(BM_RefreshAllPanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_FastRun(benchmark::State& state)
 {
     const int batches = int(state.range(0));
@@ -109,6 +149,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    // The debugger's remembered work goes to a scratch folder.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((std::filesystem::temp_directory_path() / "p8050-ui-bench").string()));
     benchmark::Initialize(&argc, argv);
     StartWindows();
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 // offscreen platform; the error box and the file dialog are replaced by hooks.
 #pragma once
 
+#include "firmware.h"
 #include "i8050.h"
 #include "paper.h"
 #include "plotter.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,8 @@ protected:
         char pattern[] = "/tmp/p8050-ui-XXXXXX";
         dir_ = mkdtemp(pattern);
         std::filesystem::current_path(dir_);
+        // What the debugger remembers per firmware image stays in this test.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.string()));
         ErrorBoxHook = [this](const std::string& text) { errors.push_back(text); };
     }
 
@@ -54,6 +58,8 @@ protected:
             WriteFile("pltrom.bin", rom->bytes);
         InstrCounter = 0;
         StopFlag = 0;
+        FirmwarePath = "pltrom.bin";
+        SymbolPathOption.clear();
         new TForm1;
         new TForm2;
         Form1->show();

@@ -7,7 +7,18 @@
 #include <QTest>
 #include <QWindow>
 
+#include "actions.h"
+#include "engine.h"
+#include "firmware.h"
+#include "history.h"
+#include "panes.h"
 #include "toolwindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
 
 namespace {
 
@@ -17,7 +28,233 @@ const TImage Loop = TImage().At(0x000, {
     0x04, 0x00,  // 002 JMP 000
 });
 
+// A main loop that calls a subroutine storing A into RAM 30h.
+//   000 INC A ; CALL SUB ; JMP 000      SUB: MOV R0,#30h ; MOV @R0,A ; RET
+const TImage Calls = TImage().At(0x000, {
+    0x17,        // 000 INC A
+    0x14, 0x10,  // 001 CALL 010 (SUB)
+    0x04, 0x00,  // 003 JMP 000
+}).At(0x010, {
+    0xB8, 0x30,  // 010 MOV R0,#30h
+    0xA0,        // 012 MOV @R0,A
+    0x83,        // 013 RET
+});
+
+void WriteSymbols(const char* text)
+{
+    std::ofstream("pltrom.sym") << text;
+}
+
+QTableWidget* Table(const char* name)
+{
+    return ToolWindow->findChild<QTableWidget*>(QString::fromLatin1(name));
+}
+
+// The row of a Registers pane entry by its name.
+int RegisterRow(const char* name)
+{
+    QTableWidget* t = Table("RegistersTable");
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (t->verticalHeaderItem(r)->text() == QLatin1String(name))
+            return r;
+    return -1;
+}
+
 }  // namespace
+
+TEST_F(UiTest, MainWindowCommandsRunThroughTheDebugger)
+{
+    Start(Calls);
+    // Step and Run are recorded: step back takes the machine to before them.
+    Form1->Button2->click();  // INC A
+    Form1->Button2->click();  // CALL 010
+    EXPECT_EQ(Cpu->PC, 0x010);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);  // step back
+    EXPECT_EQ(Cpu->PC, 0x001);
+    EXPECT_EQ(Cpu->A, 1);
+
+    // The engine's breakpoint ends Run, and the InfoBox says which.
+    RunDebuggerLine("break 12h");
+    Form1->Button4->click();
+    EXPECT_EQ(Cpu->PC, 0x012);
+    EXPECT_EQ(StopFlag, 1);
+    EXPECT_TRUE(MemoHas("Breakpoint 1 hit at 012: break 0012h"));
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F6, Qt::ShiftModifier);  // step out
+    EXPECT_EQ(Cpu->PC, 0x003);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F7);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F7);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F6);  // over the CALL: the breakpoint inside ends it
+    EXPECT_EQ(Cpu->PC, 0x012);
+
+    // Eval n runs its count past it; Fast Run counts nothing.
+    const uint32_t counted = InstrCounter;
+    Form1->Edit2->setText("20");
+    Form1->Button6->click();
+    EXPECT_EQ(InstrCounter, counted + 20);
+    int pumps = 0;
+    PumpHook = [&] {
+        if (++pumps == 2)
+            Form1->Button5Click();
+    };
+    const uint64_t steps = MachineSteps;
+    Form1->Button9->click();
+    PumpHook = nullptr;
+    EXPECT_EQ(InstrCounter, counted + 20);
+    EXPECT_EQ(MachineSteps, steps + 2 * 65536);
+}
+
+TEST_F(UiTest, WatchHitStopsRunWithItsInfoBoxLine)
+{
+    Start(Calls);
+    RunDebuggerLine("watch ram 30h w if A == 3");
+    Form1->Button4->click();
+    EXPECT_EQ(Cpu->Ram[0x30], 3);
+    EXPECT_EQ(Cpu->PC, 0x013);  // stopped after the MOV @R0,A
+    EXPECT_TRUE(MemoHas("Watchpoint 1 hit at 013: watch ram 030h w if A == 3")) << Memo();
+}
+
+TEST_F(UiTest, CodePaneGoesToALabelAndTogglesBreakpointsInTheEngine)
+{
+    WriteSymbols("MAIN 000\nSUB 010\n");
+    Start(Calls);
+    ToolWindowShow();
+    auto* code = ToolWindow->findChild<QTableView*>(QStringLiteral("CodeView"));
+    ASSERT_NE(code, nullptr);
+
+    ASSERT_TRUE(CodeGoTo(QStringLiteral("sub")));
+    const QModelIndex at = code->currentIndex();
+    EXPECT_EQ(code->model()->index(at.row(), 1).data().toString().left(4), "0010");
+    // The label has a line of its own just above.
+    EXPECT_EQ(code->model()->index(at.row() - 1, 1).data().toString(), "SUB:");
+    // The CALL shows where it goes.
+    EXPECT_EQ(code->model()->index(2, 2).data().toString(), QStringLiteral("\u2192 SUB"));
+    EXPECT_FALSE(CodeGoTo(QStringLiteral("NOWHERE")));
+    EXPECT_TRUE(MemoHas("Go to NOWHERE"));
+
+    // A click in the gutter sets a breakpoint there, and again deletes it.
+    const QRect gutter = code->visualRect(code->model()->index(at.row(), 0));
+    QTest::mouseClick(code->viewport(), Qt::LeftButton, {}, gutter.center());
+    ASSERT_EQ(DebugPoints.size(), 1u);
+    EXPECT_EQ(DebugPoints[0].Address, 0x010);
+    EXPECT_EQ(code->model()->index(at.row(), 0).data().toString(), QStringLiteral("\u25CF"));
+    QTest::mouseClick(code->viewport(), Qt::LeftButton, {}, gutter.center());
+    EXPECT_TRUE(DebugPoints.empty());
+}
+
+TEST_F(UiTest, RegistersAndMemoryAreEditedInPlace)
+{
+    Start(Calls);
+    ToolWindowShow();
+    QTableWidget* regs = Table("RegistersTable");
+    ASSERT_NE(regs, nullptr);
+    regs->item(RegisterRow("A"), 0)->setText("5A");
+    EXPECT_EQ(Cpu->A, 0x5A);
+    EXPECT_EQ(Register(1), "5A");  // the main window shows it at once
+    regs->item(RegisterRow("BS"), 1)->setText("1");
+    EXPECT_EQ(Cpu->RB, 1);
+    EXPECT_EQ(Cpu->PSW & PswBS, PswBS);
+    regs->item(RegisterRow("R2 b1"), 0)->setText("0x7F");
+    EXPECT_EQ(Cpu->Ram[24 + 2], 0x7F);
+    regs->item(RegisterRow("A"), 0)->setText("1FF");  // too wide: refused
+    EXPECT_EQ(Cpu->A, 0x5A);
+    EXPECT_TRUE(MemoHas("A: '1FF' is not a value it can hold"));
+
+    auto* ram = ToolWindow->findChild<QTableView*>(QStringLiteral("RamView"));
+    ASSERT_NE(ram, nullptr);
+    EXPECT_TRUE(ram->model()->setData(ram->model()->index(3, 0), QStringLiteral("90"), Qt::EditRole));  // RAM[30h]
+    EXPECT_EQ(Cpu->Ram[0x30], 0x90);
+    ToolWindow->findChild<QComboBox*>(QStringLiteral("MemoryShowAs"))->setCurrentIndex(1);  // decimal
+    EXPECT_TRUE(ram->model()->setData(ram->model()->index(3, 1), QStringLiteral("1"), Qt::EditRole));
+    EXPECT_EQ(ram->model()->index(3, 0).data(Qt::ToolTipRole).toString().contains("= 0190h = 400"), true);
+    EXPECT_FALSE(ram->model()->setData(ram->model()->index(3, 2), QStringLiteral("300"), Qt::EditRole));
+    EXPECT_EQ(Cpu->Ram[0x32], 0xFF);
+}
+
+TEST_F(UiTest, BadConditionIsRefusedInPlace)
+{
+    Start(Calls);
+    ToolWindowShow();
+    RunDebuggerLine("break 10h");
+    QTableWidget* points = Table("PointsTable");
+    ASSERT_NE(points, nullptr);
+    ASSERT_GE(points->rowCount(), 1);
+    points->item(0, 3)->setText("A == 2");
+    EXPECT_TRUE(DebugPoints[0].HasCondition);
+    EXPECT_EQ(DebugPoints[0].Condition.Text, "A == 2");
+    points->item(0, 3)->setText("A == (2");
+    EXPECT_EQ(DebugPoints[0].Condition.Text, "A == 2");  // the old one kept
+    EXPECT_TRUE(PointsStatusText().contains("column")) << PointsStatusText().toStdString();
+}
+
+TEST_F(UiTest, FirmwareReloadKeepsBreakpointsAndAFailedLoadChangesNothing)
+{
+    Start(Calls);
+    RunDebuggerLine("break 10h if A == 2");
+    Form1->Button2->click();
+    TImage edited = Calls;
+    edited.At(0x000, {0x07});  // DEC A instead of INC A
+    WriteFile("pltrom.bin", edited.bytes);
+    FirmwareReload();
+    EXPECT_EQ(Cpu->Rom[0], 0x07);
+    EXPECT_EQ(Cpu->PC, 0);
+    ASSERT_EQ(DebugPoints.size(), 1u);
+    EXPECT_EQ(DebugPoints[0].Condition.Text, "A == 2");
+
+    // Short, missing: refused with the reason; the running image stays.
+    WriteFile("short.bin", std::vector<uint8_t>(100, 0x55));
+    Form1->Button2->click();
+    for (const char* path : {"short.bin", "missing.bin"}) {
+        SCOPED_TRACE(path);
+        errors.clear();
+        RunCommand([path] { FirmwareLoad(path, false); });
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("Firmware ") + path + " not loaded"), std::string::npos) << errors[0];
+        EXPECT_EQ(Cpu->Rom[0], 0x07);
+        EXPECT_EQ(Cpu->PC, 1);
+        EXPECT_EQ(DebugPoints.size(), 1u);
+    }
+}
+
+TEST_F(UiTest, SettingsComeBackForTheSameImageOnly)
+{
+    Start(Calls);
+    RunDebuggerLine("break 12h if A == 4 hits 2");
+    RunDebuggerLine("watch ram 30h w");
+    RunDebuggerLine("disable 2");
+    WatchExpressions = {"RAM[30h]", "A + 1"};
+    Form1->close();
+    delete Form2;
+    delete Form1;
+
+    Start(Calls);  // the same image: all back
+    ASSERT_EQ(DebugPoints.size(), 2u);
+    EXPECT_EQ(DebugPoints[0].Address, 0x012);
+    EXPECT_EQ(DebugPoints[0].Condition.Text, "A == 4");
+    EXPECT_EQ(DebugPoints[0].HitTarget, 2u);
+    EXPECT_FALSE(DebugPoints[1].Enabled);
+    EXPECT_EQ(WatchExpressions, (std::vector<std::string>{"RAM[30h]", "A + 1"}));
+
+    TImage other = Calls;
+    other.At(0x100, {0x01});
+    WriteFile("other.bin", other.bytes);
+    RunCommand([] { FirmwareLoad("other.bin", false); });  // another image: nothing of it
+    EXPECT_TRUE(DebugPoints.empty());
+    EXPECT_TRUE(WatchExpressions.empty());
+
+    // A dropped image is loaded too; back to the first one, whose work returns.
+    TImage same = Calls;
+    WriteFile("again.bin", same.bytes);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir_ / "again.bin").string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &drop);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(FirmwarePath, (dir_ / "again.bin").string());
+    EXPECT_EQ(DebugPoints.size(), 2u);
+}
 
 TEST_F(UiTest, PaneAddedFromOutsideFollowsTheMachineWhileShown)
 {

@@ -8,8 +8,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <algorithm>
 
+#include "actions.h"
 #include "breakpoints.h"
+#include "engine.h"
+#include "settings.h"
 #include "i8050.h"
 #include "pacing.h"
 #include "machine.h"
@@ -38,40 +42,82 @@ void FinishClose()
     QCoreApplication::quit();
 }
 
-// One instruction of Run or Eval n: counted, a refresh after every 2048th of
-// the command, and the breakpoint test. False when the window is closing.
-bool CountedStep(uint32_t& runCount)
+// Every command that executes runs the CPU through the debugger's loop, so
+// that history, the engine's breakpoints and watchpoints and whatever moves
+// with the machine (a print job) see each instruction. The main window's own
+// rules stay: its list is tested after each instruction as before, Run and
+// Eval n refresh after every 2048th instruction of the command and only then
+// test that instruction, Fast Run counts nothing and stops for nothing.
+TStop EngineSteps(uint64_t count, bool counted, bool stops, bool resume, bool (*after)())
 {
-    CpuStep();
-    ++InstrCounter;
-    if (ClosePending)
-        return false;
-    if (RealSpeed) {
-        // Paced at the crystal from the command's first instruction.
-        if (runCount == 0)
-            PacerStart(RealSpeedMHz);
-        else if ((runCount & 0x7FF) == 0)
-            PacerWait();
-    }
-    if ((runCount & 0x7FF) == 0x7FF) {
-        // A refresh in the middle of a run: the tool window's panes follow at their own pace.
-        ++RunLoopDepth;
-        RefreshAll();
-        --RunLoopDepth;
-        if (ClosePending)
-            return false;
-    }
-    ++runCount;
+    TRunRequest request;
+    request.Mode = TRunMode::Step;
+    request.Count = count;
+    request.Counted = counted;
+    request.Stops = stops;
+    request.Resume = resume;
+    request.Polled = false;
+    request.After = after;
+    return DebugRun(request);
+}
+
+// Run's test after an instruction: the main list, and Stop or a close that
+// came in through a report's refresh.
+bool RunTail()
+{
     if (AtBreakpoint())
         StopFlag = 1;
+    return StopFlag == 1 || ClosePending;
+}
+
+// Eval n's: the main list sets StopFlag and the count goes on.
+bool EvalTail()
+{
+    if (AtBreakpoint())
+        StopFlag = 1;
+    return ClosePending;
+}
+
+// One of the engine's breakpoints or watchpoints ended the command: the
+// InfoBox says which, and the console shows the stop.
+bool EnginePointHit(const TStop& stop)
+{
+    if ((stop.Reason != TStopReason::Break && stop.Reason != TStopReason::Watch) || stop.Number == 0)
+        return false;
+    InfoLine(HitLine(stop.Number, stop.Reason == TStopReason::Watch));
+    if (ConsoleSink)
+        ConsoleSink(StopLine(stop));
     return true;
+}
+
+// A part of the machine (a print job at its end) ended the run: said in the
+// InfoBox and in the console.
+bool PartStop(const TStop& stop)
+{
+    if (stop.Reason != TStopReason::Part)
+        return false;
+    InfoLine(std::string("Run ended: ") + (stop.PartReason ? stop.PartReason : "part"));
+    if (ConsoleSink)
+        ConsoleSink(StopLine(stop));
+    return true;
+}
+
+// The refresh in the middle of Run or Eval n: the tool window's panes follow
+// at their own pace.
+void MidRunRefresh()
+{
+    ++RunLoopDepth;
+    RefreshAll();
+    --RunLoopDepth;
 }
 
 }  // namespace
 
 void ReleaseState()
 {
+    DebugPollHook = nullptr;
     if (Cpu) {
+        SaveFirmwareSettings();
         TCpu8050* cpu = Cpu;
         MachineStop(cpu);
         delete cpu;
@@ -181,10 +227,10 @@ void TForm1::Button2Click()
     if (!CanExecute("Step"))
         return;
     TCommandFrame frame;
-    CpuStep();
-    ++InstrCounter;
+    const TStop stop = EngineSteps(1, true, true, true, nullptr);
     if (ClosePending)
         return;
+    EnginePointHit(stop);  // a watch on the instruction: said, nothing else
     RefreshAll();
     if (ClosePending)
         return;
@@ -198,10 +244,45 @@ void TForm1::Button4Click()
     TCommandFrame frame;
     StopFlag = 0;
     uint32_t runCount = 0;
-    do {
-        if (!CountedStep(runCount))
+    bool resume = true;  // the first instruction runs even on an engine breakpoint
+    if (RealSpeed)
+        PacerStart(RealSpeedMHz);  // paced at the crystal from the command's first instruction
+    for (;;) {
+        if (RealSpeed && runCount != 0 && (runCount & 0x7FF) == 0)
+            PacerWait();
+        // Up to the instruction that refreshes, each one tested.
+        const uint32_t untested = 0x7FF - (runCount & 0x7FF);
+        if (untested > 0) {
+            const TStop stop = EngineSteps(untested, true, true, resume, RunTail);
+            resume = false;
+            runCount += uint32_t(stop.Executed);
+            if (ClosePending)
+                return;
+            if (EnginePointHit(stop) || PartStop(stop)) {
+                StopFlag = 1;
+                break;
+            }
+            if (StopFlag == 1)
+                break;
+        }
+        // The 2048th: executed, the views refreshed, then tested.
+        const TStop stop = EngineSteps(1, true, true, resume, nullptr);
+        resume = false;
+        if (ClosePending)
             return;
-    } while (StopFlag != 1);
+        if (EnginePointHit(stop) || PartStop(stop)) {
+            StopFlag = 1;
+            break;
+        }
+        MidRunRefresh();
+        if (ClosePending)
+            return;
+        ++runCount;
+        if (AtBreakpoint())
+            StopFlag = 1;
+        if (StopFlag == 1)
+            break;
+    }
     RefreshAll();
 }
 
@@ -222,10 +303,35 @@ void TForm1::Button6Click()
         return;
     }
     TCommandFrame frame;
+    // The engine's breakpoints and watchpoints do not end Eval n: it runs its
+    // count, as it does past the main list's addresses.
     uint32_t runCount = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (!CountedStep(runCount))
+    uint64_t left = uint64_t(count);
+    if (RealSpeed)
+        PacerStart(RealSpeedMHz);
+    while (left > 0) {
+        if (RealSpeed && runCount != 0 && (runCount & 0x7FF) == 0)
+            PacerWait();
+        const uint64_t untested = std::min<uint64_t>(left, 0x7FF - (runCount & 0x7FF));
+        if (untested > 0) {
+            const TStop stop = EngineSteps(untested, true, false, true, EvalTail);
+            runCount += uint32_t(stop.Executed);
+            left -= stop.Executed;
+            if (ClosePending)
+                return;
+            continue;
+        }
+        EngineSteps(1, true, false, true, nullptr);
+        --left;
+        if (ClosePending)
             return;
+        MidRunRefresh();
+        if (ClosePending)
+            return;
+        ++runCount;
+        if (AtBreakpoint())
+            StopFlag = 1;
+    }
     RefreshAll();
 }
 
@@ -241,12 +347,14 @@ void TForm1::Button9Click()
         return;
     TCommandFrame frame;
     StopFlag = 0;
+    // Batches of 65536 that count nothing and stop for no breakpoint or
+    // watchpoint; history and a print job still see every instruction. A
+    // close that comes in through a report's refresh ends it at the batch's
+    // end: a test after each instruction would cost a third of its speed.
     for (;;) {
-        for (int i = 0; i < 65536; ++i) {
-            CpuStep();
-            if (ClosePending)
-                return;
-        }
+        EngineSteps(65536, false, false, true, nullptr);
+        if (ClosePending)
+            return;
         PumpEvents();
         if (ClosePending)
             return;

@@ -3,28 +3,34 @@
 // it works in the per-user folder, which the first start fills with the
 // bundled demo firmware and samples (the desktop entry starts it so).
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "firmware.h"
 #include "i8050.h"
 #include "paper.h"
 #include "platform.h"
 #include "plotpanes.h"
 #include "pmain.h"
+#include "toolwindow.h"
 #include "userfolder.h"
 
 namespace {
 
 const char Usage[] =
-    "Usage: plotter8050 [--user-folder]\n"
+    "Usage: plotter8050 [--user-folder] [--tools] [--firmware FILE] [--sym FILE]\n"
     "Starts the debugger on the firmware image pltrom.bin in the current folder.\n"
     "\n"
-    "  --user-folder  work in the per-user folder $XDG_DATA_HOME/plotter8050\n"
-    "                 (~/.local/share/plotter8050); when it holds no pltrom.bin,\n"
-    "                 it is filled with the bundled demo firmware and samples\n"
-    "  --help         print this text\n";
+    "  --user-folder    work in the per-user folder $XDG_DATA_HOME/plotter8050\n"
+    "                   (~/.local/share/plotter8050); when it holds no pltrom.bin,\n"
+    "                   it is filled with the bundled demo firmware and samples\n"
+    "  --tools          open the Debugger tool window at start\n"
+    "  --firmware FILE  run the image FILE instead of pltrom.bin\n"
+    "  --sym FILE       the labels from FILE instead of the .sym beside the image\n"
+    "  --help           print this text\n";
 
 // The bundle beside the installed program: <prefix>/share/plotter8050.
 std::filesystem::path BundleFolder()
@@ -63,10 +69,25 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("plotter8050"));
     // Qt has taken its own options out; the rest must be ours.
     bool userFolder = false;
+    bool tools = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--user-folder")) {
             userFolder = true;
+            continue;
+        }
+        if (arguments[i] == QLatin1String("--tools")) {
+            tools = true;
+            continue;
+        }
+        // Named from where the program was started, whatever folder it then works in.
+        const bool hasValue = i + 1 < arguments.size();
+        if (arguments[i] == QLatin1String("--firmware") && hasValue) {
+            FirmwarePath = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
+            continue;
+        }
+        if (arguments[i] == QLatin1String("--sym") && hasValue) {
+            SymbolPathOption = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
             continue;
         }
         std::fprintf(stderr, "plotter8050: unknown argument '%s'\n\n%s", arguments[i].toLocal8Bit().constData(),
@@ -83,6 +104,8 @@ int main(int argc, char** argv)
         InfoLine(folderNote);
     AddPlotterPanes();
     Form1->show();
+    if (tools)
+        RunCommand([] { ToolWindowShow(); });
     const int rc = app.exec();
     delete Form2;
     delete Form1;  // releases the CPU state if the close did not

@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemDelegate>
@@ -33,6 +36,11 @@
 #include "platform.h"
 #include "views.h"
 #include "actions.h"
+#include "engine.h"
+#include "firmware.h"
+#include "history.h"
+#include "settings.h"
+#include "symbols.h"
 #include "toolwindow.h"
 
 TForm1* Form1 = nullptr;
@@ -150,6 +158,7 @@ void TForm1::BuildControls()
     setFont(FormFont());
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
+    setAcceptDrops(true);  // a firmware image dropped here is loaded
 
     BuildViews();
     BuildPortPanel();
@@ -182,6 +191,20 @@ void TForm1::BuildViews()
     ListBox1->setFont(courier);
     ListBox1->setUniformItemSizes(true);
     ListBox1->setItemDelegate(NewCellPainter(ListBox1));
+    // Toggle breakpoint, run to here, open in Code: at the clicked line.
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QListWidgetItem* line = ListBox1->itemAt(at);
+        if (!line || line->text().size() < 4)
+            return;
+        bool ok = false;
+        const uint16_t address = uint16_t(line->text().left(4).toUInt(&ok, 16) & 0xFFF);
+        if (!ok)
+            return;
+        QMenu menu(this);
+        AddListingEntries(&menu, address);
+        menu.exec(ListBox1->viewport()->mapToGlobal(at));
+    });
     for (int i = 0; i < ListingLinesShown; ++i) {
         ListingItem[i] = new QListWidgetItem(ListBox1);
         ListingItem[i]->setSizeHint(QSize(180, 14));
@@ -334,7 +357,7 @@ void TForm1::FormCreate()
     // Zeroed so that the views read defined values even if the load fails.
     Cpu = new TCpu8050{};
     try {
-        MachineStart(Cpu);
+        MachineStart(Cpu, FirmwarePath);
     } catch (const EPlatformError& e) {
         // Shown once the window is laid out; execution stays refused.
         FirmwareError = e.what();
@@ -343,6 +366,17 @@ void TForm1::FormCreate()
     // events, the timeline and the paper after a step back.
     RecordOn = true;
     TimelineOn = true;
+    // The debugger: the image's labels, what was remembered for it, and a
+    // poll that keeps the windows alive while one of its commands runs.
+    HistoryClear();
+    DebugPollHook = WindowPoll;
+    if (FirmwareError.empty()) {
+        LoadSymbolsFor(FirmwarePath);
+        RestoreFirmwareSettings();
+    } else {
+        SymbolsClear();
+        BreakpointsClear();
+    }
 
     for (int r = 0; r < RegisterRows; ++r)
         StringGrid2->item(r, 0)->setText(QString::fromLatin1(RegisterLabels[r]));
@@ -356,6 +390,25 @@ void TForm1::FormCreate()
     RefreshAll();
     if (!FirmwareError.empty())
         ShowErrorBox(FirmwareError);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFirmware(event->mimeData()).empty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const std::string path = DroppedFirmware(event->mimeData());
+    if (path.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    RunCommand([path] { FirmwareLoad(path, false); });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event)

@@ -94,6 +94,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The debugger's entries: the tool window.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A firmware image (.bin) dropped on the window is loaded.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -66,9 +66,11 @@ const QPixmap& CellPixmap(const QString& text, const QFont& font, const QColor& 
     return *drawn.insert(key, pm);
 }
 
-// Paints a listing line: its colour (the highlight when selected), then the
-// text two pixels in. Each text is laid out once and kept (a bounded number):
-// Run's refreshes show the same few lines of a loop over and over.
+// Paints a listing line or a cell of the tool window's tables: its colour
+// (the highlight when selected), then the text two pixels in, in the item's
+// own colour and font when it has them. Each text is laid out once and kept
+// (a bounded number): Run's refreshes show the same few lines over and over,
+// and the style's item painting shapes every text anew at every paint.
 class TGridCellPainter : public QAbstractItemDelegate {
 public:
     using QAbstractItemDelegate::QAbstractItemDelegate;
@@ -80,26 +82,46 @@ public:
             painter->fillRect(option.rect, option.palette.highlight());
         else if (background.isValid())
             painter->fillRect(option.rect, background.value<QBrush>());
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                        : foreground.isValid() ? foreground.value<QBrush>().color()
+                                               : option.palette.color(QPalette::Text));
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())
             return;
-        auto it = laidOut_.constFind(text);
-        if (it == laidOut_.constEnd()) {
-            if (laidOut_.size() > 8192)
-                laidOut_.clear();
+        const QVariant fontData = index.data(Qt::FontRole);
+        const bool ownFont = fontData.isValid();
+        const QFont font = ownFont ? fontData.value<QFont>().resolve(option.font) : option.font;
+        QHash<QString, QStaticText>& laidOut = ownFont ? laidOutOwn_ : laidOut_;
+        auto it = laidOut.constFind(text);
+        if (it == laidOut.constEnd()) {
+            if (laidOut.size() > 8192)
+                laidOut.clear();
             QStaticText t(text);
             t.setTextFormat(Qt::PlainText);
-            t.prepare(QTransform(), painter->font());
-            it = laidOut_.insert(text, t);
+            t.prepare(QTransform(), font);
+            it = laidOut.insert(text, t);
         }
         const int top = option.rect.top() + (option.rect.height() - int(it->size().height())) / 2;
+        if (ownFont) {
+            painter->save();
+            painter->setFont(font);
+        }
         painter->drawStaticText(option.rect.left() + 2, top, *it);
+        if (ownFont)
+            painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(20, 14); }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant hint = index.data(Qt::SizeHintRole);
+        if (hint.isValid())
+            return hint.toSize();
+        return QSize(20, std::max(14, option.fontMetrics.height() + 2));
+    }
 
 private:
     mutable QHash<QString, QStaticText> laidOut_;
+    mutable QHash<QString, QStaticText> laidOutOwn_;  // texts in an item's own font (labels in bold)
 };
 
 // A grid that paints its cells itself: each distinct (text, colours, size)

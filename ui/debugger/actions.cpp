@@ -1,25 +1,224 @@
-// The debugger's keys and menu entries.
+// The debugger's keys, menu entries and the lines they run.
 #include "actions.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <sstream>
 
 #include "command.h"
+#include "commands.h"
+#include "debugerror.h"
+#include "engine.h"
+#include "firmware.h"
+#include "i8050.h"
+#include "panes.h"
+#include "pmain.h"
+#include "settings.h"
 #include "toolwindow.h"
+
+std::function<void(const std::string&)> ConsoleSink;
+std::function<int()> CodeCursorHook;
+std::function<void(uint16_t)> CodeShowHook;
+std::function<QString()> FirmwareDialogHook;
+
+namespace {
+
+std::string Hex3(unsigned v)
+{
+    char t[8];
+    std::snprintf(t, sizeof t, "%03X", v & 0xFFF);
+    return t;
+}
+
+// An address as the command language reads it: a leading digit, so that
+// A00h is not taken for a label.
+std::string Number(unsigned v)
+{
+    return "0" + Hex3(v) + "h";
+}
+
+// The commands that run the CPU: refused, as Step is, when nothing may run.
+bool Executes(const std::string& word)
+{
+    static const char* const words[] = {"step", "over", "out", "run", "runto", "back", "forward", "load"};
+    for (const char* w : words)
+        if (word == w)
+            return true;
+    return false;
+}
+
+void Show(const std::string& line)
+{
+    if (ConsoleSink)
+        ConsoleSink(line);
+}
+
+QElapsedTimer SincePoll;
+
+}  // namespace
+
+std::string HitLine(int number, bool watch)
+{
+    for (const TBreakpoint& point : DebugPoints)
+        if (point.Number == number)
+            return std::string(watch ? "Watchpoint " : "Breakpoint ") + std::to_string(number) + " hit at " +
+                   Hex3(uint32_t(Cpu->PC)) + ": " + PointCommand(point);
+    return {};
+}
+
+bool WindowPoll()
+{
+    // The views every tenth of a second; events at every poll, so that Stop
+    // and the close get through.
+    if (!SincePoll.isValid() || SincePoll.elapsed() >= 100) {
+        SincePoll.start();
+        ++RunLoopDepth;
+        RefreshAll();
+        --RunLoopDepth;
+    } else
+        PumpEvents();
+    return !ClosePending;
+}
+
+void RunDebuggerLine(const std::string& line)
+{
+    if (!Cpu || ClosePending)
+        return;
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    for (char& c : word)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (Executes(word) && !CanExecute(word.c_str()))
+        return;
+    TCommandFrame frame;
+    Show("> " + line);
+    std::vector<std::string> out;
+    try {
+        DebugCommand(line, out);
+    } catch (const std::exception& e) {
+        for (const std::string& o : out)
+            Show(o);
+        Show(std::string("ERROR: ") + e.what());
+        RefreshAll();
+        return;
+    }
+    if (ClosePending)
+        return;
+    for (const std::string& o : out) {
+        Show(o);
+        // "STOP break 2 ..." / "STOP watch 3 ...": the InfoBox says which.
+        int number = 0;
+        char kind[8] = {};
+        if (std::sscanf(o.c_str(), "STOP %7s %d", kind, &number) == 2 && number > 0)
+            InfoLine(HitLine(number, kind[0] == 'w'));
+    }
+    if (word == "break" || word == "watch" || word == "delete" || word == "enable" || word == "disable")
+        DebugPointsChanged();
+    RefreshAll();
+}
+
+void ToggleBreakpointAt(uint16_t address)
+{
+    for (const TBreakpoint& point : DebugPoints)
+        if (point.Kind == TBreakKind::Break && point.Address == address) {
+            RunDebuggerLine("delete " + std::to_string(point.Number));
+            return;
+        }
+    RunDebuggerLine("break " + Number(address));
+}
+
+void RunToAddress(uint16_t address)
+{
+    RunDebuggerLine("runto " + Number(address));
+}
+
+void SetPcTo(uint16_t address)
+{
+    RunDebuggerLine("set PC = " + Number(address));
+}
+
+void ShowInCode(uint16_t address)
+{
+    ToolWindowShow();
+    if (CodeShowHook)
+        CodeShowHook(address);
+}
 
 bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    (void)modifiers;
-    if (key == Qt::Key_F12) {
-        ToolWindowShow();
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_F12: ToolWindowShow(); return true;
+    case Qt::Key_F6: RunDebuggerLine(shift ? "out" : "over"); return true;
+    case Qt::Key_F5: RunDebuggerLine(shift ? "forward" : "back"); return true;
+    case Qt::Key_F4:
+        if (CodeCursorHook && CodeCursorHook() >= 0)
+            RunToAddress(uint16_t(CodeCursorHook()));
         return true;
+    default: return false;
     }
-    return false;
 }
 
 void AddMainWindowEntries(QMenu* menu)
 {
-    QAction* open = menu->addAction(QStringLiteral("Debugger…"), [] { RunCommand([] { ToolWindowShow(); }); });
-    open->setShortcut(QKeySequence(Qt::Key_F12));
+    menu->addAction(QStringLiteral("Debugger…\tF12"), [] { RunCommand([] { ToolWindowShow(); }); });
+    menu->addAction(QStringLiteral("Reload firmware"), [] { RunCommand([] { FirmwareReload(); }); });
+}
+
+void AddDebugMenuEntries(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("Step over\tF6"), [] { RunCommand([] { RunDebuggerLine("over"); }); });
+    menu->addAction(QStringLiteral("Step out\tShift+F6"), [] { RunCommand([] { RunDebuggerLine("out"); }); });
+    menu->addAction(QStringLiteral("Step back\tF5"), [] { RunCommand([] { RunDebuggerLine("back"); }); });
+    menu->addAction(QStringLiteral("Step forward\tShift+F5"), [] { RunCommand([] { RunDebuggerLine("forward"); }); });
+    menu->addAction(QStringLiteral("Run to cursor\tF4"), [] {
+        RunCommand([] { DebuggerKeyDown(Qt::Key_F4, Qt::NoModifier); });
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Step\tF7"), [] { RunCommand([] { Form1->Button2Click(); }); });
+    menu->addAction(QStringLiteral("Run\tF9"), [] { RunCommand([] { Form1->Button4Click(); }); });
+    menu->addAction(QStringLiteral("Stop\tF8"), [] { RunCommand([] { Form1->Button5Click(); }); });
+    menu->addAction(QStringLiteral("Reset CPU\tF10"), [] { RunCommand([] { Form1->Button3Click(); }); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Set stopwatch mark"), [] { RunCommand([] { RunDebuggerLine("mark"); }); });
+}
+
+void AddFirmwareMenuEntries(QMenu* menu)
+{
+    menu->addAction(QStringLiteral("Reload firmware\tCtrl+R"), [] { RunCommand([] { FirmwareReload(); }); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    menu->addAction(QStringLiteral("Load firmware…\tCtrl+O"), [menu] {
+        const QString path = FirmwareDialogHook ? FirmwareDialogHook()
+                                                : QFileDialog::getOpenFileName(menu, QStringLiteral("Load firmware"), QString(),
+                                                                               QStringLiteral("Firmware images (*.bin);;All files (*)"));
+        if (!path.isEmpty())
+            RunCommand([path] { FirmwareLoad(QFile::encodeName(path).toStdString(), false); });
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+}
+
+void AddListingEntries(QMenu* menu, uint16_t address)
+{
+    menu->addAction(QStringLiteral("Toggle breakpoint"), [address] { RunCommand([address] { ToggleBreakpointAt(address); }); });
+    menu->addAction(QStringLiteral("Run to here"), [address] { RunCommand([address] { RunToAddress(address); }); });
+    menu->addAction(QStringLiteral("Open in Code"), [address] { RunCommand([address] { ShowInCode(address); }); });
+}
+
+std::string DroppedFirmware(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) {
+            const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+            if (IsFirmwareFile(path))
+                return path;
+        }
+    return {};
 }

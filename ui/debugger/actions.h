@@ -1,15 +1,56 @@
 // The debugger's commands as the windows offer them: keys that work from
 // every program window, menu entries, and the main window's context menus.
+// Each goes through the engine's command language, as the console does.
 #pragma once
 
+#include <QString>
 #include <Qt>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 class QMenu;
-class QPoint;
 
-// The extra keys, whichever program window has the focus: F12 the tool
-// window, and the run keys beside the main window's F7 to F10. True when the
-// key was one of them.
+// The extra keys, whichever program window has the focus:
+//   F12 the tool window; F6 step over; Shift+F6 step out; F5 step back;
+//   Shift+F5 step forward; F4 run to the Code pane's line.
+// True when the key was one of them.
 bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers);
 // The entries of the main window's context menu.
 void AddMainWindowEntries(QMenu* menu);
+// The main window's listing: toggle breakpoint, run to here, open in Code.
+void AddListingEntries(QMenu* menu, uint16_t address);
+// The firmware image among dropped files; empty when there is none.
+std::string DroppedFirmware(const class QMimeData* data);
+// The Debug and Firmware menus of the tool window.
+void AddDebugMenuEntries(QMenu* menu);
+void AddFirmwareMenuEntries(QMenu* menu);
+
+// One line of the command language, as typed into the console: its output
+// goes to the console, a stop at a breakpoint or watchpoint is said in the
+// InfoBox, and every view is refreshed. Refused lines show their ERROR in the
+// console. Commands that execute are refused as Step is when nothing may run.
+void RunDebuggerLine(const std::string& line);
+// Where the console shows output; null without a console.
+extern std::function<void(const std::string& line)> ConsoleSink;
+
+// Breakpoint at address in the engine's list: added when there is none,
+// deleted when there is.
+void ToggleBreakpointAt(uint16_t address);
+// Runs until address (runto), stopping early at breakpoints.
+void RunToAddress(uint16_t address);
+// PC := address, as "set PC = address".
+void SetPcTo(uint16_t address);
+// The Code pane at address, the tool window shown.
+void ShowInCode(uint16_t address);
+// Where the Code pane's cursor stands (F4's target); -1 without one.
+extern std::function<int()> CodeCursorHook;
+extern std::function<void(uint16_t)> CodeShowHook;
+// Replaces the firmware file dialog in tests: a path, or empty for cancel.
+extern std::function<QString()> FirmwareDialogHook;
+
+// The engine's poll while one of its commands runs from the windows: the
+// views refreshed now and then, events pumped, and false on a close.
+bool WindowPoll();
+// The InfoBox line for a stop at engine point number ("" for none).
+std::string HitLine(int number, bool watch);

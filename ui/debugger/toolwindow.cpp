@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 
+#include "actions.h"
 #include "command.h"
+#include "panes.h"
+#include "settings.h"
 #include "i8050.h"
 
 TToolWindow* ToolWindow = nullptr;
@@ -21,6 +24,7 @@ struct TPane {
 };
 std::vector<TPane> Panes;
 QElapsedTimer SinceRefresh;
+bool PanesMade = false;
 // While a run goes on, the panes follow at this pace: their refresh costs
 // more than the main window's and Run must keep its speed.
 constexpr int RunRefreshMs = 250;
@@ -85,6 +89,13 @@ void ToolWindowShow()
 {
     if (!ToolWindow)
         new TToolWindow;
+    if (!PanesMade) {
+        PanesMade = true;
+        CreateDebuggerPanes();
+        AddDebugMenuEntries(ToolWindow->DebugMenu);
+        AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);
+        RestoreToolLayout();
+    }
     ToolWindow->show();
     ToolWindow->raise();
     ToolWindow->activateWindow();
@@ -108,4 +119,34 @@ void ToolWindowRefresh()
 void ToolWindowDestroy()
 {
     delete ToolWindow;
+    PanesMade = false;
+    ForgetDebuggerPanes();
+}
+
+void ArrangePanes()
+{
+    if (!ToolWindow)
+        return;
+    auto find = [](const char* title) { return ToolWindow->findChild<QDockWidget*>(QString::fromUtf8(title)); };
+    auto group = [&](Qt::DockWidgetArea area, std::initializer_list<const char*> titles) {
+        QDockWidget* first = nullptr;
+        for (const char* title : titles) {
+            QDockWidget* dock = find(title);
+            if (!dock)
+                continue;
+            ToolWindow->addDockWidget(area, dock);
+            if (first)
+                ToolWindow->tabifyDockWidget(first, dock);
+            else
+                first = dock;
+        }
+        if (first)
+            first->raise();
+    };
+    group(Qt::LeftDockWidgetArea, {"Code"});
+    group(Qt::RightDockWidgetArea, {"Registers", "Watch", "Stopwatch"});
+    group(Qt::RightDockWidgetArea, {"Breakpoints and watches"});
+    group(Qt::BottomDockWidgetArea, {"Console", "History", "Memory", "Pen events", "Timeline"});
+    if (QDockWidget* code = find("Code"))
+        ToolWindow->resizeDocks({code}, {420}, Qt::Horizontal);
 }

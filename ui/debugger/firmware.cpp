@@ -1,0 +1,85 @@
+// Loading a firmware image into the running program: read first, so that a
+// file that fails leaves everything as it was; then the image, a reset, the
+// symbols, and the remembered work for that image.
+#include "firmware.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "command.h"
+#include "history.h"
+#include "i8050.h"
+#include "machinestate.h"
+#include "platform.h"
+#include "pmain.h"
+#include "settings.h"
+#include "symbols.h"
+
+std::string FirmwarePath = "pltrom.bin";
+std::string SymbolPathOption;
+
+namespace {
+
+std::string HashText(uint64_t hash)
+{
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace
+
+bool IsFirmwareFile(const std::string& path)
+{
+    const std::string ext = std::filesystem::path(path).extension().string();
+    return ext == ".bin" || ext == ".BIN";
+}
+
+void LoadSymbolsFor(const std::string& imagePath)
+{
+    const std::string path = SymbolPathOption.empty() ? SymbolFileFor(imagePath) : SymbolPathOption;
+    if (SymbolPathOption.empty() && !std::filesystem::exists(path)) {
+        SymbolsClear();
+        return;
+    }
+    try {
+        SymbolsLoad(path);
+        InfoLine(std::to_string(Symbols.size()) + " labels from " + path);
+    } catch (const std::exception& e) {
+        SymbolsClear();
+        InfoLine(std::string("No labels: ") + e.what());
+    }
+}
+
+void FirmwareLoad(const std::string& path, bool keepPoints)
+{
+    if (!Cpu || !Cpu->Rom)
+        return;
+    uint8_t image[RomSize];
+    try {
+        TByteFile file(path);
+        file.BlockRead(image, RomSize);
+        file.Close();
+    } catch (const EPlatformError& e) {
+        throw EPlatformError("Firmware " + path + " not loaded: " + e.what() + "; the running firmware is unchanged");
+    }
+    if (FirmwareLoaded)
+        SaveFirmwareSettings();  // what was worked on with the old image
+    std::memcpy(Cpu->Rom, image, RomSize);
+    FirmwarePath = path;
+    FirmwareError.clear();
+    FirmwareLoaded = true;
+    HistoryClear();
+    LoadSymbolsFor(path);
+    if (!keepPoints)
+        RestoreFirmwareSettings();
+    InfoLine("Firmware " + path + " loaded (" + HashText(FirmwareHash()) + ")");
+    // The machine starts the new code as Reset CPU starts it.
+    Form1->Button3Click();
+    SaveFirmwareSettings();
+}
+
+void FirmwareReload()
+{
+    FirmwareLoad(FirmwarePath, true);
+}

@@ -1,0 +1,156 @@
+// The History pane: the recorded instructions around the machine's instant,
+// with their disassembly and labels; step back and forward, and a slider over
+// the whole recorded range that takes the machine to the step it is let go at.
+#include "panes.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QAbstractListModel>
+#include <QListView>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "actions.h"
+#include "command.h"
+#include "dasm48.h"
+#include "history.h"
+#include "i8050.h"
+#include "symbols.h"
+#include "toolwindow.h"
+#include "views.h"
+
+namespace {
+
+// Shown around the current instant: enough to read, cheap to refresh.
+constexpr uint64_t LinesBefore = 200, LinesAfter = 50;
+
+// The recorded steps From to To as lines, each made when it is painted.
+class THistoryModel : public QAbstractListModel {
+public:
+    uint64_t From = 0, To = 0, Now = 0;
+
+    int rowCount(const QModelIndex& = {}) const override { return int(To - From); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const uint64_t s = From + uint64_t(index.row());
+        if (role == Qt::ForegroundRole && s >= Now)
+            return QColor(128, 128, 128);  // recorded future, after a step back
+        if (role == Qt::UserRole)
+            return QVariant::fromValue<qulonglong>(s);
+        if (role != Qt::DisplayRole || !Cpu)
+            return {};
+        const uint16_t pc = HistoryPcAt(s);
+        uint8_t bytes[2] = {Cpu->Rom[pc], Cpu->Rom[(pc + 1) & 0xFFF]};
+        char line[DasmMaxLine + 1];
+        DisassembleOne(bytes, pc, line, DasmMaxLine);
+        QString text = QStringLiteral("%1  %2").arg(s, 10).arg(QString::fromLatin1(line), -28);
+        const std::string name = SymbolName(pc);
+        if (!name.empty())
+            text += QStringLiteral("  ") + QString::fromStdString(name);
+        return text;
+    }
+
+    void Show(uint64_t from, uint64_t to, uint64_t now)
+    {
+        if (from == From && to == To && now == Now)
+            return;
+        beginResetModel();
+        From = from;
+        To = to;
+        Now = now;
+        endResetModel();
+    }
+};
+
+class THistoryPane : public QWidget {
+public:
+    THistoryModel Model;
+    QListView* List;
+    QSlider* Slider;
+    QLabel* Range;
+    uint64_t Oldest = 0;
+
+    THistoryPane()
+    {
+        List = new QListView(this);
+        List->setModel(&Model);
+        List->setItemDelegate(NewCellPainter(List));
+        List->setObjectName(QStringLiteral("HistoryList"));
+        QFont mono(QStringLiteral("Monospace"));
+        mono.setStyleHint(QFont::TypeWriter);
+        List->setFont(mono);
+        List->setUniformItemSizes(true);
+        Slider = new QSlider(Qt::Horizontal, this);
+        Slider->setObjectName(QStringLiteral("HistorySlider"));
+        Range = new QLabel(this);
+        auto* back = new QPushButton(QStringLiteral("◀ Back (F5)"), this);
+        auto* forward = new QPushButton(QStringLiteral("Forward (Shift+F5) ▶"), this);
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(back);
+        bar->addWidget(Slider, 1);
+        bar->addWidget(forward);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(List, 1);
+        layout->addLayout(bar);
+        layout->addWidget(Range);
+        connect(back, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("back"); }); });
+        connect(forward, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("forward"); }); });
+        connect(Slider, &QSlider::sliderReleased, this, [this] { GoToSlider(); });
+        // A double click on a line takes the machine there.
+        connect(List, &QListView::doubleClicked, this, [](const QModelIndex& item) {
+            const uint64_t step = item.data(Qt::UserRole).toULongLong();
+            RunCommand([step] { GoToStep(step); });
+        });
+    }
+
+    static void GoToStep(uint64_t step)
+    {
+        if (!CanExecute("History"))
+            return;
+        if (step < MachineSteps)
+            RunDebuggerLine("back " + std::to_string(MachineSteps - step));
+        else if (step > MachineSteps)
+            RunDebuggerLine("forward " + std::to_string(step - MachineSteps));
+    }
+
+    void GoToSlider()
+    {
+        // The slider counts in steps from the oldest, at most 2^31 of them.
+        const uint64_t step = Oldest + uint64_t(Slider->value());
+        RunCommand([step] { GoToStep(step); });
+    }
+
+    void Refresh()
+    {
+        Oldest = HistoryOldest();
+        const uint64_t newest = HistoryNewest();
+        const uint64_t now = MachineSteps;
+        Range->setText(QStringLiteral("Recorded steps %1 to %2, now at %3").arg(Oldest).arg(newest).arg(now));
+        if (!Slider->isSliderDown()) {
+            Slider->blockSignals(true);
+            Slider->setRange(0, int(std::min<uint64_t>(newest - Oldest, INT32_MAX)));
+            Slider->setValue(int(std::min<uint64_t>(now - Oldest, INT32_MAX)));
+            Slider->blockSignals(false);
+        }
+        const uint64_t from = now - std::min(now - Oldest, LinesBefore);
+        const uint64_t to = std::min(newest, now + LinesAfter);
+        Model.Show(from, to, now);
+        if (now > from) {
+            const QModelIndex current = Model.index(int(now - 1 - from));
+            List->setCurrentIndex(current);
+            List->scrollTo(current, QAbstractItemView::PositionAtCenter);
+        }
+    }
+};
+
+}  // namespace
+
+void AddHistoryPane()
+{
+    auto* pane = new THistoryPane;
+    pane->setObjectName(QStringLiteral("HistoryPane"));
+    ToolWindowAddPane(pane, QStringLiteral("History"), [pane] { pane->Refresh(); });
+}

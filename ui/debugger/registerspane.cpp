@@ -1,0 +1,224 @@
+// The Registers pane: A, PSW decoded, both register banks with the current
+// one marked, the stack with its return addresses, ports, timer and flags,
+// and the pen. Every value but the stack's is edited in place, in hex or in
+// decimal; what changed at the last stop is highlighted.
+#include "panes.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <vector>
+
+#include "command.h"
+#include "i8050.h"
+#include "plotter.h"
+#include "symbols.h"
+#include "toolwindow.h"
+#include "views.h"
+
+namespace {
+
+struct TRegisterRow {
+    const char* Name;
+    int Digits;                   // hex digits shown
+    uint32_t Max;                 // largest value the field holds
+    int64_t (*Get)();
+    void (*Set)(uint32_t value);  // null: read-only
+};
+
+uint8_t& Bank(int bank, int r) { return Cpu->Ram[bank * 24 + r]; }
+void SetPswBits(uint8_t mask, uint8_t bits) { Cpu->PSW = uint8_t((Cpu->PSW & ~mask) | bits); }
+
+// R0-R7 of a bank as rows: the bank and register in the name ("R3 b1").
+template <int B, int R>
+TRegisterRow BankRow(const char* name)
+{
+    return {name, 2, 0xFF, [] { return int64_t(Bank(B, R)); }, [](uint32_t v) { Bank(B, R) = uint8_t(v); }};
+}
+
+const std::vector<TRegisterRow>& Rows()
+{
+    static const std::vector<TRegisterRow> rows = {
+        {"PC", 3, 0xFFF, [] { return int64_t(Cpu->PC); }, [](uint32_t v) { Cpu->PC = int32_t(v); }},
+        {"A", 2, 0xFF, [] { return int64_t(Cpu->A); }, [](uint32_t v) { Cpu->A = uint8_t(v); }},
+        {"PSW", 2, 0xFF, [] { return int64_t(Cpu->PSW); },
+         [](uint32_t v) {
+             Cpu->PSW = uint8_t(v | 0x08);  // bit 3 always reads 1
+             SelectBank((v & PswBS) ? 1 : 0);
+         }},
+        {"C", 1, 1, [] { return int64_t(Cpu->PSW >> 7 & 1); }, [](uint32_t v) { SetPswBits(PswCY, v ? PswCY : 0); }},
+        {"AC", 1, 1, [] { return int64_t(Cpu->PSW >> 6 & 1); }, [](uint32_t v) { SetPswBits(PswAC, v ? PswAC : 0); }},
+        {"F0", 1, 1, [] { return int64_t(Cpu->PSW >> 5 & 1); }, [](uint32_t v) { SetPswBits(PswF0, v ? PswF0 : 0); }},
+        {"BS", 1, 1, [] { return int64_t(Cpu->RB); }, [](uint32_t v) { SelectBank(uint8_t(v)); }},
+        {"SP", 1, 7, [] { return int64_t(Cpu->PSW & 7); }, [](uint32_t v) { SetPswBits(7, uint8_t(v)); }},
+        {"F1", 1, 1, [] { return int64_t(Cpu->F1); }, [](uint32_t v) { Cpu->F1 = uint8_t(v); }},
+        {"MB", 1, 1, [] { return int64_t(Cpu->MB); }, [](uint32_t v) { Cpu->MB = uint8_t(v); }},
+        BankRow<0, 0>("R0 b0"), BankRow<0, 1>("R1 b0"), BankRow<0, 2>("R2 b0"), BankRow<0, 3>("R3 b0"),
+        BankRow<0, 4>("R4 b0"), BankRow<0, 5>("R5 b0"), BankRow<0, 6>("R6 b0"), BankRow<0, 7>("R7 b0"),
+        BankRow<1, 0>("R0 b1"), BankRow<1, 1>("R1 b1"), BankRow<1, 2>("R2 b1"), BankRow<1, 3>("R3 b1"),
+        BankRow<1, 4>("R4 b1"), BankRow<1, 5>("R5 b1"), BankRow<1, 6>("R6 b1"), BankRow<1, 7>("R7 b1"),
+        {"BUS", 2, 0xFF, [] { return int64_t(Cpu->BUS); }, [](uint32_t v) { Cpu->BUS = uint8_t(v); }},
+        {"P1", 2, 0xFF, [] { return int64_t(Cpu->P1); }, [](uint32_t v) { Cpu->P1 = uint8_t(v); }},
+        {"P2", 2, 0xFF, [] { return int64_t(Cpu->P2); }, [](uint32_t v) { Cpu->P2 = uint8_t(v); }},
+        {"P4", 2, 0xFF, [] { return int64_t(Cpu->P4); }, [](uint32_t v) { Cpu->P4 = uint8_t(v); }},
+        {"P5", 2, 0xFF, [] { return int64_t(Cpu->P5); }, [](uint32_t v) { Cpu->P5 = uint8_t(v); }},
+        {"P6", 2, 0xFF, [] { return int64_t(Cpu->P6); }, [](uint32_t v) { Cpu->P6 = uint8_t(v); }},
+        {"P7", 2, 0xFF, [] { return int64_t(Cpu->P7); }, [](uint32_t v) { Cpu->P7 = uint8_t(v); }},
+        {"T0", 1, 1, [] { return int64_t(Cpu->T0); }, [](uint32_t v) { Cpu->T0 = uint8_t(v); }},
+        {"T1", 1, 1, [] { return int64_t(Cpu->T1); }, [](uint32_t v) { Cpu->T1 = uint8_t(v); }},
+        {"INT", 1, 1, [] { return int64_t(Cpu->INT); }, [](uint32_t v) { Cpu->INT = uint8_t(v); }},
+        {"Timer", 2, 0xFF, [] { return int64_t(Cpu->Timer); }, [](uint32_t v) { Cpu->Timer = uint8_t(v); }},
+        {"TF", 1, 1, [] { return int64_t(Cpu->TF); }, [](uint32_t v) { Cpu->TF = uint8_t(v); }},
+        {"Timer run", 1, 1, [] { return int64_t(Cpu->TimerRun); }, [](uint32_t v) { Cpu->TimerRun = uint8_t(v); }},
+        {"Pen X", 0, 0x7FFFFFFF, [] { return int64_t(PenX); }, [](uint32_t v) { PenX = int32_t(v); }},
+        {"Pen Y", 0, 0xFFFFFFFF, [] { return int64_t(PenY); }, [](uint32_t v) { PenY = int32_t(v); }},
+        {"Pen down", 1, 1, [] { return int64_t(PenDown); }, [](uint32_t v) { PenDown = v != 0; }},
+        {"Pen", 1, 3, [] { return int64_t(PenIndex & 3); }, [](uint32_t v) { PenIndex = uint8_t(v); }},
+    };
+    return rows;
+}
+
+constexpr int StackRows = 8;
+
+// The stack entry at level i: return address and PSW's upper nibble.
+uint16_t StackWord(int i)
+{
+    return uint16_t(Cpu->Ram[9 + 2 * i] << 8 | Cpu->Ram[8 + 2 * i]);
+}
+
+class TRegistersPane : public QTableWidget {
+public:
+    TRegistersPane()
+    {
+        const int count = int(Rows().size()) + StackRows;
+        setRowCount(count);
+        setColumnCount(4);
+        setItemDelegate(NewCellPainter(this));
+        setHorizontalHeaderLabels({QStringLiteral("Hex"), QStringLiteral("Dec"), QStringLiteral("Bin"),
+                                   QStringLiteral("Note")});
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        horizontalHeader()->setStretchLastSection(true);
+        setColumnWidth(0, 60);
+        setColumnWidth(1, 60);
+        setColumnWidth(2, 70);
+        setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+        QStringList names;
+        for (const TRegisterRow& row : Rows())
+            names << QString::fromLatin1(row.Name);
+        for (int i = 0; i < StackRows; ++i)
+            names << QStringLiteral("Stack %1").arg(i);
+        setVerticalHeaderLabels(names);
+        for (int r = 0; r < count; ++r)
+            for (int c = 0; c < 4; ++c) {
+                auto* item = new QTableWidgetItem;
+                const bool editable = r < int(Rows().size()) && c < 2 && Rows()[size_t(r)].Set;
+                item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                setItem(r, c, item);
+            }
+        shown_.assign(size_t(count), INT64_MIN);
+        marked_.assign(size_t(count), false);
+        connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
+    }
+
+    void Refresh()
+    {
+        filling_ = true;
+        const auto& rows = Rows();
+        for (size_t r = 0; r < rows.size(); ++r)
+            Show(int(r), rows[r].Get(), rows[r].Digits, Note(int(r)));
+        const int sp = Cpu->PSW & 7;
+        for (int i = 0; i < StackRows; ++i) {
+            const uint16_t word = StackWord(i);
+            const uint16_t address = word & 0x0FFF;
+            QString note = QStringLiteral("ret %1").arg(address, 3, 16, QLatin1Char('0')).toUpper();
+            const std::string name = SymbolName(address);
+            if (!name.empty())
+                note += QLatin1Char(' ') + QString::fromStdString(name);
+            note += QStringLiteral("  PSW %1x").arg(word >> 12, 1, 16).toUpper();
+            if (i < sp)
+                note += i == sp - 1 ? QStringLiteral("  \u25C0 top") : QStringLiteral("  in use");
+            Show(int(rows.size()) + i, word, 4, note);
+        }
+        filling_ = false;
+    }
+
+private:
+    QString Note(int r) const
+    {
+        const char* name = Rows()[size_t(r)].Name;
+        if (name[0] == 'R' && name[3] == 'b')
+            return (name[4] - '0') == Cpu->RB ? QStringLiteral("\u25C0 current bank") : QString();
+        if (QLatin1String(name) == QLatin1String("PSW"))
+            return QStringLiteral("C=%1 AC=%2 F0=%3 BS=%4 SP=%5")
+                .arg(Cpu->PSW >> 7 & 1).arg(Cpu->PSW >> 6 & 1).arg(Cpu->PSW >> 5 & 1).arg(Cpu->PSW >> 4 & 1)
+                .arg(Cpu->PSW & 7);
+        if (QLatin1String(name) == QLatin1String("PC")) {
+            const std::string label = SymbolName(uint16_t(Cpu->PC & 0xFFF));
+            return QString::fromStdString(label);
+        }
+        if (QLatin1String(name) == QLatin1String("P1"))
+            return QStringLiteral("pen %1, handshake %2").arg(Cpu->P1 >> 1 & 1).arg(Cpu->P1 >> 4 & 1);
+        return {};
+    }
+
+    // Only what differs is written: each write repaints.
+    void Show(int r, int64_t value, int digits, const QString& note)
+    {
+        const bool changed = shown_[size_t(r)] != INT64_MIN && shown_[size_t(r)] != value;
+        const bool same = shown_[size_t(r)] == value && marked_[size_t(r)] == changed;
+        shown_[size_t(r)] = value;
+        if (item(r, 3)->text() != note)
+            item(r, 3)->setText(note);
+        if (same && !item(r, 0)->text().isEmpty())
+            return;
+        marked_[size_t(r)] = changed;
+        const uint32_t bits = uint32_t(value);
+        item(r, 0)->setText(digits ? QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'))
+                                   : QString::number(value));
+        item(r, 1)->setText(QString::number(value));
+        const int binary = r < int(Rows().size()) && Rows()[size_t(r)].Max == 1 ? 1 : digits * 4;
+        item(r, 2)->setText(digits && digits <= 2 ? QString::number(bits, 2).rightJustified(binary, QLatin1Char('0'))
+                                                  : QString());
+        const QBrush background = changed ? QBrush(ChangedColour()) : QBrush();
+        for (int c = 0; c < 3; ++c)
+            item(r, c)->setBackground(background);
+    }
+
+    void Edited(QTableWidgetItem* cell)
+    {
+        if (filling_ || !Cpu)
+            return;
+        const int r = cell->row();
+        const TRegisterRow& row = Rows()[size_t(r)];
+        uint32_t value = 0;
+        bool ok = false;
+        if (cell->column() == 0 && row.Digits)
+            ok = ParseTypedHex(cell->text(), row.Max, value);
+        else if (row.Max == 0xFFFFFFFF || row.Max == 0x7FFFFFFF) {
+            // The pen's coordinates are signed.
+            bool isInt = false;
+            const int v = cell->text().trimmed().toInt(&isInt);
+            ok = isInt && (row.Max == 0xFFFFFFFF || v >= 0);
+            value = uint32_t(v);
+        } else
+            ok = ParseTypedDecimal(cell->text(), row.Max, value);
+        if (ok)
+            RunCommand([&] { row.Set(value); });
+        else
+            InfoLine(std::string(row.Name) + ": '" + cell->text().toStdString() + "' is not a value it can hold");
+        MachineEdited();
+    }
+
+    std::vector<int64_t> shown_;
+    std::vector<bool> marked_;
+    bool filling_ = false;
+};
+
+}  // namespace
+
+void AddRegistersPane()
+{
+    auto* pane = new TRegistersPane;
+    pane->setObjectName(QStringLiteral("RegistersTable"));
+    ToolWindowAddPane(pane, QStringLiteral("Registers"), [pane] { pane->Refresh(); });
+}

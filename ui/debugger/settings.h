@@ -1,0 +1,18 @@
+// Work remembered per firmware image, found again by a hash of the image's
+// content: the engine's breakpoints and watchpoints, the watch expressions
+// and the tool window's geometry and panes. Kept with Qt's settings.
+#pragma once
+
+#include <string>
+
+struct TBreakpoint;
+
+// Stores what belongs to the loaded image.
+void SaveFirmwareSettings();
+// Puts back what was stored for the loaded image; with nothing stored, the
+// engine's list and the watch expressions are emptied.
+void RestoreFirmwareSettings();
+// The tool window's geometry and panes as last left with the loaded image.
+void RestoreToolLayout();
+// The command that makes the point again ("break 0A4h if A==2 hits 3").
+std::string PointCommand(const TBreakpoint& point);
