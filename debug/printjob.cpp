@@ -96,6 +96,9 @@ struct TSavedJob {
 
 bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error)
 {
+    // A state saved where no job could be attached holds none.
+    if (in.empty())
+        return true;
     TReader r{in};
     if (r.Get(1) != StateVersion || !r.Ok) {
         error = "the print job's state is of another version";
@@ -132,7 +135,7 @@ bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error
     j.Bytes = FindContent(saved.Hash, saved.Size);
     j.Hash = saved.Hash;
     if (!j.Bytes) {
-        error = "it was saved with the print job " + j.Name + " (" + std::to_string(saved.Size)
+        error = "saved with " + j.Name + " (" + std::to_string(saved.Size)
             + " bytes) attached: attach that file first";
         return false;
     }
@@ -148,7 +151,7 @@ std::string Plural(uint64_t n, const char* word)
 
 void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
 {
-    PrintJob = TPrintJob();
+    PrintJobDetach();
     PrintJob.Attached = true;
     PrintJob.Name = name;
     Keep(PrintJob, std::move(bytes));
@@ -373,4 +376,9 @@ void PrintJobLoad(const std::vector<uint8_t>& in)
     if (!Decode(in, saved, error))
         return;  // Check refused it before
     PrintJob = saved.Attached ? saved.Job : TPrintJob();
+}
+
+void PrintJobForgetContents()
+{
+    std::erase_if(Contents, [](const TContent& c) { return c.Bytes != PrintJob.Bytes; });
 }

@@ -49,9 +49,10 @@ extern TPrintJob PrintJob;
 inline bool PrintJobActive() { return PrintJob.Attached && PrintJob.Phase != TJobPhase::Done; }
 inline uint64_t PrintJobTotal() { return PrintJob.Bytes ? PrintJob.Bytes->size() : 0; }
 
-// Reads the whole file and attaches it in place of any job (callers ask the
-// user first). Raises EPlatformError with the platform's texts when the file
-// cannot be read; the attached job is then unchanged.
+// Reads the whole file and attaches it in place of any job, which is
+// cancelled as PrintJobDetach does (callers ask the user first). Raises
+// EPlatformError with the platform's texts when the file cannot be read; the
+// attached job is then unchanged.
 void PrintJobAttach(const std::string& path);
 void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes);
 // Cancels the job. A byte it presented and the firmware has not taken is
@@ -95,3 +96,5 @@ std::string PrintJobSummary();
 void PrintJobSave(std::vector<uint8_t>& out);
 bool PrintJobCheck(const std::vector<uint8_t>& in, std::string& error);
 void PrintJobLoad(const std::vector<uint8_t>& in);
+// Forgets the contents attached so far, but the job's own: a new session.
+void PrintJobForgetContents();

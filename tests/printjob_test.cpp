@@ -356,8 +356,10 @@ TEST_F(PrintJobTest, SavedStateNamesTheJobAndRestoresItsPlace)
     EXPECT_EQ(PrintJob.SinceTaken, then.SinceTaken);
     EXPECT_EQ(PrintJob.Bytes, then.Bytes);
 
+    // A state without the job's bytes (saved where none was attached) is none.
+    ASSERT_TRUE(PrintJobCheck({}, error));
     // Every cut and a flipped phase are refused; the job stays as it is.
-    for (size_t n = 0; n < saved.size(); ++n) {
+    for (size_t n = 1; n < saved.size(); ++n) {
         const std::vector<uint8_t> cut(saved.begin(), saved.begin() + long(n));
         EXPECT_FALSE(PrintJobCheck(cut, error)) << n;
     }
@@ -369,8 +371,7 @@ TEST_F(PrintJobTest, SavedStateNamesTheJobAndRestoresItsPlace)
     bad = saved;
     bad[bad.size() - (dir / "data.bin").string().size() - 2 - 1] ^= 1;  // the hash's top byte
     EXPECT_FALSE(PrintJobCheck(bad, error));
-    EXPECT_EQ(error, "it was saved with the print job " + (dir / "data.bin").string()
-                         + " (3 bytes) attached: attach that file first");
+    EXPECT_EQ(error, "saved with " + (dir / "data.bin").string() + " (3 bytes) attached: attach that file first");
 }
 
 } // namespace

@@ -13,6 +13,10 @@
 #include "actions.h"
 #include "breakpoints.h"
 #include "engine.h"
+#include "hostlink.h"
+#include "hostwindow.h"
+#include "jobcommands.h"
+#include "printjob.h"
 #include "settings.h"
 #include "i8050.h"
 #include "pacing.h"
@@ -96,7 +100,8 @@ bool PartStop(const TStop& stop)
 {
     if (stop.Reason != TStopReason::Part)
         return false;
-    InfoLine(std::string("Run ended: ") + (stop.PartReason ? stop.PartReason : "part"));
+    InfoLine(stop.PartReason == PrintedReason ? HostJobPrintedLine()
+                                              : std::string("Run ended: ") + (stop.PartReason ? stop.PartReason : "part"));
     if (ConsoleSink)
         ConsoleSink(StopLine(stop));
     return true;
@@ -162,6 +167,7 @@ void RunCommand(const std::function<void()>& command)
     // Whatever ended the command (its end, an error, a break-off, a Stop),
     // what it drew since its last pump must reach the screen.
     FlushPaper();
+    HostLinkRefresh();
 }
 
 void PumpEvents()
@@ -369,9 +375,14 @@ void TForm1::Button3Click()
         return;
     TCommandFrame frame;
     CpuReset();
+    // An attached print job stays where it is; a byte it was presenting goes
+    // again once the restarted firmware is ready.
+    const std::string jobLine = PrintJobAfterReset();
     InstrCounter = 0;
     Cpu->T0 = CheckBox1->isChecked() ? 0 : 1;
     Cpu->T1 = CheckBox2->isChecked() ? 0 : 1;
     RefreshAll();
     PlotterReset();
+    if (!jobLine.empty())
+        InfoLine(jobLine);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "firmware.h"
+#include "hostlink.h"
 #include "i8050.h"
 #include "paper.h"
 #include "platform.h"
@@ -21,7 +22,7 @@
 namespace {
 
 const char Usage[] =
-    "Usage: plotter8050 [--user-folder] [--tools] [--firmware FILE] [--sym FILE]\n"
+    "Usage: plotter8050 [--user-folder] [--tools] [--firmware FILE] [--sym FILE] [--print FILE]\n"
     "Starts the debugger on the firmware image pltrom.bin in the current folder.\n"
     "\n"
     "  --user-folder    work in the per-user folder $XDG_DATA_HOME/plotter8050\n"
@@ -30,6 +31,8 @@ const char Usage[] =
     "  --tools          open the Debugger tool window at start\n"
     "  --firmware FILE  run the image FILE instead of pltrom.bin\n"
     "  --sym FILE       the labels from FILE instead of the .sym beside the image\n"
+    "  --print FILE     attach FILE as a print job: Step, Run, Eval n, Fast Run and\n"
+    "                   the debugger's commands feed it as they run (Print and debug)\n"
     "  --help           print this text\n";
 
 // The bundle beside the installed program: <prefix>/share/plotter8050.
@@ -70,6 +73,7 @@ int main(int argc, char** argv)
     // Qt has taken its own options out; the rest must be ours.
     bool userFolder = false;
     bool tools = false;
+    std::string printFile;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--user-folder")) {
@@ -84,6 +88,10 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < arguments.size();
         if (arguments[i] == QLatin1String("--firmware") && hasValue) {
             FirmwarePath = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
+            continue;
+        }
+        if (arguments[i] == QLatin1String("--print") && hasValue) {
+            printFile = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
             continue;
         }
         if (arguments[i] == QLatin1String("--sym") && hasValue) {
@@ -106,6 +114,8 @@ int main(int argc, char** argv)
     Form1->show();
     if (tools)
         RunCommand([] { ToolWindowShow(); });
+    if (!printFile.empty())
+        RunCommand([&printFile] { HostAttach(printFile, Form1); });
     const int rc = app.exec();
     delete Form2;
     delete Form1;  // releases the CPU state if the close did not

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemDelegate>
+#include <QMenu>
+#include <QMimeData>
+#include <QShortcut>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -34,6 +38,9 @@
 #include "machine.h"
 #include "paper.h"
 #include "platform.h"
+#include "hostwindow.h"
+#include "jobcommands.h"
+#include "printjob.h"
 #include "views.h"
 #include "actions.h"
 #include "engine.h"
@@ -142,6 +149,7 @@ TForm1::~TForm1()
 {
     qApp->removeEventFilter(this);
     ToolWindowDestroy();
+    HostLinkDestroy();
     if (!StateReleased)
         ReleaseState();
     if (Form1 == this)
@@ -174,6 +182,7 @@ void TForm1::BuildControls()
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     ConnectHandlers();
+    BuildJobAccess();
 
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         QRect r = rect();
@@ -321,6 +330,25 @@ void TForm1::BuildControlButtons()
     Button5 = MakeButton(GroupBox1, "Stop [F8]", 312, 16, 73, 25);
 }
 
+// Print and debug: the Open+Print button's context menu, Ctrl+P and Ctrl+H in
+// every window of the program, and drops.
+void TForm1::BuildJobAccess()
+{
+    Button11->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Button11, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        HostAddJobActions(&menu, this);
+        menu.exec(Button11->mapToGlobal(at));
+    });
+    auto* attach = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
+    attach->setContext(Qt::ApplicationShortcut);
+    connect(attach, &QShortcut::activated, this, [this] { RunCommand([this] { HostAttachDialog(this); }); });
+    auto* hostLink = new QShortcut(QKeySequence(QStringLiteral("Ctrl+H")), this);
+    hostLink->setContext(Qt::ApplicationShortcut);
+    connect(hostLink, &QShortcut::activated, this, [] { HostLinkShow(); });
+    setAcceptDrops(true);
+}
+
 // Every click runs its handler as a command (RunCommand).
 void TForm1::ConnectHandlers()
 {
@@ -353,6 +381,8 @@ void TForm1::FormCreate()
         slot = BreakpointEmpty;
     RefreshHook = RefreshAll;
     AppendLineHook = InfoLine;
+    PrintJobDetach();  // a new program starts without a print job
+    PrintJobDebugInit();
 
     // Zeroed so that the views read defined values even if the load fails.
     Cpu = new TCpu8050{};
@@ -392,23 +422,30 @@ void TForm1::FormCreate()
         ShowErrorBox(FirmwareError);
 }
 
+// A firmware image (.bin) is loaded; any other single file is attached as a
+// print job.
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (DroppedFirmware(event->mimeData()).empty())
-        event->ignore();
-    else
+    if (!DroppedFirmware(event->mimeData()).empty() || HostCanDrop(event->mimeData()))
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
     const std::string path = DroppedFirmware(event->mimeData());
-    if (path.empty()) {
+    if (!path.empty()) {
+        event->acceptProposedAction();
+        RunCommand([path] { FirmwareLoad(path, false); });
+        return;
+    }
+    if (!HostCanDrop(event->mimeData())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    RunCommand([path] { FirmwareLoad(path, false); });
+    HostDrop(event->mimeData(), this);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event)

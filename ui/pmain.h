@@ -94,7 +94,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The debugger's entries: the tool window.
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // A firmware image (.bin) dropped on the window is loaded.
+    // A firmware image (.bin) dropped on the window is loaded, any other file
+    // attached as a print job.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +109,7 @@ private:
     void BuildCounters();
     void BuildControlButtons();
     void ConnectHandlers();
+    void BuildJobAccess();
 };
 
 extern TForm1* Form1;

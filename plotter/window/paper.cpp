@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -20,6 +21,7 @@
 
 #include "command.h"
 #include "export.h"
+#include "hostlink.h"
 #include "platform.h"
 #include "plotter.h"
 #include "record.h"
@@ -55,6 +57,7 @@ TForm2::TForm2()
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     resize(696, 480);
+    setAcceptDrops(true);
 }
 
 TForm2::~TForm2()
@@ -204,6 +207,20 @@ void TForm2::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
+void TForm2::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (HostCanDrop(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm2::dropEvent(QDropEvent* event)
+{
+    if (!HostCanDrop(event->mimeData()))
+        return;
+    event->acceptProposedAction();
+    HostDrop(event->mimeData(), this);
+}
+
 void TForm2::FillContextMenu(QMenu* menu, const QPoint& at)
 {
     const long i = StrokeAt(at);
@@ -260,6 +277,8 @@ void TForm2::FillContextMenu(QMenu* menu, const QPoint& at)
     QObject::connect(real, &QAction::toggled, this, [](bool on) { RealSpeed = on; });
     QAction* reset = menu->addAction(QStringLiteral("Actual size"), this, [this] { ResetView(); });
     reset->setEnabled(!DefaultView());
+    menu->addSeparator();
+    HostAddJobActions(menu, this);
 }
 
 std::string PaperStrokeText(long i)

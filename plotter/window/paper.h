@@ -1,7 +1,8 @@
 // The paper window: shows the mechanism model's off-screen paper, so nothing
 // drawn is lost when the window is covered, minimised or hidden. Beyond that:
 // the stroke under the mouse says what drew it, the wheel zooms, a drag pans,
-// and a context menu offers the sheet's commands.
+// a context menu offers the sheet's commands and Print and debug, and a
+// print file dropped on it is attached as a print job.
 #pragma once
 
 #include <QPointF>
@@ -39,6 +40,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A print file dropped on the paper is attached as a print job.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool placed_ = false;

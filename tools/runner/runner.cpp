@@ -3,6 +3,7 @@
 // debugger commands, and reports the state, a trace, the listing and the
 // paper as a PNG.
 #include "commands.h"
+#include "jobcommands.h"
 #include "dasm48.h"
 #include "engine.h"
 #include "export.h"
@@ -277,6 +278,7 @@ bool RunCommands(const TOptions& options)
     // with "STOP stopped"; a second one ends the program as usual.
     std::signal(SIGINT, OnInterrupt);
     DebugPollHook = NotInterrupted;
+    PrintJobDebugInit();
     for (const auto& [isFile, text] : options.Commands) {
         const std::vector<std::string> lines = isFile ? ReadCommandFile(text) : SplitCommands(text);
         if (!DebugScript(lines, PrintCommandLine))

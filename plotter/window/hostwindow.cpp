@@ -1,0 +1,224 @@
+// The host-link window: a view of the print job and its controls.
+#include "hostwindow.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "command.h"
+#include "hostlink.h"
+#include "printjob.h"
+
+THostLinkForm* HostLinkForm = nullptr;
+
+namespace {
+
+constexpr int RowBytes = 16;
+constexpr qint64 SpeedWindowMs = 5000;
+
+QString Hex(uint64_t value, int digits)
+{
+    return QStringLiteral("%1").arg(qulonglong(value), digits, 16, QLatin1Char('0')).toUpper();
+}
+
+QChar Shown(uint8_t b)
+{
+    return b >= 0x20 && b < 0x7F ? QChar(b) : QChar(u'.');
+}
+
+// Three rows of 16 bytes around the current one, in hex and as text, the
+// current byte marked on both sides.
+QString BytesAround()
+{
+    if (!PrintJob.Attached || PrintJobTotal() == 0)
+        return QStringLiteral("<pre> </pre>");
+    const std::vector<uint8_t>& bytes = *PrintJob.Bytes;
+    const uint64_t current = PrintJob.Next;
+    const uint64_t row = current / RowBytes;
+    const uint64_t first = row > 0 ? row - 1 : 0;
+    QString html = QStringLiteral("<pre>");
+    for (uint64_t r = first; r <= row + 1 && r * RowBytes < bytes.size(); ++r) {
+        QString hex, text;
+        for (uint64_t i = r * RowBytes; i < (r + 1) * RowBytes; ++i) {
+            if (i >= bytes.size()) {
+                hex += QStringLiteral("   ");
+                continue;
+            }
+            QString h = Hex(bytes[i], 2), t = QString(Shown(bytes[i])).toHtmlEscaped();
+            if (i == current) {
+                h = QStringLiteral("<span style=\"background:#0060c0;color:white\">") + h + QStringLiteral("</span>");
+                t = QStringLiteral("<span style=\"background:#0060c0;color:white\">") + t + QStringLiteral("</span>");
+            } else if (i < current) {
+                h = QStringLiteral("<span style=\"color:#808080\">") + h + QStringLiteral("</span>");
+            }
+            hex += h + QLatin1Char(' ');
+            text += t;
+        }
+        html += Hex(r * RowBytes, 6) + QStringLiteral("  ") + hex + QLatin1Char(' ') + text + QLatin1Char('\n');
+    }
+    return html + QStringLiteral("</pre>");
+}
+
+}  // namespace
+
+THostLinkForm::THostLinkForm()
+{
+    HostLinkForm = this;
+    setWindowFlags(Qt::Window);
+    setWindowTitle(QStringLiteral("Host link"));
+    const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    FileLabel = new QLabel(this);
+    FileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Progress = new QProgressBar(this);
+    Progress->setTextVisible(true);
+    SentLabel = new QLabel(this);
+    BytesView = new QLabel(this);
+    BytesView->setFont(mono);
+    BytesView->setTextFormat(Qt::RichText);
+    BytesView->setMinimumHeight(QFontMetrics(mono).lineSpacing() * 4);
+    PhaseLabel = new QLabel(this);
+    SinceLabel = new QLabel(this);
+
+    PauseButton = new QPushButton(QStringLiteral("Pause"), this);
+    ResumeButton = new QPushButton(QStringLiteral("Resume"), this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    SendByteButton = new QPushButton(QStringLiteral("Send one byte"), this);
+    SendLineButton = new QPushButton(QStringLiteral("Send to the end of the line"), this);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {PauseButton, ResumeButton, CancelButton, SendByteButton, SendLineButton})
+        buttons->addWidget(b);
+
+    TypeEdit = new QLineEdit(this);
+    TypeEdit->setFont(mono);
+    TypeEdit->setPlaceholderText(QStringLiteral("PU;PA400,400;  escapes: \\n \\r \\t \\\\ \\xNN"));
+    TypeButton = new QPushButton(QStringLiteral("Send"), this);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(new QLabel(QStringLiteral("Type to the plotter:"), this));
+    typeRow->addWidget(TypeEdit, 1);
+    typeRow->addWidget(TypeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FileLabel);
+    layout->addWidget(Progress);
+    layout->addWidget(SentLabel);
+    layout->addWidget(BytesView);
+    layout->addWidget(PhaseLabel);
+    layout->addWidget(SinceLabel);
+    layout->addLayout(buttons);
+    layout->addLayout(typeRow);
+
+    auto command = [this](QPushButton* b, std::function<void()> f) {
+        connect(b, &QPushButton::clicked, this, [f] { RunCommand(f); });
+    };
+    command(PauseButton, [] { HostJobPause(true); });
+    command(ResumeButton, [] { HostJobPause(false); });
+    command(CancelButton, [] { HostJobCancel(); });
+    command(SendByteButton, [] { HostJobSend(false); });
+    command(SendLineButton, [] { HostJobSend(true); });
+    auto type = [this] {
+        const std::string text = TypeEdit->text().toStdString();
+        RunCommand([this, text] {
+            HostJobType(text);
+            TypeEdit->clear();
+        });
+    };
+    connect(TypeButton, &QPushButton::clicked, this, type);
+    connect(TypeEdit, &QLineEdit::returnPressed, this, type);
+
+    // While open, the window follows a running job as events are let in.
+    auto* timer = new QTimer(this);
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            ShowJob();
+    });
+    timer->start();
+    resize(640, 280);
+    ShowJob();
+}
+
+THostLinkForm::~THostLinkForm()
+{
+    if (HostLinkForm == this)
+        HostLinkForm = nullptr;
+}
+
+void THostLinkForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ShowJob();
+}
+
+QString THostLinkForm::TimeLeft(uint64_t sent, uint64_t total)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!samples_.empty() && sent < samples_.back().second)
+        samples_.clear();  // another job, or back in history
+    samples_.emplace_back(now, sent);
+    while (samples_.size() > 2 && now - samples_.front().first > SpeedWindowMs)
+        samples_.pop_front();
+    const auto& [then, sentThen] = samples_.front();
+    if (sent >= total)
+        return QString();
+    if (now <= then || sent <= sentThen)
+        return QStringLiteral(", time left: - (not sending now)");
+    const double perSecond = double(sent - sentThen) * 1000.0 / double(now - then);
+    const double seconds = double(total - sent) / perSecond;
+    return seconds < 1 ? QStringLiteral(", less than a second left")
+                       : QStringLiteral(", about %1 s left at %2 bytes/s")
+                             .arg(qlonglong(seconds + 0.5))
+                             .arg(perSecond, 0, 'f', perSecond < 10 ? 1 : 0);
+}
+
+void THostLinkForm::ShowJob()
+{
+    const bool attached = PrintJob.Attached;
+    const bool active = PrintJobActive();
+    const uint64_t total = PrintJobTotal(), sent = PrintJob.Next;
+    FileLabel->setText(attached ? QStringLiteral("File: ") + QString::fromStdString(PrintJob.Name)
+                                : QStringLiteral("No print job attached (Print and debug…, Ctrl+P)"));
+    Progress->setRange(0, int(std::min<uint64_t>(total, INT32_MAX)));
+    Progress->setValue(int(std::min<uint64_t>(sent, INT32_MAX)));
+    Progress->setEnabled(attached);
+    SentLabel->setText(attached ? QStringLiteral("Sent %1 of %2 bytes").arg(sent).arg(total) + TimeLeft(sent, total)
+                                : QString());
+    BytesView->setText(BytesAround());
+    PhaseLabel->setText(QStringLiteral("Handshake: ") + QString::fromStdString(PrintJobPhaseText()));
+    SinceLabel->setText(attached ? QStringLiteral("Instructions since the last byte was taken: %1")
+                                       .arg(qulonglong(PrintJob.SinceTaken))
+                                 : QString());
+    PauseButton->setEnabled(active && !PrintJob.Paused);
+    ResumeButton->setEnabled(active && PrintJob.Paused);
+    CancelButton->setEnabled(attached);
+    SendByteButton->setEnabled(active && sent < total);
+    SendLineButton->setEnabled(active && sent < total);
+}
+
+void HostLinkShow()
+{
+    if (!HostLinkForm)
+        new THostLinkForm;
+    HostLinkForm->show();
+    HostLinkForm->raise();
+    HostLinkForm->activateWindow();
+}
+
+void HostLinkRefresh()
+{
+    if (HostLinkForm && HostLinkForm->isVisible())
+        HostLinkForm->ShowJob();
+}
+
+void HostLinkDestroy()
+{
+    delete HostLinkForm;
+}

@@ -1,0 +1,216 @@
+// Print and debug in the windows: a file dropped on the main or the paper
+// window becomes the print job; one job at a time; the host-link window's
+// Send, Pause, Cancel and typed text; Reset CPU keeps the job and says so.
+#include "ui_fixture.h"
+
+#include "hostlink.h"
+#include "hostwindow.h"
+#include "printjob.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Takes each byte and stores it from 20h up.
+const TImage Handshake = TImage().At(0x000, {
+    0xB8, 0x20,  // 000 MOV R0,#20h
+    0x99, 0xEF,  // 002 ANL P1,#EFh   ready: bit 4 low
+    0x86, 0x08,  // 004 JNI 008       byte presented?
+    0x04, 0x04,  // 006 JMP 004
+    0x0A,        // 008 IN A,P2
+    0xA0,        // 009 MOV @R0,A
+    0x18,        // 00A INC R0
+    0x89, 0x10,  // 00B ORL P1,#10h   taken: bit 4 high
+    0x86, 0x0D,  // 00D JNI 00D       until the host drops INT
+    0x04, 0x02,  // 00F JMP 002
+});
+
+struct TJobTest : UiTest {
+    std::vector<std::string> questions;
+    bool answer = false;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        AskHook = [this](const std::string& q) {
+            questions.push_back(q);
+            return answer;
+        };
+    }
+    void TearDown() override
+    {
+        AskHook = nullptr;
+        UiTest::TearDown();
+    }
+    std::string File(const std::string& name, const std::string& text)
+    {
+        WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+        return (dir_ / name).string();
+    }
+    // A file dropped on a window, through the drag and drop events Qt sends.
+    static bool Drop(QWidget* target, const std::string& path)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(TJobTest, DropOnEitherWindowAttachesAndOneJobAtATime)
+{
+    Start(Handshake);
+    const std::string first = File("first.plt", "PU;"), second = File("second.plt", "PD;PU;");
+    ASSERT_TRUE(Drop(Form1, first));
+    EXPECT_TRUE(PrintJobActive());
+    EXPECT_EQ(PrintJob.Name, first);
+    EXPECT_TRUE(MemoHas("Print job attached: first.plt, 3 bytes"));
+    ASSERT_NE(HostLinkForm, nullptr);
+    EXPECT_TRUE(HostLinkForm->isVisible());
+    EXPECT_EQ(HostLinkForm->FileLabel->text().toStdString(), "File: " + first);
+
+    // Another while one is active: asked first; no keeps the first.
+    ASSERT_TRUE(Drop(Form2, second));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("Cancel it and attach second.plt instead?"), std::string::npos) << questions[0];
+    EXPECT_EQ(PrintJob.Name, first);
+    answer = true;
+    ASSERT_TRUE(Drop(Form2, second));
+    EXPECT_EQ(PrintJob.Name, second);
+    EXPECT_TRUE(MemoHas("Print job cancelled: " + first));
+
+    // Two files at once are not a print job.
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
+    EXPECT_FALSE(HostCanDrop(&two));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TJobTest, AFileThatCannotBeReadKeepsTheJob)
+{
+    Start(Handshake);
+    answer = true;
+    HostAttach(File("job.plt", "AB"), Form1);
+    OpenDialogHook = [this] { return (dir_ / "gone.plt").string(); };
+    RunCommand([] { HostAttachDialog(Form1); });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "File not found");
+    EXPECT_EQ(PrintJobTotal(), 2u);
+}
+
+TEST_F(TJobTest, ContextMenusOfferPrintAndDebug)
+{
+    Start(Handshake);
+    QMenu menu;
+    HostAddJobActions(&menu, Form1);
+    std::vector<std::string> texts;
+    for (QAction* a : menu.actions())
+        texts.push_back(a->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Print and debug…", "Host link…", "Cancel print job"}));
+    EXPECT_EQ(Form1->Button11->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(TJobTest, SendOneByteThenTheLineThenTypedText)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "IN;\r\nPU;"), Form1);
+    HostLinkForm->SendByteButton->click();
+    EXPECT_EQ(PrintJob.Next, 1u);
+    EXPECT_EQ(Cpu->Ram[0x20], 'I');
+    EXPECT_TRUE(MemoHas("Sent: "));
+    EXPECT_EQ(HostLinkForm->SentLabel->text().left(18).toStdString(), "Sent 1 of 8 bytes,");
+    HostLinkForm->SendLineButton->click();
+    EXPECT_EQ(PrintJob.Next, 5u);  // N ; CR LF
+
+    // Typed text goes right after the byte in flight, escapes decoded.
+    HostLinkForm->TypeEdit->setText(QStringLiteral("Z\\x41\\n"));
+    HostLinkForm->TypeButton->click();
+    EXPECT_TRUE(HostLinkForm->TypeEdit->text().isEmpty());
+    EXPECT_EQ(PrintJobTotal(), 11u);
+    HostLinkForm->SendByteButton->click();
+    HostLinkForm->SendByteButton->click();
+    HostLinkForm->SendByteButton->click();
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Cpu->Ram + 0x20), 8), std::string("IN;\r\nZA\n"));
+
+    // A bad escape is refused with its column; the text stays to be mended.
+    HostLinkForm->TypeEdit->setText(QStringLiteral("PU\\q"));
+    HostLinkForm->TypeButton->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "unknown escape \\q at column 3 (known: \\n \\r \\t \\\\ \\xNN)");
+    EXPECT_EQ(HostLinkForm->TypeEdit->text().toStdString(), "PU\\q");
+}
+
+TEST_F(TJobTest, PauseHoldsAndCancelWithdraws)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "AB"), Form1);
+    HostLinkForm->PauseButton->click();
+    EXPECT_TRUE(PrintJob.Paused);
+    EXPECT_FALSE(HostLinkForm->PauseButton->isEnabled());
+    EXPECT_TRUE(HostLinkForm->ResumeButton->isEnabled());
+    EXPECT_TRUE(MemoHas("Print job paused: "));
+    // Send one byte sends it even while paused, and the job stays paused.
+    HostLinkForm->SendByteButton->click();
+    EXPECT_EQ(PrintJob.Next, 1u);
+    EXPECT_TRUE(PrintJob.Paused);
+    HostLinkForm->ResumeButton->click();
+    EXPECT_FALSE(PrintJob.Paused);
+    HostLinkForm->CancelButton->click();
+    EXPECT_FALSE(PrintJob.Attached);
+    EXPECT_TRUE(MemoHas("Print job cancelled: "));
+    EXPECT_EQ(HostLinkForm->PhaseLabel->text().toStdString(), "Handshake: no print job");
+}
+
+TEST_F(TJobTest, ResetCpuKeepsTheJobAndSaysSo)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "AB"), Form1);
+    HostLinkForm->SendByteButton->click();
+    Form1->Button3->click();
+    EXPECT_EQ(PrintJob.Next, 1u);
+    EXPECT_TRUE(MemoHas("Reset CPU: the print job stays attached, " + (dir_ / "job.plt").string()
+                        + ", 1 of 2 bytes sent, waiting for the firmware to be ready for byte 2"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TJobTest, RunFeedsTheJobStopsAtABreakpointAndEndsWhenPrinted)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "AB"), Form1);
+    Form1->Edit1->setText(QStringLiteral("008"));  // IN A,P2: a byte is there
+    Form1->SpeedButton1->click();
+    Form1->Button4->click();
+    EXPECT_EQ(Cpu->PC, 0x008);
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Acknowledge);
+    EXPECT_EQ(Cpu->P2, 'A');
+    Form1->Button2->click();  // Step: IN A,P2
+    EXPECT_EQ(Cpu->A, 'A');
+    Form1->Button4->click();
+    EXPECT_EQ(Cpu->PC, 0x008);
+    EXPECT_EQ(Cpu->P2, 'B');
+    Form1->ListBox2->setCurrentRow(0);
+    Form1->SpeedButton2->click();
+    Form1->Button4->click();  // ends with the job
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Done);
+    EXPECT_EQ(Cpu->Ram[0x20], 'A');
+    EXPECT_EQ(Cpu->Ram[0x21], 'B');
+    EXPECT_TRUE(MemoHas("Printed job.plt: 2 bytes, ")) << Memo();
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
