@@ -162,7 +162,7 @@ TEST_F(Engine, MachineTimeCountsStepsCyclesAndMicroseconds)
     Step(4);
     EXPECT_EQ(MachineSteps, 4u);
     EXPECT_EQ(MachineCycles, 6u);
-    EXPECT_EQ(InstrCounter, 0u);  // CpuStep alone: the spec's counter keeps its rules
+    EXPECT_EQ(InstrCounter, 0u);  // CpuStep alone: InstrCounter counts only what the commands count
     EXPECT_EQ(One("counts"), "COUNTS steps=4 cycles=6 us=8.182");
     One("mark");
     Do("clock 6");

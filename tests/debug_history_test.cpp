@@ -65,7 +65,7 @@ TEST_F(History, KeepsTheLastNInstructions)
     EXPECT_NE(Refusal("back").find("history is off"), std::string::npos);
 }
 
-// A print fed by the spec's feed, then the engine: the pen turns to pen 2 on
+// A print fed by Open+Print's feed, then the engine: the pen turns to pen 2 on
 // the byte ';' handed over by hand, and stepping back from the turn reaches
 // the instant the firmware took that byte.
 TEST_F(History, StepBackFromAPenChangeToTheByteThatAskedForIt)
