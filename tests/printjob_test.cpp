@@ -24,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Takes each byte and stores it from 20h up.
-const std::vector<uint8_t> HandshakeFirmware = {
-    0xB8, 0x20,  // 000 MOV R0,#20h
-    0x99, 0xEF,  // 002 ANL P1,#EFh   ready: bit 4 low
-    0x86, 0x08,  // 004 JNI 008       byte presented?
-    0x04, 0x04,  // 006 JMP 004
-    0x0A,        // 008 IN A,P2
-    0xA0,        // 009 MOV @R0,A
-    0x18,        // 00A INC R0
-    0x89, 0x10,  // 00B ORL P1,#10h   taken: bit 4 high
-    0x86, 0x0D,  // 00D JNI 00D       until the host drops INT
-    0x04, 0x02,  // 00F JMP 002
-};
-
 // Takes each byte only after a delay loop, with the timer running.
 const std::vector<uint8_t> SlowFirmware = {
     0x55,        // 000 STRT T
