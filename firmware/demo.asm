@@ -43,11 +43,12 @@
 ; Program memory: bank 0 (000h-7FFh) holds the interpreter, bank 1
 ; (800h-0FFFh) the set-up of scaling and labels, the labels and the font.
 ; Code in bank 1 runs with MB1 selected and selects MB0 around each call
-; into bank 0 (and bank 0 the other way round). The ROM is full: each
-; routine has its own ORG, placed so that it lies wholly inside one
-; 256-byte page, as its conditional jumps and MOVPs require, and the
-; routines fill the gaps that the fixed tables leave. A routine that grows
-; must move to a gap large enough for it (the listing shows them); asm48
+; into bank 0 (and bank 0 the other way round); the bank-0 routines that
+; bank 1 calls most are reached through short stubs in bank 1 (ST45F and
+; the like). Each routine has its own ORG: firmware/pack.py places them so
+; that each lies wholly inside one 256-byte page where its conditional
+; jumps and MOVPs require it, filling the gaps that the fixed tables leave,
+; and says how many bytes are left; run it after a routine grows. asm48
 ; rejects a jump out of its page and code written over other code.
 ; HP-GL understood: IN, SP, PU, PD, PA, PR, IP, SC, IW, SI, SR, DI, LO, LB,
 ; DT; everything else is skipped (README: The demo firmware).
@@ -273,7 +274,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 05E8h
+        ORG 05DBh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -297,7 +298,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 06D4h
+        ORG 00EEh       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -308,7 +309,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 03F4h
+        ORG 0770h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -321,7 +322,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 01EDh
+        ORG 0655h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -336,7 +337,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 066Dh
+        ORG 0600h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -354,7 +355,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 061Fh
+        ORG 058Fh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -373,7 +374,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 06E3h
+        ORG 0668h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -390,7 +391,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 077Ch
+        ORG 03F4h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -400,7 +401,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 0786h
+        ORG 06B1h       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -410,7 +411,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 04E8h
+        ORG 05C3h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -429,7 +430,7 @@ NU_YES: CLR C
         MOV A,R0
         RET
 
-        ORG 0057h
+        ORG 0055h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
@@ -541,7 +542,7 @@ PN_SIGN: MOV R0,#NNEG
         JMP NEG45
 PN_RET: RET
 
-        ORG 02D5h
+        ORG 02D5h       ; placed by pack.py
 ; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
 MUL10:  MOV A,R5
         ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
@@ -576,7 +577,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 07AEh
+        ORG 07B1h       ; placed by pack.py
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -587,7 +588,7 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-        ORG 05C8h
+        ORG 056Fh       ; placed by pack.py
 ; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
 ; (sizes, directions, spaces: up to 127.99).
 FIXNUM: MOV R0,#NNEG
@@ -611,7 +612,7 @@ FX_SGN: MOV R0,#NNEG
         JMP NEG45
 FX_RET: RET
 
-        ORG 0700h
+        ORG 0677h       ; placed by pack.py
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
 ; Changes R1-R3, R6, R7.
@@ -625,7 +626,7 @@ NEXTNUM: CALL SKIPSEP
         RET
 NN_END: JMP PUSHB       ; CY is clear
 
-        ORG 0400h
+        ORG 019Eh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -679,7 +680,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 0790h
+        ORG 0793h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -697,7 +698,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0639h
+        ORG 0709h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -716,7 +717,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 06C2h
+        ORG 0723h       ; placed by pack.py
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -734,7 +735,7 @@ STEPS:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0200h
+        ORG 0200h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -813,7 +814,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 0586h
+        ORG 052Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -850,7 +851,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 05A7h
+        ORG 054Eh       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -879,7 +880,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0765h
+        ORG 077Ch       ; placed by pack.py
 ; MUL8: R5:R4 := R5:R4 * R3:R2 / 256, rounded: a length times a sine or
 ; cosine (256 is 1), or times a factor in 256ths. Changes R1-R3, R6, R7, F0.
 MUL8:   CALL MULS
@@ -893,7 +894,7 @@ MUL8:   CALL MULS
         MOV R5,A
         RET
 
-        ORG 047Dh
+        ORG 043Ah       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -946,7 +947,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 0443h
+        ORG 0400h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -994,7 +995,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07B6h
+        ORG 07B9h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -1004,7 +1005,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 070Fh
+        ORG 0686h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1020,7 +1021,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0771h
+        ORG 0788h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1032,7 +1033,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07D5h
+        ORG 07D8h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1041,7 +1042,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07DBh
+        ORG 07DEh       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1050,7 +1051,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07E1h
+        ORG 07E4h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1059,7 +1060,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 0339h
+        ORG 0339h       ; placed by pack.py
 ; COPY: R6 bytes from @R0 on to @R1 on.
 COPY:   MOV A,@R0
         MOV @R1,A
@@ -1068,7 +1069,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 074Bh
+        ORG 0763h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1085,7 +1086,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0600h
+        ORG 01E1h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1112,14 +1113,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07CEh
+        ORG 07D1h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 0683h
+        ORG 0616h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1135,7 +1136,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 071Eh
+        ORG 0745h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1156,7 +1157,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 04B4h
+        ORG 0471h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1193,7 +1194,7 @@ OC_A:   MOV R0,#WYH
         ORL A,#8
 OC_RET: RET
 
-        ORG 03AAh
+        ORG 03AAh       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1246,7 +1247,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 019Fh
+        ORG 06BBh       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1311,7 +1312,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 079Ah
+        ORG 079Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: pens and points
@@ -1324,7 +1325,7 @@ C_PU:   MOV R0,#FLAGS
         CALL PENUP
         JMP COORDS
 
-        ORG 07A4h
+        ORG 07A7h       ; placed by pack.py
 C_PD:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#04h
@@ -1332,21 +1333,21 @@ C_PD:   MOV R0,#FLAGS
         CALL PDDOT
         JMP COORDS
 
-        ORG 07BEh
+        ORG 07C1h       ; placed by pack.py
 C_PA:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FEh
         MOV @R0,A
         JMP COORDS
 
-        ORG 07C6h
+        ORG 07C9h       ; placed by pack.py
 C_PR:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#01h
         MOV @R0,A
         JMP COORDS
 
-        ORG 06F2h
+        ORG 05F2h       ; placed by pack.py
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
         MOV R2,A
@@ -1358,7 +1359,7 @@ DT_SET: MOV R0,#LBTERM
         MOV @R0,A
         RET
 
-        ORG 0698h
+        ORG 062Bh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1373,7 +1374,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 0530h
+        ORG 0500h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it; CR in a label comes back here.
 MOVEPT: MOV R0,#FLAGS
@@ -1401,7 +1402,7 @@ SETANC: MOV R0,#LXL
         MOV R6,#4
         JMP COPY
 
-        ORG 072Dh
+        ORG 0754h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1417,7 +1418,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 055Dh
+        ORG 04D5h       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1446,7 +1447,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 00F0h
+        ORG 0735h       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1459,7 +1460,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0653h
+        ORG 05A9h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1480,7 +1481,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 0758h
+        ORG 06A4h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1491,7 +1492,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 073Ch
+        ORG 0695h       ; placed by pack.py
 
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
@@ -1507,7 +1508,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 0500h
+        ORG 04A5h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1538,7 +1539,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 06ADh
+        ORG 0640h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1558,7 +1559,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0271h
+        ORG 0271h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1772,13 +1773,11 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0900h
+        ORG 0800h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         ; on into LINE
 ; LINE: a straight line from (CX, CY) to (TX, TY), in steps, by Bresenham's
 ; walk: every step moves the major axis, and the minor one too whenever the
@@ -1786,9 +1785,7 @@ LINEX:  MOV R0,#TXL
 ; draws it as one diagonal. (CX, CY) becomes (TX, TY).
 LINE:   MOV R0,#TXL
         MOV R1,#CXL
-        SEL MB0
-        CALL SUB16      ; R3:R2 := dx
-        SEL MB1
+        CALL SUB16F      ; R3:R2 := dx
         MOV A,R3
         SEL RB1
         MOV R0,#XPLUS
@@ -1806,9 +1803,7 @@ LN_XP:  SEL RB0
         MOV R5,A        ; R5:R4 := |dx|
         MOV R0,#TYL
         MOV R1,#CYL
-        SEL MB0
-        CALL SUB16      ; R3:R2 := dy
-        SEL MB1
+        CALL SUB16F      ; R3:R2 := dy
         MOV A,R3
         SEL RB1
         MOV R1,#YPLUS
@@ -1918,7 +1913,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0BC6h
+        ORG 0FC8h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1948,8 +1943,6 @@ IN_ORG: MOV @R0,A
         DJNZ R6,IN_ORG
         SEL MB0
         CALL SETANC
-        SEL MB1
-        SEL MB0
         CALL SYNC
         SEL MB1
         MOV R4,#1
@@ -1959,7 +1952,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0C49h
+        ORG 0C00h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1967,9 +1960,7 @@ IN_ORG: MOV @R0,A
 ; IP [p1x,p1y[,p2x,p2y]]: P1 and P2; with P1 alone P2 moves with it; IP;
 ; brings back the defaults.
 C_IP:   MOV R3,#4
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         JZ IP_D
         ADD A,#-2
         JNC IP_RET      ; a lone number: nothing
@@ -1979,18 +1970,14 @@ C_IP:   MOV R3,#4
         JZ IP_4
         MOV R0,#PINT
         MOV R1,#P1XL
-        SEL MB0
-        CALL SUB16
-        SEL MB1
+        CALL SUB16F
         MOV R0,#P2XL
         SEL MB0
         CALL ADDTO
         SEL MB1
         MOV R0,#PINT+2
         MOV R1,#P1YL
-        SEL MB0
-        CALL SUB16
-        SEL MB1
+        CALL SUB16F
         MOV R0,#P2YL
         SEL MB0
         CALL ADDTO
@@ -2000,16 +1987,14 @@ C_IP:   MOV R3,#4
 IP_4:   MOV R6,#8
 IP_CP:  MOV R0,#PINT
         MOV R1,#P1XL
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
         JMP IP_SET
 IP_D:   CALL IPDEF
 IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0DD9h
+        ORG 0D40h       ; placed by pack.py
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
         MOV A,#LOW(DEFP1)
@@ -2019,7 +2004,7 @@ IPDEF:  MOV R0,#P1XL
         SEL MB1
         RET
 
-        ORG 0D6Ch
+        ORG 0BDDh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -2027,17 +2012,13 @@ C_SC:   MOV R0,#FLAGS
         ANL A,#0F7h
         MOV @R0,A
         MOV R3,#4
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         ADD A,#-4
         JNC SC_RET
         MOV R0,#PINT
         MOV R1,#SXMIN
         MOV R6,#8
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
 SC_ON:  MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#08h
@@ -2045,7 +2026,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0B00h
+        ORG 0995h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2075,24 +2056,18 @@ SSAX:   MOV A,R0
         MOV A,R2
         MOV R1,A
         MOV R6,#2
-        SEL MB0
-        CALL COPY       ; origin := P1
-        SEL MB1
+        CALL COPYF       ; origin := P1
         MOV R0,#ISQ
         MOV A,@R0
         MOV R0,A
         MOV R6,#2
-        SEL MB0
-        CALL COPY       ; user origin := min
-        SEL MB1
+        CALL COPYF       ; user origin := min
         MOV R0,#ISE
         MOV A,@R0
         MOV R1,A
         ADD A,#4
         MOV R0,A
-        SEL MB0
-        CALL SUB16      ; P2 - P1
-        SEL MB1
+        CALL SUB16F      ; P2 - P1
         MOV R0,#ISP
         MOV A,@R0
         ADD A,#4
@@ -2103,9 +2078,7 @@ SSAX:   MOV A,R0
         MOV R1,A
         ADD A,#2
         MOV R0,A
-        SEL MB0
-        CALL SUB16      ; max - min
-        SEL MB1
+        CALL SUB16F      ; max - min
         MOV A,R2
         ORL A,R3
         JNZ SA_DEN
@@ -2121,14 +2094,12 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0C8Fh
+        ORG 0EC3h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
 C_LO:   MOV R3,#1
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         MOV R2,#0
         MOV R0,#PINT+1
         MOV A,@R0
@@ -2165,7 +2136,7 @@ LO_DN:  ADD A,#3
         RET
 
 
-        ORG 0D3Eh
+        ORG 0C6Bh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -2173,9 +2144,7 @@ LO_DN:  ADD A,#3
 
 ; SI w,h: characters w cm wide and h cm high; SI; as after IN.
 C_SI:   MOV R3,#2
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         XRL A,#2
         JNZ SR_D
         MOV R2,#1
@@ -2184,9 +2153,7 @@ C_SI:   MOV R3,#2
 ; SR w,h: characters w percent of P2 - P1 across and h percent up; SR; as
 ; after IN (0.75, 1.5).
 C_SR:   MOV R3,#2
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         XRL A,#2
         JNZ SR_D
         MOV R2,#0
@@ -2196,14 +2163,12 @@ SZ_SET: MOV R0,#SZMODE
         MOV R0,#PFIX
         MOV R1,#SZW
         MOV R6,#4
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
         JMP LBSET
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 09EFh
+        ORG 0D08h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2217,12 +2182,10 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0D0Bh
+        ORG 0C3Eh       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
-        SEL MB0
-        CALL PARAMS
-        SEL MB1
+        CALL PARAMSF
         XRL A,#2
         JNZ DI_D
         MOV R0,#PINT    ; the numbers as they are if one is 100 or more,
@@ -2238,21 +2201,17 @@ C_DI:   MOV R3,#2
         MOV R0,#PFIX
         MOV R1,#PINT
         MOV R6,#4
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
 DI_SET: CALL ATAN
         JMP DI_ST
 DI_D:   CLR A
         MOV R4,A
         MOV R5,A
 DI_ST:  MOV R0,#DIANG
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         JMP LBSET
 
-        ORG 0800h
+        ORG 0900h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2267,9 +2226,7 @@ LBSET:  MOV R0,#DIANG   ; -sine, cosine, sine
         SEL MB1
         CALL SINE
         MOV R0,#COSV
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#DIANG
         SEL MB0
         CALL LD45
@@ -2278,54 +2235,38 @@ LBSET:  MOV R0,#DIANG   ; -sine, cosine, sine
         MOV R0,#SINV
         SEL MB0
         CALL ST45
-        SEL MB1
-        SEL MB0
         CALL NEG45
         SEL MB1
         MOV R0,#NSINV
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#SZMODE
         MOV A,@R0
         JZ LS_REL
         MOV R2,#2       ; SI: cm in 256ths * 400 * 8 / 256
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV R2,#25
         MOV R3,#0
         MOV R0,#SZW
         CALL LS_SZ
         MOV R0,#PINT+8
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R2,#25
         MOV R3,#0
         JMP LS_H
 LS_REL: MOV R2,#LOW(3200)       ; SR: percent in 256ths * 8 / 25600
         MOV R3,#HIGH(3200)
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV R0,#P2XL
         MOV R1,#P1XL
-        SEL MB0
-        CALL SUB16
-        SEL MB1
+        CALL SUB16F
         MOV R0,#SZW
         CALL LS_SZ
         MOV R0,#PINT+8
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#P2YL
         MOV R1,#P1YL
-        SEL MB0
-        CALL SUB16
-        SEL MB1
+        CALL SUB16F
 LS_H:   MOV R0,#SZH
         CALL LS_SZ
         MOV R6,#6       ; a row: a sixth of the height
@@ -2355,75 +2296,59 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D8Fh
+        ORG 0D19h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
         MOV R3,#1
 VM_GO:  MOV A,R0
         MOV R7,A
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV A,R7
         MOV R0,A
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0EF3h
+        ORG 0D4Bh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
         CALL LD45
-        SEL MB1
-        SEL MB0
         CALL MULDIV
-        SEL MB1
-        SEL MB0
         CALL HOLDC
         SEL MB1
         RET
 
-        ORG 0DAFh
+        ORG 0D27h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         MOV R2,A
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV R2,#1
         SEL MB0
         CALL MULDIV
         SEL MB1
         RET
 
-        ORG 0B63h
+        ORG 089Eh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
 ATAN:   MOV R0,#PINT
         SEL MB0
         CALL LD45
-        SEL MB1
-        SEL MB0
         CALL ABS45
         SEL MB1
         MOV R0,#PINT+4
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#PINT+2
         SEL MB0
         CALL LD45
-        SEL MB1
-        SEL MB0
         CALL ABS45
         SEL MB1
         MOV R0,#PINT+6
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#PINT+8  ; the angle, counted up while not past the direction
         MOV @R0,#0
         MOV R0,#PINT+4
@@ -2470,7 +2395,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CCDh
+        ORG 0CA2h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2480,8 +2405,6 @@ ATEST:  MOV R4,A
         MOV R0,#PINT+4
         SEL MB0
         CALL LD23
-        SEL MB1
-        SEL MB0
         CALL MULS
         SEL MB1
         MOV R0,#SQN
@@ -2502,8 +2425,6 @@ ATEST:  MOV R4,A
         MOV R0,#PINT+6
         SEL MB0
         CALL LD23
-        SEL MB1
-        SEL MB0
         CALL MULS
         SEL MB1
         MOV R0,#SQN     ; CPL(cos * |y|) + sin * |x| carries when it is more
@@ -2521,7 +2442,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 09A5h
+        ORG 0B9Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2534,9 +2455,7 @@ VSCALE: SEL MB0
         CALL SETPTR
         SEL MB1
         MOV R0,#PINT+12
-        SEL MB0
-        CALL ST45       ; the factor
-        SEL MB1
+        CALL ST45F       ; the factor
         MOV R0,#VCNT
         MOV @R0,#2
 VS_ONE: MOV R0,#ULPTR
@@ -2548,8 +2467,6 @@ VS_ONE: MOV R0,#ULPTR
         MOV R0,#PINT+12
         SEL MB0
         CALL LD45
-        SEL MB1
-        SEL MB0
         CALL MULDIV
         SEL MB1
         MOV R0,#URPTR
@@ -2557,19 +2474,13 @@ VS_ONE: MOV R0,#ULPTR
         MOV R0,A
         SEL MB0
         CALL LD23
-        SEL MB1
-        SEL MB0
         CALL ADDSAT
-        SEL MB1
-        SEL MB0
         CALL HOLDC
         SEL MB1
         MOV R0,#UPTR
         MOV A,@R0
         MOV R0,A
-        SEL MB0
-        CALL ST45
-        SEL MB1
+        CALL ST45F
         MOV R0,#UPTR    ; on to the Y of all three
         INC @R0
         INC @R0
@@ -2586,15 +2497,13 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0FE8h
+        ORG 0CF5h       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
         MOV R2,#8
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV A,R1
         MOV R6,A
         MOV A,R7
@@ -2604,7 +2513,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0DCDh
+        ORG 0D34h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2613,7 +2522,7 @@ LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
         JMP VADD
 
-        ORG 0C00h
+        ORG 0B54h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV A,R5
@@ -2669,7 +2578,7 @@ SN_90:  MOV R4,A
         RET
 SN_RET: RET
 
-        ORG 08A7h
+        ORG 0B00h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2723,9 +2632,7 @@ LB_CR:  CALL LBFLUSH
         MOV R0,#ANXL
         MOV R1,#LXL
         MOV R6,#4
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
         JMP LB_NEXT
 LB_LF:  CALL LBFLUSH
         CALL LFEED
@@ -2736,7 +2643,7 @@ LB_END: CALL LBFLUSH
         SEL MB1
         RET
 
-        ORG 0A00h
+        ORG 0A00h       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
@@ -2745,9 +2652,7 @@ LBFLUSH: MOV R0,#LBN
         RET
 LF_GO:  MOV R2,#16      ; LO's offsets, in halves of the vectors
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV R0,#LOH     ; along: (N - 1) half advances back per step right
         MOV A,@R0
         ADD A,#-3
@@ -2814,9 +2719,7 @@ LF_ADV: MOV R4,A
         MOV R6,A
         MOV R2,#8
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV A,R6
         MOV R0,A
         MOV R5,#0
@@ -2825,7 +2728,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0DBEh
+        ORG 0C93h       ; placed by pack.py
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2836,7 +2739,7 @@ LO_GO:  MOV R0,#LOXL
         MOV R1,#LOXL
         JMP VSCALE
 
-        ORG 0A85h
+        ORG 0A81h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2858,14 +2761,11 @@ GL_SKIP: MOV R0,#CHR
         DEC A
         MOV @R0,A
 GL_PASS: CALL FONTRD
-        INC A
-        JNZ GL_PASS     ; up to its GEND
-        JMP GL_SKIP
+        JB3 GL_SKIP     ; its last point
+        JMP GL_PASS
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
-        INC A
-        JZ GL_END       ; GEND
         MOV R0,#FLAGS   ; pen down, unless bit 7 says up
         MOV A,@R0
         ORL A,#04h
@@ -2881,14 +2781,10 @@ GL_UP:  MOV R0,#FLAGS
 GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
         MOV R1,#NXL
         MOV R6,#4
-        SEL MB0
-        CALL COPY
-        SEL MB1
+        CALL COPYF
         MOV R2,#8
         MOV R3,#0
-        SEL MB0
-        CALL SETMDD
-        SEL MB1
+        CALL SETMDDF
         MOV R0,#CHR
         MOV A,@R0
         SWAP A
@@ -2897,13 +2793,16 @@ GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
         CALL GL_MOV
         MOV R0,#CHR
         MOV A,@R0
-        ANL A,#0Fh
-        ADD A,#-2       ; font rows count from 2 below the baseline
+        ANL A,#07h
+        ADD A,#-1       ; font rows count from 1 below the baseline
         MOV R6,#VX8
         CALL GL_MOV
         SEL MB0
         CALL DRAWTO
         SEL MB1
+        MOV R0,#CHR
+        MOV A,@R0
+        JB3 GL_END      ; the glyph's last point
         JMP GL_NEXT
 GL_END: MOV R0,#FLAGS
         MOV A,@R0
@@ -2911,7 +2810,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0D9Fh
+        ORG 09EEh       ; placed by pack.py
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2923,7 +2822,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0EE2h
+        ORG 0AEFh       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2942,142 +2841,161 @@ FR_2:   MOV A,R2
 ; ===========================================================================
 ; Stroke font
 ; ===========================================================================
-; One byte a point on a grid of 5 columns (x 0-4) by 9 rows (y -2 to 6, the
-; baseline at 0, capitals 6 high): bits 6-4 x, bits 3-0 y + 2. Bit 7 set
-; moves to the point with the pen up, clear draws to it. GEND ends a glyph.
-; A grid column is a quarter of the character width, a row a sixth of its
-; height; the cell is 6 columns wide.
+; One byte a point on a grid of 5 columns (x 0-4) by 8 rows (y -1 to 6, the
+; baseline at 0, capitals 6 high): bits 6-4 x, bits 2-0 y + 1. Bit 7 set
+; moves to the point with the pen up, clear draws to it; bit 3 marks a
+; glyph's last point. A grid column is a quarter of the character width, a
+; row a sixth of its height; the cell is 6 columns wide.
 GU      EQU 80h
-GEND    EQU 0FFh
+GL      EQU 08h
 ; Pxy: the point in column x, row y (PxM: row -1).
-P0M     EQU 01h
-P00     EQU 02h
-P01     EQU 03h
-P02     EQU 04h
-P03     EQU 05h
-P04     EQU 06h
-P05     EQU 07h
-P06     EQU 08h
-P1M     EQU 11h
-P10     EQU 12h
-P11     EQU 13h
-P12     EQU 14h
-P13     EQU 15h
-P14     EQU 16h
-P15     EQU 17h
-P16     EQU 18h
-P2M     EQU 21h
-P20     EQU 22h
-P21     EQU 23h
-P22     EQU 24h
-P23     EQU 25h
-P24     EQU 26h
-P25     EQU 27h
-P26     EQU 28h
-P3M     EQU 31h
-P30     EQU 32h
-P31     EQU 33h
-P32     EQU 34h
-P33     EQU 35h
-P34     EQU 36h
-P35     EQU 37h
-P36     EQU 38h
-P4M     EQU 41h
-P40     EQU 42h
-P41     EQU 43h
-P42     EQU 44h
-P43     EQU 45h
-P44     EQU 46h
-P45     EQU 47h
-P46     EQU 48h
+P0M     EQU 00h
+P00     EQU 01h
+P01     EQU 02h
+P02     EQU 03h
+P03     EQU 04h
+P04     EQU 05h
+P05     EQU 06h
+P06     EQU 07h
+P1M     EQU 10h
+P10     EQU 11h
+P11     EQU 12h
+P12     EQU 13h
+P13     EQU 14h
+P14     EQU 15h
+P15     EQU 16h
+P16     EQU 17h
+P2M     EQU 20h
+P20     EQU 21h
+P21     EQU 22h
+P22     EQU 23h
+P23     EQU 24h
+P24     EQU 25h
+P25     EQU 26h
+P26     EQU 27h
+P3M     EQU 30h
+P30     EQU 31h
+P31     EQU 32h
+P32     EQU 33h
+P33     EQU 34h
+P34     EQU 35h
+P35     EQU 36h
+P36     EQU 37h
+P4M     EQU 40h
+P40     EQU 41h
+P41     EQU 42h
+P42     EQU 43h
+P43     EQU 44h
+P44     EQU 45h
+P45     EQU 46h
+P46     EQU 47h
 
         ORG 0E00h
 FONT1:
 RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
         RET
-G_SPC:   DB GEND                                            ; ' '
-G_EXCL:  DB GU+P26,P22,GU+P21,P20,GEND                      ; !
-G_QUOT:  DB GU+P16,P14,GU+P36,P34,GEND                      ; "
-G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,P42,GEND; #
-G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,P20   ; $
-         DB GEND
-G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40; %
-         DB P30,P31,GEND
-G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,P42      ; &
-         DB GEND
-G_APOS:  DB GU+P26,P24,GEND                                 ; '
-G_LPAR:  DB GU+P36,P25,P21,P30,GEND                         ; (
-G_RPAR:  DB GU+P16,P25,P21,P10,GEND                         ; )
-G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,P44,GEND           ; *
-G_PLUS:  DB GU+P25,P21,GU+P03,P43,GEND                      ; +
-G_COMMA: DB GU+P21,P20,P1M,GEND                             ; ,
-G_MINUS: DB GU+P03,P43,GEND                                 ; -
-G_DOT:   DB GU+P21,P20,GEND                                 ; .
-G_SLASH: DB GU+P00,P46,GEND                                 ; /
+G_SPC:   DB GL+GU+P00                                       ; ' '
+G_EXCL:  DB GU+P26,P22,GU+P21,GL+P20                        ; !
+G_QUOT:  DB GU+P16,P14,GU+P36,GL+P34                        ; "
+G_HASH:  DB GU+P16,P10,GU+P36,P30,GU+P04,P44,GU+P02,GL+P42  ; #
+G_DLR:   DB GU+P45,P15,P04,P13,P33,P42,P31,P01,GU+P26,GL+P20 ; $
+G_PCT:   DB GU+P00,P46,GU+P06,P16,P15,P05,P06,GU+P31,P41,P40 ; %
+         DB P30,GL+P31
+G_AMP:   DB GU+P40,P14,P15,P26,P35,P02,P01,P10,P20,GL+P42   ; &
+G_APOS:  DB GU+P26,GL+P24                                   ; '
+G_LPAR:  DB GU+P36,P25,P21,GL+P30                           ; (
+G_RPAR:  DB GU+P16,P25,P21,GL+P10                           ; )
+G_STAR:  DB GU+P25,P21,GU+P04,P42,GU+P02,GL+P44             ; *
+G_PLUS:  DB GU+P25,P21,GU+P03,GL+P43                        ; +
+G_COMMA: DB GU+P21,P20,GL+P1M                               ; ,
+G_MINUS: DB GU+P03,GL+P43                                   ; -
+G_DOT:   DB GU+P21,GL+P20                                   ; .
+G_SLASH: DB GU+P00,GL+P46                                   ; /
 G_0:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P01   ; 0
-         DB P45,GEND
-G_1:     DB GU+P15,P26,P20,GU+P10,P30,GEND                  ; 1
-G_2:     DB GU+P05,P16,P36,P45,P44,P00,P40,GEND             ; 2
+         DB GL+P45
+G_1:     DB GU+P15,P26,P20,GU+P10,GL+P30                    ; 1
+G_2:     DB GU+P05,P16,P36,P45,P44,P00,GL+P40               ; 2
 G_3:     DB GU+P05,P16,P36,P45,P44,P33,P13,GU+P33,P42,P41   ; 3
-         DB P30,P10,P01,GEND
-G_4:     DB GU+P30,P36,P02,P42,GEND                         ; 4
-G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,P00,GEND         ; 5
-G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,P03      ; 6
-         DB GEND
-G_7:     DB GU+P06,P46,P10,GEND                             ; 7
+         DB P30,P10,GL+P01
+G_4:     DB GU+P30,P36,P02,GL+P42                           ; 4
+G_5:     DB GU+P46,P06,P03,P33,P42,P41,P30,GL+P00           ; 5
+G_6:     DB GU+P46,P26,P04,P01,P10,P30,P41,P42,P33,GL+P03   ; 6
+G_7:     DB GU+P06,P46,GL+P10                               ; 7
 G_8:     DB GU+P13,P04,P05,P16,P36,P45,P44,P33,P13,P02      ; 8
-         DB P01,P10,P30,P41,P42,P33,GEND
-G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,P43      ; 9
-         DB GEND
-G_COLON: DB GU+P25,P24,GU+P22,P21,GEND                      ; :
-G_SEMI:  DB GU+P25,P24,GU+P22,P20,P1M,GEND                  ; ;
-G_LESS:  DB GU+P46,P03,P40,GEND                             ; <
-G_EQUAL: DB GU+P04,P44,GU+P02,P42,GEND                      ; =
-G_GREAT: DB GU+P06,P43,P00,GEND                             ; >
-G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,P20,GEND  ; ?
+         DB P01,P10,P30,P41,P42,GL+P33
+G_9:     DB GU+P00,P20,P42,P45,P36,P16,P05,P04,P13,GL+P43   ; 9
+G_COLON: DB GU+P25,P24,GU+P22,GL+P21                        ; :
+G_SEMI:  DB GU+P25,P24,GU+P22,P20,GL+P1M                    ; ;
+G_LESS:  DB GU+P46,P03,GL+P40                               ; <
+G_EQUAL: DB GU+P04,P44,GU+P02,GL+P42                        ; =
+G_GREAT: DB GU+P06,P43,GL+P00                               ; >
+G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,GL+P20    ; ?
 
         ORG 0F00h
 FONT2:
 RDF2:   MOVP A,@A       ; the reader of this page
         RET
 G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
-         DB P10,P40,GEND
-G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,P43,GEND          ; A
+         DB P10,GL+P40
+G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,GL+P43            ; A
 G_B:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P33,P42,P41   ; B
-         DB P30,P00,GEND
-G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,GEND         ; C
-G_D:     DB GU+P00,P06,P26,P44,P42,P20,P00,GEND             ; D
-G_E:     DB GU+P40,P00,P06,P46,GU+P03,P33,GEND              ; E
-G_F:     DB GU+P00,P06,P46,GU+P03,P33,GEND                  ; F
-G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,P23      ; G
-         DB GEND
-G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,P43,GEND           ; H
-G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,P30,GEND           ; I
-G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,P46,GEND          ; J
-G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,P40,GEND           ; K
-G_L:     DB GU+P06,P00,P40,GEND                             ; L
-G_M:     DB GU+P00,P06,P23,P46,P40,GEND                     ; M
-G_N:     DB GU+P00,P06,P40,P46,GEND                         ; N
-G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GEND     ; O
-G_P:     DB GU+P00,P06,P36,P45,P44,P33,P03,GEND             ; P
+         DB P30,GL+P00
+G_C:     DB GU+P45,P36,P16,P05,P01,P10,P30,GL+P41           ; C
+G_D:     DB GU+P00,P06,P26,P44,P42,P20,GL+P00               ; D
+G_E:     DB GU+P40,P00,P06,P46,GU+P03,GL+P33                ; E
+G_F:     DB GU+P00,P06,P46,GU+P03,GL+P33                    ; F
+G_G:     DB GU+P45,P36,P16,P05,P01,P10,P30,P41,P43,GL+P23   ; G
+G_H:     DB GU+P00,P06,GU+P40,P46,GU+P03,GL+P43             ; H
+G_I:     DB GU+P16,P36,GU+P26,P20,GU+P10,GL+P30             ; I
+G_J:     DB GU+P01,P10,P20,P31,P36,GU+P26,GL+P46            ; J
+G_K:     DB GU+P00,P06,GU+P46,P02,GU+P13,GL+P40             ; K
+G_L:     DB GU+P06,P00,GL+P40                               ; L
+G_M:     DB GU+P00,P06,P23,P46,GL+P40                       ; M
+G_N:     DB GU+P00,P06,P40,GL+P46                           ; N
+G_O:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,GL+P10       ; O
+G_P:     DB GU+P00,P06,P36,P45,P44,P33,GL+P03               ; P
 G_Q:     DB GU+P10,P01,P05,P16,P36,P45,P41,P30,P10,GU+P22   ; Q
-         DB P40,GEND
-G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,P40,GEND  ; R
+         DB GL+P40
+G_R:     DB GU+P00,P06,P36,P45,P44,P33,P03,GU+P23,GL+P40    ; R
 G_S:     DB GU+P45,P36,P16,P05,P04,P13,P33,P42,P41,P30      ; S
-         DB P10,P01,GEND
-G_T:     DB GU+P06,P46,GU+P26,P20,GEND                      ; T
-G_U:     DB GU+P06,P01,P10,P30,P41,P46,GEND                 ; U
-G_V:     DB GU+P06,P20,P46,GEND                             ; V
-G_W:     DB GU+P06,P10,P23,P30,P46,GEND                     ; W
-G_X:     DB GU+P00,P46,GU+P06,P40,GEND                      ; X
-G_Y:     DB GU+P06,P23,P46,GU+P23,P20,GEND                  ; Y
-G_Z:     DB GU+P06,P46,P00,P40,GEND                         ; Z
-G_LBRK:  DB GU+P36,P16,P10,P30,GEND                         ; [
-G_BSL:   DB GU+P06,P40,GEND                                 ; \
-G_RBRK:  DB GU+P16,P36,P30,P10,GEND                         ; ]
-G_CARET: DB GU+P04,P26,P44,GEND                             ; ^
-G_UNDER: DB GU+P0M,P4M,GEND                                 ; _
+         DB P10,GL+P01
+G_T:     DB GU+P06,P46,GU+P26,GL+P20                        ; T
+G_U:     DB GU+P06,P01,P10,P30,P41,GL+P46                   ; U
+G_V:     DB GU+P06,P20,GL+P46                               ; V
+G_W:     DB GU+P06,P10,P23,P30,GL+P46                       ; W
+G_X:     DB GU+P00,P46,GU+P06,GL+P40                        ; X
+G_Y:     DB GU+P06,P23,P46,GU+P23,GL+P20                    ; Y
+G_Z:     DB GU+P06,P46,P00,GL+P40                           ; Z
+G_LBRK:  DB GU+P36,P16,P10,GL+P30                           ; [
+G_BSL:   DB GU+P06,GL+P40                                   ; \
+G_RBRK:  DB GU+P16,P36,P30,GL+P10                           ; ]
+G_CARET: DB GU+P04,P26,GL+P44                               ; ^
+G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
+
+        ORG 0CDCh       ; placed by pack.py
+; Bank 1's ways into the bank-0 routines it calls most: a call here costs
+; two bytes where SEL MB0, CALL and SEL MB1 cost four.
+ST45F:  SEL MB0
+        CALL ST45
+        SEL MB1
+        RET
+SUB16F: SEL MB0
+        CALL SUB16
+        SEL MB1
+        RET
+COPYF:  SEL MB0
+        CALL COPY
+        SEL MB1
+        RET
+SETMDDF: SEL MB0
+        CALL SETMDD
+        SEL MB1
+        RET
+PARAMSF: SEL MB0
+        CALL PARAMS
+        SEL MB1
+        RET
 
         END
