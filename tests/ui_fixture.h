@@ -58,6 +58,9 @@ protected:
             WriteFile("pltrom.bin", rom->bytes);
         InstrCounter = 0;
         StopFlag = 0;
+        // The motors' last phases outlive a machine (a reset keeps them):
+        // a new process starts them at 0, so each test does too.
+        LastXPhase = LastYPhase = 0;
         FirmwarePath = "pltrom.bin";
         SymbolPathOption.clear();
         new TForm1;

@@ -3,7 +3,9 @@
 // default view, and the pen-events pane.
 #include "ui_fixture.h"
 
+#include "actions.h"
 #include "command.h"
+#include "i8050.h"
 #include "plotpanes.h"
 #include "record.h"
 #include "toolwindow.h"
@@ -76,6 +78,86 @@ TEST_F(PaperWindow, ContextMenuNewSheetKeepsTheRecord)
     EXPECT_TRUE(RealSpeed);
     real->trigger();
     EXPECT_FALSE(RealSpeed);
+}
+
+TEST_F(PaperWindow, StrokeMenuShowsTheInstructionInTheCodePane)
+{
+    Draw();
+    QMenu menu;
+    Form2->FillContextMenu(&menu, QPoint(2, 10));
+    QAction* show = Action(menu, QStringLiteral("Show the instruction in the Code pane"));
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    ASSERT_NE(ToolWindow, nullptr);
+    EXPECT_TRUE(ToolWindow->isVisible());
+    ASSERT_TRUE(CodeCursorHook);
+    EXPECT_EQ(CodeCursorHook(), 0x00A);
+    ToolWindowDestroy();
+}
+
+// Back through history to the instant a stroke began, and on again: the
+// sheet shows exactly what had been drawn by then.
+TEST_F(PaperWindow, StrokeMenuTakesTheMachineToWhereTheStrokeBegan)
+{
+    Draw();
+    const uint32_t ink = PaperPixelOf(PenColors[0]);
+    auto pixel = [](int x) { return Paper.Pixels[10 * TPaperImage::Width + x]; };
+    ASSERT_EQ(pixel(2), ink);
+    QMenu menu;
+    Form2->FillContextMenu(&menu, QPoint(2, 10));
+    QAction* go = Action(menu, QStringLiteral("Step back to where this stroke began"));
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(go->isEnabled());
+    go->trigger();
+    EXPECT_EQ(MachineSteps, 6u);
+    EXPECT_EQ(Cpu->PC, 0x00A);
+    EXPECT_EQ(pixel(1), ink);
+    EXPECT_EQ(pixel(2), 0xFFFFFFFFu);
+    // Forward within the recorded history, then beyond it with the engine.
+    RunCommand([] { GoToStep(7); });
+    EXPECT_EQ(MachineSteps, 7u);
+    EXPECT_EQ(pixel(2), ink);
+    RunCommand([] { GoToStep(9); });
+    EXPECT_EQ(MachineSteps, 9u);
+    QMenu later;
+    Form2->FillContextMenu(&later, QPoint(2, 10));
+    EXPECT_NE(Action(later, QStringLiteral("Step back to where this stroke began")), nullptr);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PaperWindow, StrokeOutsideTheHistoryIsRefusedWithAReason)
+{
+    const struct {
+        const char* history;
+        const char* says;
+    } cases[] = {
+        {"history 0", "Cannot go back to step 4: history is off"},
+        {"history 2", "Cannot go back to step 4: the history reaches back to step 5 only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        Start(DrawingRom);
+        RunDebuggerLine(c.history);
+        Form1->Edit2->setText(QStringLiteral("7"));
+        RunCommand([] { Form1->Button6Click(); });
+        QMenu menu;
+        Form2->FillContextMenu(&menu, QPoint(1, 10));
+        Action(menu, QStringLiteral("Step back to where this stroke began"))->trigger();
+        EXPECT_TRUE(MemoHas(c.says)) << Memo();
+        EXPECT_EQ(MachineSteps, 7u);
+        Form1->close();
+        delete Form2;
+        delete Form1;
+    }
+}
+
+TEST_F(PaperWindow, ProvenanceNamesTheLabel)
+{
+    std::ofstream("pltrom.sym") << "LINE 008\n";
+    Draw();
+    QTest::mouseClick(Form2, Qt::LeftButton, {}, QPoint(2, 10));
+    EXPECT_TRUE(MemoHas("Paper: drawn by 00A (LINE+2) at step 7, pen 1 (black)")) << Memo();
 }
 
 TEST_F(PaperWindow, WheelZoomsAndActualSizeRestoresTheDefaultView)

@@ -70,9 +70,10 @@ void RefreshEvents()
     p.Table->setRowCount(int(PenEvents.size()));
     for (size_t i = 0; i < PenEvents.size(); ++i) {
         const TPenEvent& e = PenEvents[i];
+        const std::string label = PaperLabelHook ? PaperLabelHook(e.Address) : std::string();
         const QString cells[] = {
             QString::number(e.Step),
-            Hex(e.Address, 3) + (PaperLabelHook ? QStringLiteral(" ") + QString::fromStdString(PaperLabelHook(e.Address)) : QString()),
+            Hex(e.Address, 3) + (label.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(label))),
             QString::fromLatin1(kinds[int(e.Kind)]),
             QString::number(e.X),
             QString::number(e.Y),

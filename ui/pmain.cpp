@@ -400,6 +400,7 @@ void TForm1::FormCreate()
     // poll that keeps the windows alive while one of its commands runs.
     HistoryClear();
     DebugPollHook = WindowPoll;
+    ConnectPaperToDebugger();
     if (FirmwareError.empty()) {
         LoadSymbolsFor(FirmwarePath);
         RestoreFirmwareSettings();

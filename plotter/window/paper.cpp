@@ -22,6 +22,7 @@
 #include "command.h"
 #include "export.h"
 #include "hostlink.h"
+#include "i8050.h"
 #include "platform.h"
 #include "plotter.h"
 #include "record.h"
@@ -232,8 +233,10 @@ void TForm2::FillContextMenu(QMenu* menu, const QPoint& at)
                                         [stroke] { RunCommand([stroke] { PaperShowAddressHook(stroke.Address); }); });
         show->setEnabled(bool(PaperShowAddressHook));
         // The instant the stroke began: before the instruction that drew it.
-        QAction* go = menu->addAction(QStringLiteral("Step back to where this stroke began"), this,
-                                      [stroke] { RunCommand([stroke] { PaperGoToStepHook(stroke.Step - 1); }); });
+        const uint64_t began = stroke.Step - 1;
+        QAction* go = menu->addAction(began < MachineSteps ? QStringLiteral("Step back to where this stroke began")
+                                                           : QStringLiteral("Run to where this stroke began"),
+                                      this, [began] { RunCommand([began] { PaperGoToStepHook(began); }); });
         go->setEnabled(bool(PaperGoToStepHook));
         menu->addSeparator();
     }

@@ -16,10 +16,13 @@
 #include "debugerror.h"
 #include "engine.h"
 #include "firmware.h"
+#include "history.h"
 #include "i8050.h"
+#include "paper.h"
 #include "panes.h"
 #include "pmain.h"
 #include "settings.h"
+#include "symbols.h"
 #include "toolwindow.h"
 
 std::function<void(const std::string&)> ConsoleSink;
@@ -149,6 +152,42 @@ void ShowInCode(uint16_t address)
     ToolWindowShow();
     if (CodeShowHook)
         CodeShowHook(address);
+}
+
+void GoToStep(uint64_t step)
+{
+    if (!Cpu)
+        return;
+    const uint64_t now = MachineSteps;
+    if (step == now) {
+        InfoLine("The machine is at step " + std::to_string(step) + " already");
+        return;
+    }
+    if (HistoryLimit > 0)
+        HistorySync(false);
+    if (step < now) {
+        if (HistoryLimit == 0) {
+            InfoLine("Cannot go back to step " + std::to_string(step) + ": history is off (history N turns it on)");
+            return;
+        }
+        if (step < HistoryOldest()) {
+            InfoLine("Cannot go back to step " + std::to_string(step) + ": the history reaches back to step " +
+                     std::to_string(HistoryOldest()) + " only");
+            return;
+        }
+        RunDebuggerLine("back " + std::to_string(now - step));
+    } else if (HistoryLimit > 0 && step <= HistoryNewest()) {
+        RunDebuggerLine("forward " + std::to_string(step - now));
+    } else {
+        RunDebuggerLine("step " + std::to_string(step - now));
+    }
+}
+
+void ConnectPaperToDebugger()
+{
+    PaperShowAddressHook = ShowInCode;
+    PaperGoToStepHook = GoToStep;
+    PaperLabelHook = SymbolName;
 }
 
 bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers)

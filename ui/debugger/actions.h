@@ -43,6 +43,13 @@ void RunToAddress(uint16_t address);
 void SetPcTo(uint16_t address);
 // The Code pane at address, the tool window shown.
 void ShowInCode(uint16_t address);
+// The machine taken to a step: back or forward through the recorded history
+// when the step lies in it, else run on to it (stopping early at breakpoints).
+// A step before the oldest recorded one is refused with an InfoBox line.
+void GoToStep(uint64_t step);
+// The paper window's ways into the debugger: a stroke's instruction in the
+// Code pane, the machine at the instant it began, its label in the sentence.
+void ConnectPaperToDebugger();
 // Where the Code pane's cursor stands (F4's target); -1 without one.
 extern std::function<int()> CodeCursorHook;
 extern std::function<void(uint16_t)> CodeShowHook;
