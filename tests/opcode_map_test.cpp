@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -91,6 +92,24 @@ TEST(OpcodeMap, CpuDisassemblerAndAssemblerAgreeOnAll256)
         }
     }
     EXPECT_EQ(undefined, int(UndefinedOpcodes.size()));
+}
+
+// The machine-cycle table follows the datasheet's rule: two cycles for every
+// two-byte instruction and for the one-byte ones that use the bus or the
+// stack a second time; one for the rest.
+TEST(OpcodeMap, CycleCountsFollowTheLengthsAndTheSlowOneByteInstructions)
+{
+    const std::string twoCycleWords[] = {"MOVX", "IN", "OUTL", "INS", "MOVP", "MOVP3", "MOVD", "ANLD", "ORLD",
+                                         "RET", "RETR", "JMPP"};
+    for (int op = 0; op < 256; ++op) {
+        if (IsUndefinedOpcode(op))
+            continue;
+        const std::string mnemonic = Mnemonics[op];
+        const std::string word = mnemonic.substr(0, mnemonic.find(' '));
+        const bool slow = std::find(std::begin(twoCycleWords), std::end(twoCycleWords), word) != std::end(twoCycleWords);
+        const int expected = OperandKinds[op] + 1 == 2 || slow ? 2 : 1;
+        EXPECT_EQ(CycleCounts[op], expected) << "opcode " << std::hex << std::uppercase << op << "h: " << mnemonic;
+    }
 }
 
 }  // namespace
