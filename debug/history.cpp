@@ -2,6 +2,7 @@
 
 #include "debugerror.h"
 #include "plotter.h"
+#include "record.h"
 
 #include <algorithm>
 #include <bit>
@@ -135,8 +136,10 @@ void HistorySync(bool executing)
     }
     const bool changed = !MachineEqual(now, Last);
     if (now.Steps < Newest && (executing || changed)) {
-        // A new future from here: what was recorded after it no longer follows.
+        // A new future from here: what was recorded after it no longer follows,
+        // and the sheet shows this instant before anything draws on it.
         Newest = now.Steps;
+        PaperFollowTime();
         while (Snapshots.back().Steps > now.Steps)
             Snapshots.pop_back();
         HistoryNextSnapshot = Snapshots.back().Steps + HistoryInterval;
@@ -161,7 +164,12 @@ void HistoryGoTo(uint64_t step)
                           + std::to_string(HistoryOldest()) + "-" + std::to_string(HistoryNewest()) + ")");
     auto after = std::upper_bound(Snapshots.begin(), Snapshots.end(), step,
                                   [](uint64_t s, const TMachineState& m) { return s < m.Steps; });
-    MachineRestore(*std::prev(after));
+    // Forward from a record cut here, a later snapshot would leave a gap in
+    // the record: the replay then starts from the machine as it stands.
+    RecordReplayBegin();
+    const TMachineState& from = *std::prev(after);
+    if (!(step >= MachineSteps && from.Steps > RecordHeldTo()))
+        MachineRestore(from);
     // A replay draws nothing (the paper already shows it) and says nothing
     // (its messages were shown when the instructions first ran).
     uint32_t* pixels = Paper.Pixels;
@@ -181,6 +189,7 @@ void HistoryGoTo(uint64_t step)
                 part.AfterStep();
     }
     HistoryReplaying = false;
+    RecordReplayEnd();
     Paper.Pixels = pixels;
     RefreshHook = refresh;
     AppendLineHook = append;

@@ -28,6 +28,12 @@ bool PaperBehind = false;
 // Step of the newest pen-down event: a stroke after it starts a new run.
 uint64_t LastDownStep = 0;
 bool AnyDown = false;
+// While history replays: the record is complete up to step Covered.
+bool Replaying = false;
+uint64_t Covered = 0;
+
+// A replayed step the record already holds.
+bool Recorded() { return Replaying && MachineSteps <= Covered; }
 
 // Anything recorded at or after step belongs to a future the machine is
 // replaying or has left: the record keeps one history.
@@ -53,6 +59,8 @@ void NoteLastDown()
 
 void RecordStroke(int32_t x0, int32_t y0)
 {
+    if (Recorded())
+        return;
     const uint64_t step = MachineSteps;
     if (!Strokes.empty() && Strokes.back().Step >= step)
         DropFrom(Strokes, step);
@@ -84,6 +92,8 @@ void RecordStroke(int32_t x0, int32_t y0)
 
 void RecordPenEvent(TPenEventKind kind, uint8_t oldPen)
 {
+    if (Recorded())
+        return;
     const uint64_t step = MachineSteps;
     if (!PenEvents.empty() && PenEvents.back().Step >= step)
         DropFrom(PenEvents, step);
@@ -117,6 +127,8 @@ void HostPrintEnd()
 
 void TimelineAfterStep()
 {
+    if (Recorded())
+        return;
     const TCpu8050& c = *Cpu;
     if (!Timeline.empty()) {
         const TTimelineSample& last = Timeline.back();
@@ -144,6 +156,7 @@ void RecordReset()
     StrokesFull = false;
     PaperBehind = false;
     AnyDown = false;
+    Covered = MachineSteps;
     PlotStats = TPlotStats();
 }
 
@@ -156,7 +169,19 @@ void RecordTruncate()
         NoteLastDown();
     }
     DropFrom(Timeline, after);
+    Covered = MachineSteps;
 }
+
+void RecordReplayBegin()
+{
+    // The machine reached this step recording (or replaying what was not yet held).
+    Covered = std::max(Covered, MachineSteps);
+    Replaying = true;
+}
+
+void RecordReplayEnd() { Replaying = false; }
+
+uint64_t RecordHeldTo() { return RecordOn || TimelineOn ? std::max(Covered, MachineSteps) : UINT64_MAX; }
 
 size_t SheetFirstStroke()
 {

@@ -136,6 +136,14 @@ extern bool TimelineOn;
 void RecordReset();
 // Drops what was recorded after the machine's current step (it went back).
 void RecordTruncate();
+// Around a replay of history: the steps the record already holds are not
+// recorded again (they would come out the same); steps beyond them are, as
+// when the machine goes forward again after the record was cut.
+void RecordReplayBegin();
+void RecordReplayEnd();
+// The step up to which the record is complete (the largest value when nothing
+// is recorded): a replay that should record must not start beyond it.
+uint64_t RecordHeldTo();
 
 // The paper after a jump in time: if the record holds strokes later than the
 // machine, or strokes recorded while nothing was drawn (a replay), the sheet

@@ -4,10 +4,12 @@
 #include "debug_fixture.h"
 
 #include "hostfeed.h"
+#include "record.h"
 #include "savestate.h"
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -159,6 +161,75 @@ TEST_F(History, PartsReplayTheirInputsSaveWithTheStateAndEndRuns)
 
     UnregisterMachinePart("pulse");
     EXPECT_NE(Refusal("load " + file.string()).find("holds a pulse, which is not attached here"), std::string::npos);
+}
+
+// The strokes, pen events and port changes as text, to compare records.
+std::string RecordText()
+{
+    std::ostringstream text;
+    for (size_t i = 0; i < Strokes.size(); ++i) {
+        const TStroke& s = Strokes[i];
+        text << "S" << s.Step << ' ' << s.X0 << ',' << s.Y0 << '-' << s.X1 << ',' << s.Y1 << ' ' << s.Address << ' '
+             << int(s.Pen) << '\n';
+    }
+    for (const TPenEvent& e : PenEvents)
+        text << "E" << e.Step << ' ' << e.X << ',' << e.Y << ' ' << e.Address << ' ' << int(e.Kind) << '\n';
+    for (const TTimelineSample& t : Timeline)
+        text << "T" << t.Step << ' ' << t.Cycles << ' ' << int(t.BUS) << ' ' << int(t.P1) << '\n';
+    return text.str();
+}
+
+// "" when the records agree, else the first line where they part.
+std::string RecordDiffers(const std::string& now, const std::string& then)
+{
+    size_t at = 0;
+    while (at < now.size() && at < then.size() && now[at] == then[at])
+        ++at;
+    if (at == now.size() && at == then.size())
+        return "";
+    const size_t line = then.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = line == std::string::npos ? 0 : line + 1;
+    return "now '" + now.substr(from, now.find('\n', from) - from) + "', the run made '" +
+           then.substr(from, then.find('\n', from) - from) + "'";
+}
+
+// Back and forward again leave the record as the run made it: a replay does
+// not record again what the record holds, and it fills in what a cut (the
+// window's flush after going back) took away.
+TEST_F(History, ReplayLeavesTheRecordAsTheRunMadeIt)
+{
+    Load({0x23, 0xFD,  // 000 MOV A,#FDh
+          0x39,        // 002 OUTL P1,A     pen down
+          0x23, 0x56,  // 003 MOV A,#56h
+          0x02,        // 005 OUTL BUS,A
+          0x23, 0x5A,  // 006 MOV A,#5Ah
+          0x02,        // 008 OUTL BUS,A    X a step
+          0x23, 0x59,  // 009 MOV A,#59h
+          0x02,        // 00B OUTL BUS,A    X a step
+          0x23, 0xFE,  // 00C MOV A,#FEh
+          0x39,        // 00E OUTL P1,A     pen up
+          0x23, 0x55,  // 00F MOV A,#55h
+          0x02,        // 011 OUTL BUS,A    X a step, pen up
+          0x04, 0x00}); // 012 JMP 000
+    RecordOn = TimelineOn = true;
+    Do("step 20000");
+    const std::string straight = RecordText();
+    ASSERT_GT(Strokes.size(), 1000u);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut when going back" : "kept when going back");
+        Do("back 9000");
+        if (cut) {
+            EXPECT_TRUE(PaperFollowTime());
+            EXPECT_LE(Strokes.back().Step, 11000u);
+        } else {
+            EXPECT_EQ(RecordDiffers(RecordText(), straight), "");
+        }
+        Do("forward 9000");
+        EXPECT_EQ(MachineSteps, 20000u);
+        EXPECT_EQ(RecordDiffers(RecordText(), straight), "");
+    }
+    RecordOn = TimelineOn = false;
+    RecordReset();
 }
 
 class SavedState : public DebugTest {

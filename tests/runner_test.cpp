@@ -346,6 +346,47 @@ TEST_F(Runner, HostileFilesEndAtOnceWithTheirText)
 }
 
 #ifdef P8050_TEST_QIMAGE
+// Going back in time leaves the sheet a run stopped at that instant leaves,
+// pixel for pixel, and going on from there draws on as that run would.
+TEST_F(Runner, PaperAfterStepBackEqualsThePaperOfARunStoppedThere)
+{
+    const std::string rom = Firmware({
+        0x23, 0xFD,  // 000 MOV A,#FDh
+        0x39,        // 002 OUTL P1,A    pen down
+        0x23, 0x56,  // 003 MOV A,#56h
+        0x02,        // 005 OUTL BUS,A
+        0x23, 0x5A,  // 006 MOV A,#5Ah
+        0x02,        // 008 OUTL BUS,A   X a step
+        0x23, 0x59,  // 009 MOV A,#59h
+        0x02,        // 00B OUTL BUS,A   X a step
+        0x23, 0xFE,  // 00C MOV A,#FEh
+        0x39,        // 00E OUTL P1,A    pen up
+        0x23, 0x55,  // 00F MOV A,#55h
+        0x02,        // 011 OUTL BUS,A   X a step, pen up
+        0x04, 0x00,  // 012 JMP 000      a dashed line along y = 10
+    });
+    auto paper = [&](const std::string& commands) {
+        const std::string png = (dir / "paper.png").string();
+        const TRun run = Run({"--firmware", rom, "-e", commands, "--png", png, "--png-size", "1920x16"});
+        EXPECT_EQ(run.status, 0) << commands << ": " << run.err;
+        return QImage(QString::fromStdString(png));
+    };
+    const struct {
+        const char* commands;
+        const char* straight;
+    } cases[] = {
+        {"step 6000; back 2500", "step 3500"},
+        {"step 6000; back 2500; forward 1000", "step 4500"},
+        {"step 6000; back 2500; step 1000", "step 4500"},
+    };
+    for (const auto& c : cases) {
+        const QImage rewound = paper(c.commands), straight = paper(c.straight);
+        ASSERT_FALSE(straight.isNull());
+        EXPECT_TRUE(rewound == straight) << c.commands;
+    }
+    EXPECT_FALSE(paper("step 6000") == paper("step 3500"));
+}
+
 TEST_F(Runner, WritesThePaperAsPng)
 {
     const std::string rom = Firmware({

@@ -350,7 +350,9 @@ int Run(const TOptions& options)
     }
     cpu.T0 = options.T0;
     cpu.T1 = options.T1;
-    RecordOn = options.Strokes || options.Events || options.Svg;
+    // Commands may go back in time: the PNG then shows the sheet rebuilt from
+    // the strokes as it stood at that instant.
+    RecordOn = options.Strokes || options.Events || options.Svg || (options.Png && !options.Commands.empty());
     TimelineWanted = options.Vcd.has_value();
     Paced = options.RealTime;
     if (TimelineWanted)
