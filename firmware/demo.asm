@@ -51,11 +51,11 @@
 ; and says how many bytes are left; run it after a routine grows. asm48
 ; rejects a jump out of its page and code written over other code.
 ; HP-GL understood: IN, SP, PU, PD, PA, PR, IP, SC, IW, SI, SR, DI, LO, LB,
-; DT; everything else is skipped (README: The demo firmware).
+; DT, CI; everything else is skipped (README: The demo firmware).
 ; Data memory:
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
-;   08h-17h  stack (8 levels; the deepest path, a label's stroke cut at the
-;            window, uses all of them)
+;   08h-17h  stack (8 levels; the deepest paths, a label's stroke or a
+;            circle's point cut at the window, use all of them)
 ;   18h-1Eh  bank 1 registers: the line walk's step counter and directions
 ;   1Fh      bank 1 R7: phase state of both steppers (see LINE); it keeps
 ;            its value over Reset CPU, like the mechanism's memory of the
@@ -205,6 +205,10 @@ SQN     EQU 0C0h        ; DI and DR: the square root's argument (4 bytes),
 RTL     EQU 0C4h        ;   root and bit
 BML     EQU 0C6h
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
+ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
+RADFL   EQU LBBUF+6     ;   pen bit for the lines to and from the centre
+TRP     EQU ISP         ; TRIG: where the result goes, the angle
+TRA     EQU PINT+12
 
 ; ===========================================================================
 ; Reset and start-up
@@ -266,15 +270,13 @@ ST_OUT: SEL RB1
 ST_ZERO: MOV @R0,A
         INC R0
         DJNZ R6,ST_ZERO
-        MOV R0,#FLAGS
-        MOV @R0,A
         SEL MB1
         CALL C_IN       ; defaults, and to the origin
         SEL MB0
         JMP MAIN
 
 
-        ORG 05DBh       ; placed by pack.py
+        ORG 02E3h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -298,7 +300,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 00EEh       ; placed by pack.py
+        ORG 06C9h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -309,7 +311,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 0770h       ; placed by pack.py
+        ORG 075Ch       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -322,7 +324,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 0655h       ; placed by pack.py
+        ORG 01A3h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -355,7 +357,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 058Fh       ; placed by pack.py
+        ORG 050Fh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -374,7 +376,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0668h       ; placed by pack.py
+        ORG 0500h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -391,7 +393,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 03F4h       ; placed by pack.py
+        ORG 06BFh       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -401,7 +403,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 06B1h       ; placed by pack.py
+        ORG 06D8h       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -411,7 +413,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 05C3h       ; placed by pack.py
+        ORG 0616h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -430,7 +432,7 @@ NU_YES: CLR C
         MOV A,R0
         RET
 
-        ORG 0055h       ; placed by pack.py
+        ORG 0052h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
@@ -542,7 +544,7 @@ PN_SIGN: MOV R0,#NNEG
         JMP NEG45
 PN_RET: RET
 
-        ORG 02D5h       ; placed by pack.py
+        ORG 0464h       ; placed by pack.py
 ; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
 MUL10:  MOV A,R5
         ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
@@ -577,7 +579,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 07B1h       ; placed by pack.py
+        ORG 079Ah       ; placed by pack.py
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -588,7 +590,7 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-        ORG 056Fh       ; placed by pack.py
+        ORG 0529h       ; placed by pack.py
 ; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
 ; (sizes, directions, spaces: up to 127.99).
 FIXNUM: MOV R0,#NNEG
@@ -612,7 +614,7 @@ FX_SGN: MOV R0,#NNEG
         JMP NEG45
 FX_RET: RET
 
-        ORG 0677h       ; placed by pack.py
+        ORG 0652h       ; placed by pack.py
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
 ; Changes R1-R3, R6, R7.
@@ -626,7 +628,7 @@ NEXTNUM: CALL SKIPSEP
         RET
 NN_END: JMP PUSHB       ; CY is clear
 
-        ORG 019Eh       ; placed by pack.py
+        ORG 02A0h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -680,7 +682,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 0793h       ; placed by pack.py
+        ORG 0781h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -698,7 +700,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0709h       ; placed by pack.py
+        ORG 0730h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -717,7 +719,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 0723h       ; placed by pack.py
+        ORG 074Ah       ; placed by pack.py
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -735,7 +737,7 @@ STEPS:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 038Fh       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -814,7 +816,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 052Dh       ; placed by pack.py
+        ORG 0549h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -851,7 +853,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 054Eh       ; placed by pack.py
+        ORG 056Ah       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -880,21 +882,8 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 077Ch       ; placed by pack.py
-; MUL8: R5:R4 := R5:R4 * R3:R2 / 256, rounded: a length times a sine or
-; cosine (256 is 1), or times a factor in 256ths. Changes R1-R3, R6, R7, F0.
-MUL8:   CALL MULS
-        MOV A,R4
-        ADD A,#80h
-        CLR A
-        ADDC A,R5
-        MOV R4,A
-        CLR A
-        ADDC A,R6
-        MOV R5,A
-        RET
 
-        ORG 043Ah       ; placed by pack.py
+        ORG 04C9h       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -947,7 +936,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 048Fh       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -995,7 +984,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07B9h       ; placed by pack.py
+        ORG 07D5h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -1005,7 +994,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0686h       ; placed by pack.py
+        ORG 0690h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1021,7 +1010,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0788h       ; placed by pack.py
+        ORG 07DDh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1033,7 +1022,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07D8h       ; placed by pack.py
+        ORG 02FAh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1042,7 +1031,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07DEh       ; placed by pack.py
+        ORG 07CFh       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1051,7 +1040,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07E4h       ; placed by pack.py
+        ORG 07C9h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1069,7 +1058,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0763h       ; placed by pack.py
+        ORG 07A2h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1086,7 +1075,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 01E1h       ; placed by pack.py
+        ORG 058Bh       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1113,14 +1102,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07D1h       ; placed by pack.py
+        ORG 07F0h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 0616h       ; placed by pack.py
+        ORG 00EBh       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1136,7 +1125,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0745h       ; placed by pack.py
+        ORG 0772h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1157,7 +1146,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0471h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1194,7 +1183,7 @@ OC_A:   MOV R0,#WYH
         ORL A,#8
 OC_RET: RET
 
-        ORG 03AAh       ; placed by pack.py
+        ORG 01B6h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1247,7 +1236,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 06BBh       ; placed by pack.py
+        ORG 06E2h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1312,7 +1301,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 079Dh       ; placed by pack.py
+        ORG 0768h       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: pens and points
@@ -1325,7 +1314,7 @@ C_PU:   MOV R0,#FLAGS
         CALL PENUP
         JMP COORDS
 
-        ORG 07A7h       ; placed by pack.py
+        ORG 07BFh       ; placed by pack.py
 C_PD:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#04h
@@ -1333,21 +1322,21 @@ C_PD:   MOV R0,#FLAGS
         CALL PDDOT
         JMP COORDS
 
-        ORG 07C1h       ; placed by pack.py
+        ORG 07F7h       ; placed by pack.py
 C_PA:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FEh
         MOV @R0,A
         JMP COORDS
 
-        ORG 07C9h       ; placed by pack.py
+        ORG 07E8h       ; placed by pack.py
 C_PR:   MOV R0,#FLAGS
         MOV A,@R0
         ORL A,#01h
         MOV @R0,A
         JMP COORDS
 
-        ORG 05F2h       ; placed by pack.py
+        ORG 0381h       ; placed by pack.py
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
         MOV R2,A
@@ -1359,7 +1348,7 @@ DT_SET: MOV R0,#LBTERM
         MOV @R0,A
         RET
 
-        ORG 062Bh       ; placed by pack.py
+        ORG 062Eh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1374,10 +1363,18 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 05AAh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
-; relative as PA and PR left it; CR in a label comes back here.
-MOVEPT: MOV R0,#FLAGS
+; relative as PA and PR left it.
+MOVEPT: CALL TOPLOT
+        CALL DRAWTO
+; SETANC: the point CR goes back to := (LX, LY).
+SETANC: MOV R0,#LXL
+        MOV R1,#ANXL
+        MOV R6,#4
+        JMP COPY
+; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it.
+TOPLOT: MOV R0,#FLAGS
         MOV A,@R0
         JB0 MP_REL
         MOV R0,#NXL
@@ -1385,8 +1382,7 @@ MOVEPT: MOV R0,#FLAGS
         CALL UTOP
         MOV R0,#NYL
         MOV R1,#SCY
-        CALL UTOP
-        JMP MP_GO
+        JMP UTOP
 MP_REL: MOV R0,#NXL
         MOV R1,#SCX
         MOV R6,#LXL
@@ -1394,15 +1390,9 @@ MP_REL: MOV R0,#NXL
         MOV R0,#NYL
         MOV R1,#SCY
         MOV R6,#LYL
-        CALL UREL
-MP_GO:  CALL DRAWTO
-; SETANC: the point CR goes back to := (LX, LY).
-SETANC: MOV R0,#LXL
-        MOV R1,#ANXL
-        MOV R6,#4
-        JMP COPY
+        JMP UREL
 
-        ORG 0754h       ; placed by pack.py
+        ORG 078Bh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1418,7 +1408,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 04D5h       ; placed by pack.py
+        ORG 05D7h       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1447,7 +1437,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 0735h       ; placed by pack.py
+        ORG 07AFh       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1460,7 +1450,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 05A9h       ; placed by pack.py
+        ORG 0661h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1481,7 +1471,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 06A4h       ; placed by pack.py
+        ORG 069Fh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1492,7 +1482,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0695h       ; placed by pack.py
+        ORG 0643h       ; placed by pack.py
 
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
@@ -1508,7 +1498,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 04A5h       ; placed by pack.py
+        ORG 0434h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1539,7 +1529,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0640h       ; placed by pack.py
+        ORG 067Bh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1559,7 +1549,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0271h       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1707,10 +1697,11 @@ H_SR:   SEL MB1
 H_DI:   SEL MB1
         JMP C_DI
 
-H_LO:   SEL MB1
-        JMP C_LO
+H_LO:   JMP C_LO
 H_LB:   SEL MB1
         JMP C_LB
+H_CI:   SEL MB1
+        JMP C_CI
 
 ; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
 CMDTAB: DB 'P','A',LOW(H_PA)
@@ -1728,6 +1719,7 @@ CMDTAB: DB 'P','A',LOW(H_PA)
         DB 'S','I',LOW(H_SI)
         DB 'S','R',LOW(H_SR)
         DB 'D','I',LOW(H_DI)
+        DB 'C','I',LOW(H_CI)
         DB 0
 
 ; ===========================================================================
@@ -1759,14 +1751,12 @@ PENUP:  ORL P1,#02h
         RET
 
         ORG 340h
-; sin(d) for d = 0..89 degrees, 256 for 1 (255 at most; SINE gives 90 itself).
+; sin(d) for d = 0, 2, .. 90 degrees, 256 for 1 (255 at most; SINE gives 90
+; itself, and takes an odd angle halfway between its neighbours).
 SINTAB:
-        DB 0,4,9,13,18,22,27,31,36,40,44,49,53,58,62
-        DB 66,71,75,79,83,88,92,96,100,104,108,112,116,120,124
-        DB 128,132,136,139,143,147,150,154,158,161,165,168,171,175,178
-        DB 181,184,187,190,193,196,199,202,204,207,210,212,215,217,219
-        DB 222,224,226,228,230,232,234,236,237,239,241,242,243,245,246
-        DB 247,248,249,250,251,252,253,254,254,255,255,255,255,255,255
+        DB 0,9,18,27,36,44,53,62,71,79,88,96,104,112,120,128
+        DB 136,143,150,158,165,171,178,184,190,196,202,207,212,217,222,226
+        DB 230,234,237,241,243,246,248,250,252,254,255,255,255,255
 ; The window and P1, P2 after IN (WXL to P2YL in data memory).
 DEFWIN: DB 0,0,0,0,LOW(XMAXU),HIGH(XMAXU),LOW(YMAXU),HIGH(YMAXU)
 DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
@@ -1913,7 +1903,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0FC8h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1944,15 +1934,13 @@ IN_ORG: MOV @R0,A
         SEL MB0
         CALL SETANC
         CALL SYNC
-        SEL MB1
         MOV R4,#1
         MOV R5,#0
-        SEL MB0
         CALL SELPEN
         SEL MB1
         RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B16h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1994,7 +1982,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0D40h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
         MOV A,#LOW(DEFP1)
@@ -2004,7 +1992,7 @@ IPDEF:  MOV R0,#P1XL
         SEL MB1
         RET
 
-        ORG 0BDDh       ; placed by pack.py
+        ORG 0C5Dh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -2026,7 +2014,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0995h       ; placed by pack.py
+        ORG 089Eh       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2094,12 +2082,12 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0264h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
 C_LO:   MOV R3,#1
-        CALL PARAMSF
+        CALL PARAMS
         MOV R2,#0
         MOV R0,#PINT+1
         MOV A,@R0
@@ -2136,7 +2124,7 @@ LO_DN:  ADD A,#3
         RET
 
 
-        ORG 0C6Bh       ; placed by pack.py
+        ORG 0C35h       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -2168,7 +2156,7 @@ SZ_SET: MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0D08h       ; placed by pack.py
+        ORG 0D9Bh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2182,7 +2170,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C3Eh       ; placed by pack.py
+        ORG 0ACCh       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2211,34 +2199,14 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 0900h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
-LBSET:  MOV R0,#DIANG   ; -sine, cosine, sine
-        SEL MB0
-        CALL LD45
-        SEL MB1
-        MOV R2,#90
-        MOV R3,#0
-        SEL MB0
-        CALL ADDSAT
-        SEL MB1
-        CALL SINE
-        MOV R0,#COSV
-        CALL ST45F
-        MOV R0,#DIANG
-        SEL MB0
-        CALL LD45
-        SEL MB1
-        CALL SINE
-        MOV R0,#SINV
-        SEL MB0
-        CALL ST45
-        CALL NEG45
-        SEL MB1
+LBSET:  MOV R0,#DIANG
+        CALL LD45F
         MOV R0,#NSINV
-        CALL ST45F
+        CALL TRIG
         MOV R0,#SZMODE
         MOV A,@R0
         JZ LS_REL
@@ -2275,9 +2243,7 @@ LS_H:   MOV R0,#SZH
         MOV R0,#VX8
         CALL VMUL8
         MOV R0,#PINT+8  ; a column: a quarter of the width
-        SEL MB0
-        CALL LD45
-        SEL MB1
+        CALL LD45F
         MOV R6,#4
         CALL LS_DIV
         MOV R6,#COSV
@@ -2296,7 +2262,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D19h       ; placed by pack.py
+        ORG 0DDAh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2309,7 +2275,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0D4Bh       ; placed by pack.py
+        ORG 0DE8h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2319,7 +2285,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D27h       ; placed by pack.py
+        ORG 0D8Eh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         MOV R2,A
@@ -2331,7 +2297,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 089Eh       ; placed by pack.py
+        ORG 0A73h       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2380,10 +2346,8 @@ AT_Q:   MOV A,@R0
         JB7 AT_Y
         SEL MB0
         CALL NEG45
-        SEL MB1
         MOV R2,#180
         MOV R3,#0
-        SEL MB0
         CALL ADDSAT
         SEL MB1
 AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
@@ -2395,7 +2359,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CA2h       ; placed by pack.py
+        ORG 0CC3h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2442,7 +2406,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0B9Dh       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2463,16 +2427,12 @@ VS_ONE: MOV R0,#ULPTR
         MOV R0,A
         SEL MB0
         CALL LD23
-        SEL MB1
         MOV R0,#PINT+12
-        SEL MB0
         CALL LD45
         CALL MULDIV
-        SEL MB1
         MOV R0,#URPTR
         MOV A,@R0
         MOV R0,A
-        SEL MB0
         CALL LD23
         CALL ADDSAT
         CALL HOLDC
@@ -2497,7 +2457,7 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0CF5h       ; placed by pack.py
+        ORG 0D6Eh       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2513,7 +2473,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0D34h       ; placed by pack.py
+        ORG 0AF9h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2566,9 +2526,21 @@ SN_T:   MOV R5,#1       ; 90 degrees: 256, one more than a byte holds
         XRL A,#90
         JZ SN_90
         DEC R5
-        MOV A,R4
+        MOV A,R4        ; the entry of the even angle at or below it
+        RR A
+        ANL A,#7Fh
         ADD A,#LOW(SINTAB)
+        MOV R2,A
         MOVP3 A,@A
+        XCH A,R4
+        JB0 SN_ODD
+        MOV A,R4
+        JMP SN_90
+SN_ODD: INC R2          ; an odd angle: halfway to the next entry
+        MOV A,R2
+        MOVP3 A,@A
+        ADD A,R4
+        RRC A
 SN_90:  MOV R4,A
         MOV A,R6
         JZ SN_RET
@@ -2578,7 +2550,7 @@ SN_90:  MOV R4,A
         RET
 SN_RET: RET
 
-        ORG 0B00h       ; placed by pack.py
+        ORG 0BACh       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2643,7 +2615,7 @@ LB_END: CALL LBFLUSH
         SEL MB1
         RET
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 097Fh       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
@@ -2728,7 +2700,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0C93h       ; placed by pack.py
+        ORG 0902h       ; placed by pack.py
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2739,7 +2711,7 @@ LO_GO:  MOV R0,#LOXL
         MOV R1,#LOXL
         JMP VSCALE
 
-        ORG 0A81h       ; placed by pack.py
+        ORG 0911h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2797,8 +2769,8 @@ GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
         ADD A,#-1       ; font rows count from 1 below the baseline
         MOV R6,#VX8
         CALL GL_MOV
-        SEL MB0
-        CALL DRAWTO
+        SEL MB0         ; not through DRAWTOF: a stroke cut at the
+        CALL DRAWTO     ;   window fills the stack as it is
         SEL MB1
         MOV R0,#CHR
         MOV A,@R0
@@ -2810,7 +2782,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 09EEh       ; placed by pack.py
+        ORG 0C7Ch       ; placed by pack.py
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2822,7 +2794,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0AEFh       ; placed by pack.py
+        ORG 0B05h       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2974,9 +2946,214 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0CDCh       ; placed by pack.py
+        ORG 0D44h       ; placed by pack.py
+; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
+; is 1). Changes R1-R7.
+TRIG:   MOV A,R0
+        MOV R1,#TRP
+        MOV @R1,A
+        MOV R0,#TRA
+        CALL ST45F      ; the angle, for the sine
+        MOV A,R4        ; the cosine: the sine of 90 degrees more
+        ADD A,#90
+        MOV R4,A
+        CLR A
+        ADDC A,R5
+        MOV R5,A
+        CALL SINE
+        MOV A,#2
+        CALL TR_ST
+        MOV R0,#TRA
+        CALL LD45F
+        CALL SINE
+        MOV A,#4
+        CALL TR_ST
+        SEL MB0
+        CALL NEG45
+        SEL MB1
+        CLR A
+; TR_ST: the word A bytes into TRIG's result := R5:R4.
+TR_ST:  MOV R1,#TRP
+        ADD A,@R1
+        MOV R0,A
+        JMP ST45F
+
+; ===========================================================================
+; Instructions: circles, arcs, wedges and rectangles
+; ===========================================================================
+; A shape is drawn through DRAWTO, so that it is cut at the window like a
+; line. C is its centre (or the corner it starts from), V the vector from C
+; to the arc's start (or the opposite corner); the arc's points are C + V
+; turned by whole multiples of the chord angle, and the last one by the
+; sweep itself, each worked out from V afresh so that no error builds up.
+
+        ORG 0DACh       ; placed by pack.py
+; CI r[,chord]: a circle of radius r (user units along X after SC) round
+; the pen, which goes to it and back to the centre lifted.
+C_CI:   MOV R3,#2
+        CALL PARAMSF
+        MOV R0,#PINT+2
+        SEL MB0
+        CALL CHORD
+        SEL MB1
+        CALL SHC
+        CALL RADIUS
+        MOV R0,#V0XL
+        CALL ST45F      ; V := (r, 0)
+        INC R0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        MOV R4,#LOW(360)
+        MOV R5,#HIGH(360)
+        CLR A           ; to and from the centre lifted
+        JMP ROUND
+
+        ORG 0C8Ch       ; placed by pack.py
+; ROUND: from C to C + V with the pen as A says (04h down, 0 up), round the
+; arc of R5:R4 degrees down, and back to C the same way; FLAGS as before.
+ROUND:  MOV R0,#RADFL
+        MOV @R0,A
+        MOV R0,#SWPL
+        CALL ST45F
+        CLR A
+        MOV R4,A
+        MOV R5,A
+        CALL ARCPT      ; N := C + V
+        CALL RADMV
+        MOV A,#04h
+        CALL SETPEN
+        CALL ARC
+; SHEND: back to C with the pen as RADFL says; FLAGS as before the shape.
+SHEND:  MOV R0,#CEXL
+        MOV R1,#NXL
+        MOV R6,#4
+        CALL COPYF
+        CALL RADMV
+        MOV R0,#SAVFL
+        MOV A,@R0
+        MOV R0,#FLAGS
+        MOV @R0,A
+        RET
+; RADMV: to N with the pen as RADFL says.
+RADMV:  MOV R0,#RADFL
+        MOV A,@R0
+        CALL SETPEN
+        JMP DRAWTOF
+; SETPEN: FLAGS := SAVFL with the pen bit (04h) from A.
+SETPEN: MOV R1,A
+        MOV R0,#SAVFL
+        MOV A,@R0
+        ANL A,#0FBh
+        ORL A,R1
+        MOV R0,#FLAGS
+        MOV @R0,A
+        RET
+
+        ORG 0FCCh       ; placed by pack.py
+; ARC: from C + V round C through SWP degrees, a point every CHD degrees
+; and the last at SWP, each drawn to as FLAGS says.
+ARC:    CLR A
+        MOV R0,#ANGL
+        MOV @R0,A
+        INC R0
+        MOV @R0,A
+AC_NX:  MOV R0,#CHDL
+        SEL MB0
+        CALL LD23
+        MOV R0,#ANGL
+        CALL ADDTO
+        SEL MB1
+        MOV R0,#SWPL
+        MOV R1,#ANGL
+        CALL SUB16F     ; SWP - angle: the sweep's sign, or 0, while not past it
+        MOV A,R3
+        MOV R0,#SWPL+1
+        XRL A,@R0
+        JB7 AC_END
+        MOV A,R2
+        ORL A,R3
+        JZ AC_END
+        CALL AC_PT
+        JMP AC_NX
+AC_END: MOV R0,#SWPL
+        MOV R1,#ANGL
+        MOV R6,#2
+        CALL COPYF
+AC_PT:  MOV R0,#ANGL     ; (a point cut at the window: all 8 stack levels)
+        CALL LD45F
+        CALL ARCPT
+        JMP DRAWTOF
+
+        ORG 0CFDh       ; placed by pack.py
+; ARCPT: N := C + V turned by R5:R4 degrees.
+ARCPT:  MOV R0,#ROTV
+        CALL TRIG
+        CALL SET256
+        MOV R0,#V0XL
+        CALL LD45F
+        MOV R0,#NXL
+        MOV R1,#CEXL
+        MOV R6,#ROTV+2  ; x (cos, sin)
+        CALL VSCALE
+        MOV R0,#V0YL
+        CALL LD45F
+        MOV R0,#NXL
+        MOV R1,#NXL
+        MOV R6,#ROTV    ; + y (-sin, cos)
+        JMP VSCALE
+; SET256: MDDL := 256, for factors in 256ths.
+SET256: MOV R2,#0
+        MOV R3,#1
+        JMP SETMDDF
+
+        ORG 06ACh       ; placed by pack.py
+; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
+CHORD:  CALL LD45
+        CALL ABS45
+        MOV R2,#180
+        MOV R3,#0
+        CALL CLAMP0
+        MOV A,R4
+        JNZ CD_ST
+        MOV R4,#5
+CD_ST:  MOV R0,#CHDL
+        JMP ST45
+
+        ORG 0DCBh       ; placed by pack.py
+; SHC: C := the pen's point; SAVFL := FLAGS.
+SHC:    MOV R0,#LXL
+        MOV R1,#CEXL
+        MOV R6,#4
+        CALL COPYF
+        MOV R0,#FLAGS
+        MOV A,@R0
+        MOV R0,#SAVFL
+        MOV @R0,A
+        RET
+
+        ORG 0D81h       ; placed by pack.py
+; RADIUS: R5:R4 := PINT, a length in user units along X, in plotter units.
+RADIUS: MOV R0,#URPTR
+        MOV @R0,#SCX
+        MOV R0,#PINT
+        SEL MB0
+        CALL LD45
+        CALL USCALE
+        SEL MB1
+        RET
+
+        ORG 0D21h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
+LD45F:  SEL MB0
+        CALL LD45
+        SEL MB1
+        RET
+DRAWTOF: SEL MB0
+        CALL DRAWTO
+        SEL MB1
+        RET
 ST45F:  SEL MB0
         CALL ST45
         SEL MB1

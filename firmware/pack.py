@@ -16,6 +16,7 @@ with --write it packs the movable blocks into the gaps the fixed ones leave
 The assembler then checks the result: it rejects a jump out of its page and
 code written over other code.
 """
+import random
 import re
 import sys
 
@@ -149,11 +150,29 @@ def fixed_map(blocks, lines):
 
 
 def pack(blocks, used):
+    """Best fit, largest one-page blocks first; if that leaves a block
+    without room, the same with the order shuffled a little, a few hundred
+    times (seeded, so that a run gives the same layout every time)."""
+    movable = [b for b in blocks if b.movable]
+    order = sorted(movable, key=lambda b: (not b.one_page, -b.size))
+    rng = random.Random(8050)
+    for attempt in range(500):
+        result = pack_in_order(order, used)
+        if result:
+            return result
+        order = sorted(movable, key=lambda b: (not b.one_page, -b.size - rng.randint(0, 24)))
+    bank_need = {0: 0, 1: 0}
+    for b in movable:
+        bank_need[1 if b.org >= 0x800 else 0] += b.size
+    for bank in (0, 1):
+        room = sum(1 for a in range(bank * 0x800, bank * 0x800 + 0x800) if not used[a])
+        print(f"bank {bank}: {room} bytes of room, {bank_need[bank]} needed", file=sys.stderr)
+    sys.exit("pack.py: the routines do not fit; nothing written")
+
+
+def pack_in_order(order, used):
     free = used[:]
     placed = {}
-    movable = [b for b in blocks if b.movable]
-    # One-page blocks first, largest first: they are the hard ones.
-    order = sorted(movable, key=lambda b: (not b.one_page, -b.size))
     for b in order:
         bank = 0x800 if b.org >= 0x800 else 0
         best = None
@@ -171,10 +190,16 @@ def pack(blocks, used):
                 best = (a, room)
             a = end if end > a else a + 1
         if best is None:
-            sys.exit(f"pack.py: no room for {b.name} ({b.size} bytes) in bank {bank >> 11}")
-        for x in range(best[0], best[0] + b.size):
+            return None
+        at = best[0]
+        if b.one_page and (at >> 8) & 1:
+            # Odd pages fill from their end, even ones from their start, so
+            # that what is left of two neighbours forms one gap across their
+            # boundary, where a block without page-bound jumps still fits.
+            at += best[1] - b.size
+        for x in range(at, at + b.size):
             free[x] = True
-        placed[b] = best[0]
+        placed[b] = at
     return placed, free
 
 
