@@ -420,11 +420,7 @@ TStop RunLoop(const TRunRequest& request)
         if (request.Counted)
             ++InstrCounter;
         ++n;
-        const char* partStop = nullptr;
-        for (const TMachinePart& part : MachineParts)
-            if (part.AfterStep)
-                if (const char* reason = part.AfterStep())
-                    partStop = reason;
+        const char* partStop = MachinePartsAfterStep();
         if (DebugTraceHook)
             DebugTraceHook();
         if (checking && CheckWatches(pending, stop))
@@ -464,23 +460,66 @@ TStop RunLoop(const TRunRequest& request)
     return stop;
 }
 
+// A run that tests nothing and records nothing (Fast Run): the core's step
+// and the parts' feeds alone, so it costs what the core costs while no part
+// has work. No part registers during a run, so the usual one-part case (the
+// print job) is taken into locals once.
+TStop FreeRun(uint64_t count)
+{
+    TStop stop;
+    uint64_t n = 0;
+    if (MachineParts.size() == 1 && MachineParts[0].AfterStep && MachineParts[0].Active) {
+        const bool* active = MachineParts[0].Active;
+        const char* (*feed)() = MachineParts[0].AfterStep;
+        while (n < count) {
+            CpuStep();
+            ++n;
+            if (*active)
+                if (const char* reason = feed()) {
+                    stop.PartReason = reason;
+                    break;
+                }
+        }
+    } else {
+        while (n < count) {
+            CpuStep();
+            ++n;
+            if (const char* reason = MachinePartsAfterStep()) {
+                stop.PartReason = reason;
+                break;
+            }
+        }
+    }
+    if (stop.PartReason)
+        stop.Reason = TStopReason::Part;
+    stop.Executed = n;
+    return stop;
+}
+
 } // namespace
 
 TStop DebugRun(const TRunRequest& request)
 {
     if (!Cpu || !FirmwareLoaded)
         throw EDebugError("no firmware is loaded");
-    HistoryBeginExecute();
+    if (request.Recorded)
+        HistoryBeginExecute();
     if (request.Polled)
         StopFlag = 0;
     const bool watching = request.Stops && (RamWatched || PortWatchBits || PenWatched || HostWatched);
-    const bool recording = HistoryLimit > 0;
+    const bool recording = request.Recorded && HistoryLimit > 0;
     TStop stop;
-    if (watching)
+    if (!request.Recorded && !request.Stops && !request.Counted && !request.Polled && !request.After
+        && request.Mode == TRunMode::Step && !DebugTraceHook)
+        stop = FreeRun(request.Count);
+    else if (watching)
         stop = recording ? RunLoop<true, true>(request) : RunLoop<true, false>(request);
     else
         stop = recording ? RunLoop<false, true>(request) : RunLoop<false, false>(request);
-    HistoryEndExecute();
+    if (request.Recorded)
+        HistoryEndExecute();
+    else
+        HistorySync(false);  // what ran is out of reach: the record starts again here
     return stop;
 }
 

@@ -71,6 +71,7 @@ struct TRunRequest {
     bool Stops = true;           // breakpoints and watchpoints end it (not in Eval n and Fast Run)
     bool Resume = true;          // the first instruction runs even on a breakpoint
     bool Polled = true;          // StopFlag cleared first; it and DebugPollHook polled
+    bool Recorded = true;        // history records it; else the record restarts where it ends (Fast Run)
     bool (*After)() = nullptr;   // after each instruction: true ends it (Break, number 0)
 };
 

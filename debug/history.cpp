@@ -184,9 +184,7 @@ void HistoryGoTo(uint64_t step)
         CpuStep();
         if (counted)
             ++InstrCounter;
-        for (const TMachinePart& part : MachineParts)
-            if (part.AfterStep)
-                part.AfterStep();
+        MachinePartsAfterStep();
     }
     HistoryReplaying = false;
     RecordReplayEnd();

@@ -115,7 +115,7 @@ void CmdType(const std::string& args, std::vector<std::string>& out)
 
 void PrintJobDebugInit()
 {
-    RegisterMachinePart({"print job", PrintJobSave, PrintJobCheck, PrintJobLoad, JobAfterStep});
+    RegisterMachinePart({"print job", PrintJobSave, PrintJobCheck, PrintJobLoad, JobAfterStep, &PrintJob.Attached});
     DebugStopSuffixHook = JobStopSuffix;
     RegisterCommand({"attach", CmdAttach, "attach [FILE]"});
     RegisterCommand({"detach", CmdDetach, "detach"});

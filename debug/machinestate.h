@@ -35,17 +35,31 @@ struct TMachineState {
 // runs after every instruction the debugger executes or replays, so a part
 // that feeds inputs does so at the same instants in a replay; it may end the
 // run by giving a reason for the STOP line ("printed"), else nullptr. A
-// replay ignores the reason.
+// replay ignores the reason. Active, if set, says when AfterStep has work:
+// while *Active is false it is not called, so an idle part costs a load.
 struct TMachinePart {
     const char* Name;
     void (*Save)(std::vector<uint8_t>& out);
     bool (*Check)(const std::vector<uint8_t>& in, std::string& error);
     void (*Load)(const std::vector<uint8_t>& in);
     const char* (*AfterStep)();
+    const bool* Active = nullptr;
 };
 void RegisterMachinePart(const TMachinePart& part);
 void UnregisterMachinePart(const char* name);
 extern std::vector<TMachinePart> MachineParts;
+
+// After an instruction: every part's AfterStep that has work; the reason of
+// the last one that gave one.
+inline const char* MachinePartsAfterStep()
+{
+    const char* stop = nullptr;
+    for (const TMachinePart& part : MachineParts)
+        if (part.AfterStep && (!part.Active || *part.Active))
+            if (const char* reason = part.AfterStep())
+                stop = reason;
+    return stop;
+}
 
 void MachineCapture(TMachineState& state);
 // Puts a state back. The parts are loaded only when the state holds one for

@@ -322,6 +322,27 @@ TEST_F(UiTest, OnlyTwentyOneBreakpointsAreActive)
     EXPECT_EQ(Counter(), "2051");
 }
 
+TEST_F(UiTest, TheListIsTestedWherePcStands)
+{
+    Start(Loop);
+    for (const char* typed : {"0", "FFF", "7F"})
+        AddBreakpointText(typed);
+    // 1000h: where PC stands after the top byte; three digits never list it.
+    const struct {
+        int32_t pc;
+        bool listed;
+    } cases[] = {{0x000, true}, {0x001, false}, {0x07F, true}, {0xFFF, true}, {0x1000, false}, {0x800, false}};
+    for (const auto& c : cases) {
+        Cpu->PC = c.pc;
+        EXPECT_EQ(AtBreakpoint(), c.listed) << std::hex << c.pc;
+    }
+    // Removed from the list: no longer stops there.
+    Form1->ListBox2->setCurrentRow(1);
+    Form1->SpeedButton2->click();
+    Cpu->PC = 0xFFF;
+    EXPECT_FALSE(AtBreakpoint());
+}
+
 TEST_F(UiTest, CommandsInsideAReportedInstructionAreRefused)
 {
     Start(Unknown);

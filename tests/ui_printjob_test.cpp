@@ -201,4 +201,23 @@ TEST_F(TJobTest, RunFeedsTheJobStopsAtABreakpointAndEndsWhenPrinted)
     EXPECT_TRUE(errors.empty());
 }
 
+// Fast Run is not recorded for stepping back, yet the job is fed by every
+// instruction it runs.
+TEST_F(TJobTest, FastRunFeedsTheJobToItsEnd)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "AB"), Form1);
+    int pumps = 0;
+    PumpHook = [&] {
+        if (++pumps == 2)
+            Form1->Button5Click();
+    };
+    Form1->Button9->click();
+    PumpHook = nullptr;
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Done);
+    EXPECT_EQ(Cpu->Ram[0x20], 'A');
+    EXPECT_EQ(Cpu->Ram[0x21], 'B');
+    EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace

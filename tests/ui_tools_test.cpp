@@ -101,6 +101,17 @@ TEST_F(UiTest, MainWindowCommandsRunThroughTheDebugger)
     PumpHook = nullptr;
     EXPECT_EQ(InstrCounter, counted + 20);
     EXPECT_EQ(MachineSteps, steps + 2 * 65536);
+
+    // Fast Run is not recorded: the record starts again where it stopped, so
+    // step back goes no further than that.
+    EXPECT_EQ(HistoryOldest(), MachineSteps);
+    EXPECT_EQ(HistoryNewest(), MachineSteps);
+    Form1->Button2->click();
+    Form1->Button2->click();
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F5);
+    EXPECT_EQ(MachineSteps, steps + 2 * 65536);
 }
 
 TEST_F(UiTest, WatchHitStopsRunWithItsInfoBoxLine)

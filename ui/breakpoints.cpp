@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <algorithm>
 
 #include "i8050.h"
 #include "pmain.h"
@@ -16,6 +17,8 @@ uint32_t Breakpoints[BreakpointSlots] = {
     BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
     BreakpointEmpty};
 
+uint8_t BreakpointAt[RomSize + 1];
+
 namespace {
 
 void RebuildBreakpoints()
@@ -24,18 +27,13 @@ void RebuildBreakpoints()
     for (int i = 0; i < BreakpointSlots; ++i)
         Breakpoints[i] = i < count ? ParseHex(Form1->ListBox2->item(i)->text().toLatin1().toStdString())
                                    : BreakpointEmpty;
+    std::fill(std::begin(BreakpointAt), std::end(BreakpointAt), 0);
+    for (uint32_t address : Breakpoints)
+        if (address <= uint32_t(RomSize))
+            BreakpointAt[address] = 1;
 }
 
 }  // namespace
-
-bool AtBreakpoint()
-{
-    const uint32_t pc = uint32_t(Cpu->PC);
-    for (uint32_t address : Breakpoints)
-        if (address == pc)
-            return true;
-    return false;
-}
 
 int HexDigitValue(char c)
 {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "i8050.h"
+
 constexpr uint32_t BreakpointEmpty = 0x10000;
 constexpr int BreakpointSlots = 21;
 extern uint32_t Breakpoints[BreakpointSlots];
@@ -14,5 +16,14 @@ uint16_t ParseHex(const std::string& text);
 void AddBreakpoint();
 // The selected line off the list (SpeedButton2).
 void RemoveBreakpoint();
-// True when PC stands on a listed address.
-bool AtBreakpoint();
+// Per program address, and 1000h where PC stands after the top byte: listed.
+// Run and Eval n test it after every instruction, so it is a look-up rather
+// than a scan of the slots.
+extern uint8_t BreakpointAt[RomSize + 1];
+// True when PC stands on a listed address. PC never goes past 1000h, so a
+// listed address beyond it never matches.
+inline bool AtBreakpoint()
+{
+    const uint32_t pc = uint32_t(Cpu->PC);
+    return pc <= uint32_t(RomSize) && BreakpointAt[pc] != 0;
+}

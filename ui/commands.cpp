@@ -353,12 +353,20 @@ void TForm1::Button9Click()
         return;
     TCommandFrame frame;
     StopFlag = 0;
-    // Batches of 65536 that count nothing and stop for no breakpoint or
-    // watchpoint; history and a print job still see every instruction. A
+    // Batches of 65536 that count nothing, stop for no breakpoint or
+    // watchpoint and are not recorded for stepping back: the record starts
+    // again where Fast Run ends. A print job still sees every instruction. A
     // close that comes in through a report's refresh ends it at the batch's
     // end: a test after each instruction would cost a third of its speed.
+    TRunRequest batch;
+    batch.Mode = TRunMode::Step;
+    batch.Count = 65536;
+    batch.Counted = false;
+    batch.Stops = false;
+    batch.Polled = false;
+    batch.Recorded = false;
     for (;;) {
-        EngineSteps(65536, false, false, true, nullptr);
+        DebugRun(batch);
         if (ClosePending)
             return;
         PumpEvents();
