@@ -1,12 +1,60 @@
 #include "machinestate.h"
 
 #include "plotter.h"
+#include "record.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
-std::vector<TMachinePart> MachineParts;
-double ClockMHz = 11.0;
+namespace {
+
+// The plot's figures move with the machine, so that they are the figures of
+// that instant after a step back or a load. A state without them (saved
+// before they moved with it) starts them afresh.
+uint64_t TPlotStats::* const StatsFields[] = {
+    &TPlotStats::XSteps,     &TPlotStats::YSteps,     &TPlotStats::DownStraight, &TPlotStats::DownDiagonal,
+    &TPlotStats::UpStraight, &TPlotStats::UpDiagonal, &TPlotStats::PenDowns,     &TPlotStats::HolderTurns,
+    &TPlotStats::StartSteps, &TPlotStats::StartCycles,
+};
+constexpr size_t StatsBytes = std::size(StatsFields) * 8;
+
+void StatsSave(std::vector<uint8_t>& out)
+{
+    out.resize(StatsBytes);
+    for (size_t i = 0; i < std::size(StatsFields); ++i)
+        for (int b = 0; b < 8; ++b)
+            out[i * 8 + b] = uint8_t(PlotStats.*StatsFields[i] >> (8 * b));
+}
+
+bool StatsCheck(const std::vector<uint8_t>& in, std::string& error)
+{
+    if (in.empty() || in.size() == StatsBytes)
+        return true;
+    error = "the plot's figures are " + std::to_string(in.size()) + " bytes, not " + std::to_string(StatsBytes);
+    return false;
+}
+
+void StatsLoad(const std::vector<uint8_t>& in)
+{
+    if (in.size() != StatsBytes) {
+        PlotStatsRestart();
+        return;
+    }
+    for (size_t i = 0; i < std::size(StatsFields); ++i) {
+        uint64_t v = 0;
+        for (int b = 0; b < 8; ++b)
+            v |= uint64_t(in[i * 8 + b]) << (8 * b);
+        PlotStats.*StatsFields[i] = v;
+    }
+    // Figures that began after the machine's time would count backwards.
+    if (PlotStats.StartSteps > MachineSteps || PlotStats.StartCycles > MachineCycles)
+        PlotStatsRestart();
+}
+
+} // namespace
+
+std::vector<TMachinePart> MachineParts = {{"plot statistics", StatsSave, StatsCheck, StatsLoad, nullptr}};
 TStopwatch Stopwatch;
 
 void RegisterMachinePart(const TMachinePart& part)

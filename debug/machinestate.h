@@ -6,6 +6,7 @@
 #pragma once
 
 #include "i8050.h"
+#include "pacing.h"
 
 #include <cstdint>
 #include <string>
@@ -71,9 +72,7 @@ bool MachineEqual(const TMachineState& a, const TMachineState& b);
 // FNV-1a, 64 bits, over the 4096 bytes of program memory: names the firmware.
 uint64_t FirmwareHash();
 
-// Machine time. 15 crystal periods make a machine cycle.
-constexpr int CrystalPerCycle = 15;
-extern double ClockMHz;  // 11 by default
+// Machine time at the crystal (ClockMHz, CrystalPerCycle).
 double CyclesToMicroseconds(uint64_t cycles);
 // The stopwatch: steps and cycles when the mark was set.
 struct TStopwatch {

@@ -4,6 +4,7 @@
 #include "hostfeed.h"
 #include "i8050.h"
 #include "platform.h"
+#include "record.h"
 
 #include <cstdio>
 
@@ -156,6 +157,7 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
     PrintJob.Name = name;
     Keep(PrintJob, std::move(bytes));
     Start(PrintJob);
+    PlotStatsRestart();  // the figures are the print's
 }
 
 void PrintJobAttach(const std::string& path)

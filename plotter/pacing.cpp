@@ -6,27 +6,37 @@
 #include <chrono>
 #include <thread>
 
+double ClockMHz = 11.0;
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
 TClock::time_point Start;
 uint64_t StartCycles = 0;
-double Mhz = 11.0;
+double Mhz = 11.0;  // the crystal pacing started at
 
-double MachineSeconds() { return double(MachineCycles - StartCycles) * 15.0 / (Mhz * 1e6); }
+// The crystal changed: pace at the new one from here on.
+void FollowClock()
+{
+    if (Mhz != ClockMHz)
+        PacerStart();
+}
 
 } // namespace
 
-void PacerStart(double mhz)
+void PacerStart()
 {
-    Mhz = mhz > 0 ? mhz : 11.0;
+    Mhz = ClockMHz;
     Start = TClock::now();
     StartCycles = MachineCycles;
 }
 
+double PacerMachineSeconds() { return double(MachineCycles - StartCycles) * CrystalPerCycle / (Mhz * 1e6); }
+
 void PacerWait()
 {
-    const auto due = Start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(MachineSeconds()));
+    FollowClock();
+    const auto due = Start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(PacerMachineSeconds()));
     // Sleep only for a noticeable lead: the system's sleep is coarse.
     if (due - TClock::now() > std::chrono::milliseconds(2))
         std::this_thread::sleep_until(due);
@@ -35,5 +45,5 @@ void PacerWait()
 double PacerFactor()
 {
     const double wall = std::chrono::duration<double>(TClock::now() - Start).count();
-    return wall > 0 ? MachineSeconds() / wall : 0.0;
+    return wall > 0 ? PacerMachineSeconds() / wall : 0.0;
 }

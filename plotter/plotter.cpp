@@ -141,6 +141,7 @@ void PlotterStart()
 void PlotterReset()
 {
     PlotterStart();
+    PlotStatsRestart();
     PaperMoveTo(PenX, PenY);
     PaperSetColor(PenColors[PenIndex]);
 }

@@ -115,6 +115,7 @@ void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
         HostPrints.back() = {name, std::move(bytes)};
     HostPrint = uint8_t(HostPrints.size());
     HostByteTaken = NoHostByte;
+    PlotStatsRestart();
 }
 
 void HostByteTake(uint32_t index) { HostByteTaken = index; }
@@ -157,7 +158,7 @@ void RecordReset()
     PaperBehind = false;
     AnyDown = false;
     Covered = MachineSteps;
-    PlotStats = TPlotStats();
+    PlotStatsRestart();
 }
 
 void RecordTruncate()
@@ -276,11 +277,18 @@ long StrokeNearest(double x, double y, double maxDistance)
     return best;
 }
 
+void PlotStatsRestart()
+{
+    PlotStats = TPlotStats();
+    PlotStats.StartSteps = MachineSteps;
+    PlotStats.StartCycles = MachineCycles;
+}
+
 TPlotStats PlotStatsNow()
 {
     TPlotStats s = PlotStats;
-    s.Steps = MachineSteps;
-    s.Cycles = MachineCycles;
+    s.Steps = MachineSteps - s.StartSteps;
+    s.Cycles = MachineCycles - s.StartCycles;
     return s;
 }
 

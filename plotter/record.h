@@ -39,14 +39,16 @@ struct TTimelineSample {
     uint8_t BUS, P1, P2, INT;
 };
 
-// Running totals since the machine started; a print's figures are the
-// difference of two of these (PlotStatsSince).
+// The plot's figures: running totals since the print began (or the machine
+// started or was reset); the difference of two is what happened between
+// (PlotStatsSince).
 struct TPlotStats {
     uint64_t XSteps = 0, YSteps = 0;             // motor steps that moved carriage, paper
     uint64_t DownStraight = 0, DownDiagonal = 0;  // pen-down moves along one axis, both
     uint64_t UpStraight = 0, UpDiagonal = 0;
     uint64_t PenDowns = 0, HolderTurns = 0;
     uint64_t Steps = 0, Cycles = 0;              // machine time, filled by PlotStatsNow
+    uint64_t StartSteps = 0, StartCycles = 0;    // the machine's time when the figures began
 };
 
 // A print file that strokes can point into.
@@ -161,7 +163,10 @@ size_t SheetFirstStroke();
 // pixels; -1 when none.
 long StrokeNearest(double x, double y, double maxDistance);
 
-// The figures now: PlotStats with the machine time filled in.
+// The figures begin again from now: a print begins, the machine starts or
+// is reset.
+void PlotStatsRestart();
+// The figures now: PlotStats with the machine time since they began.
 TPlotStats PlotStatsNow();
 TPlotStats PlotStatsSince(const TPlotStats& start);
 double PenDownLength(const TPlotStats& stats);

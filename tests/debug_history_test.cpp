@@ -3,7 +3,9 @@
 // straight run does; every refused file leaves the machine as it was.
 #include "debug_fixture.h"
 
+#include "export.h"
 #include "hostfeed.h"
+#include "printjob.h"
 #include "record.h"
 #include "savestate.h"
 
@@ -196,21 +198,25 @@ std::string RecordDiffers(const std::string& now, const std::string& then)
 // Back and forward again leave the record as the run made it: a replay does
 // not record again what the record holds, and it fills in what a cut (the
 // window's flush after going back) took away.
+const std::vector<uint8_t> DashedLine = {
+    0x23, 0xFD,  // 000 MOV A,#FDh
+    0x39,        // 002 OUTL P1,A     pen down
+    0x23, 0x56,  // 003 MOV A,#56h
+    0x02,        // 005 OUTL BUS,A
+    0x23, 0x5A,  // 006 MOV A,#5Ah
+    0x02,        // 008 OUTL BUS,A    X a step
+    0x23, 0x59,  // 009 MOV A,#59h
+    0x02,        // 00B OUTL BUS,A    X a step
+    0x23, 0xFE,  // 00C MOV A,#FEh
+    0x39,        // 00E OUTL P1,A     pen up
+    0x23, 0x55,  // 00F MOV A,#55h
+    0x02,        // 011 OUTL BUS,A    X a step, pen up
+    0x04, 0x00,  // 012 JMP 000
+};
+
 TEST_F(History, ReplayLeavesTheRecordAsTheRunMadeIt)
 {
-    Load({0x23, 0xFD,  // 000 MOV A,#FDh
-          0x39,        // 002 OUTL P1,A     pen down
-          0x23, 0x56,  // 003 MOV A,#56h
-          0x02,        // 005 OUTL BUS,A
-          0x23, 0x5A,  // 006 MOV A,#5Ah
-          0x02,        // 008 OUTL BUS,A    X a step
-          0x23, 0x59,  // 009 MOV A,#59h
-          0x02,        // 00B OUTL BUS,A    X a step
-          0x23, 0xFE,  // 00C MOV A,#FEh
-          0x39,        // 00E OUTL P1,A     pen up
-          0x23, 0x55,  // 00F MOV A,#55h
-          0x02,        // 011 OUTL BUS,A    X a step, pen up
-          0x04, 0x00}); // 012 JMP 000
+    Load(DashedLine);
     RecordOn = TimelineOn = true;
     Do("step 20000");
     const std::string straight = RecordText();
@@ -230,6 +236,34 @@ TEST_F(History, ReplayLeavesTheRecordAsTheRunMadeIt)
     }
     RecordOn = TimelineOn = false;
     RecordReset();
+}
+
+std::string StatsText(const TPlotStats& s)
+{
+    return StatsLine(s, 11.0) + " start=" + std::to_string(s.StartSteps);
+}
+
+// The plot's figures are those of the machine's instant: after a step back,
+// a step forward and a load; a print job attached starts them again.
+TEST_F(History, PlotFiguresAreThoseOfTheInstant)
+{
+    Load(DashedLine);
+    Do("step 11000");
+    const std::string early = StatsText(PlotStatsNow());
+    const auto file = TempPath("figures.p8s");
+    Do("save " + file.string());
+    Do("step 9000");
+    const std::string late = StatsText(PlotStatsNow());
+    ASSERT_NE(early, late);
+    Do("back 9000");
+    EXPECT_EQ(StatsText(PlotStatsNow()), early);
+    Do("forward 9000");
+    EXPECT_EQ(StatsText(PlotStatsNow()), late);
+    Do("load " + file.string());
+    EXPECT_EQ(StatsText(PlotStatsNow()), early);
+    PrintJobAttachBytes("job.plt", {'I', 'N', ';'});
+    EXPECT_EQ(StatsText(PlotStatsNow()), StatsText(TPlotStats{.StartSteps = 11000}));
+    PrintJobDetach();
 }
 
 class SavedState : public DebugTest {

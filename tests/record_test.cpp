@@ -4,6 +4,8 @@
 #include "cpu_fixture.h"
 #include "export.h"
 #include "hostfeed.h"
+#include "pacing.h"
+#include "plotter.h"
 #include "record.h"
 
 #include <algorithm>
@@ -107,6 +109,61 @@ TEST_F(Record, StatsOfASquareAreExact)
     EXPECT_EQ(PenX, 101);
     EXPECT_EQ(PenY, 100);
     EXPECT_EQ(StatsLine(s, 11.0).substr(0, 72), "STATS pen_down=12.00 pen_up=1.00 pen_downs=1 turns=0 x_steps=7 y_steps=6");
+}
+
+// The figures are the print's: they begin again when a print begins and at
+// a reset, machine time included.
+TEST_F(Record, StatsBeginAgainWithAPrintAndAtReset)
+{
+    std::vector<uint8_t> code = {0x99, 0xFD};  // ANL P1,#FDh   pen down
+    for (uint8_t v : {0x55, 0x56, 0x5A, 0x59})  // MOV A,#v; OUTL BUS,A: X right three
+        code.insert(code.end(), {0x23, v, 0x02});
+    code.insert(code.end(), {0x23, 0xFE, 0x39});  // MOV A,#FEh; OUTL P1,A   pen up
+    code.insert(code.end(), {0x23, 0x55, 0x02});  // MOV A,#55h; OUTL BUS,A  X right, pen up
+    const struct {
+        const char* what;
+        void (*restart)();
+    } cases[] = {
+        {"a print begins", [] { HostPrintBegin("square.plt", {}); }},
+        {"a reset", PlotterReset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(code);
+        PenAt100();
+        Step(1 + 4 * 2);
+        ASSERT_EQ(PlotStatsNow().DownStraight, 3u);
+        c.restart();
+        const TPlotStats zero = PlotStatsNow();
+        EXPECT_EQ(zero.XSteps + zero.DownStraight + zero.PenDowns + zero.Steps + zero.Cycles, 0u);
+        Step(4);
+        const TPlotStats s = PlotStatsNow();
+        EXPECT_EQ(s.XSteps, 1u);
+        EXPECT_EQ(s.UpStraight, 1u);
+        EXPECT_EQ(s.DownStraight, 0u);
+        EXPECT_EQ(s.Steps, 4u);
+        EXPECT_EQ(s.Cycles, 8u);  // MOV A,#n and OUTL take two cycles each
+        HostPrintEnd();
+    }
+}
+
+// Real speed and the plot's time follow the crystal the clock command sets;
+// a new frequency counts from the pacer's next wait.
+TEST_F(Record, PacingFollowsTheCrystal)
+{
+    Load(TImage().bytes);
+    const double saved = ClockMHz;
+    ClockMHz = 1.5;
+    PacerStart();
+    MachineCycles += 100000;  // 1.5 M crystal periods: one second at 1.5 MHz
+    EXPECT_DOUBLE_EQ(PacerMachineSeconds(), 1.0);
+    EXPECT_DOUBLE_EQ(CyclesToSeconds(100000), 1.0);
+    ClockMHz = 3.0;
+    PacerWait();
+    EXPECT_DOUBLE_EQ(PacerMachineSeconds(), 0.0);
+    MachineCycles += 200000;
+    EXPECT_DOUBLE_EQ(PacerMachineSeconds(), 1.0);
+    ClockMHz = saved;
 }
 
 TEST_F(Record, HolderTurnIsAnEventWithOldAndNewPen)
@@ -297,6 +354,27 @@ TEST_F(RunnerFiles, StatsOfASquareAreExact)
     const std::string down = "pen_down=" + std::to_string(4 * (right - left)) + ".00 ";
     for (const std::string& field : {down, std::string("pen_downs=1 "), std::string("turns=0 ")})
         EXPECT_NE(stats.find(field), std::string::npos) << field << " in " << stats;
+}
+
+// The STATS line's time is at the crystal the clock command sets, 11 MHz
+// without one.
+TEST_F(RunnerFiles, StatsTimeFollowsTheClock)
+{
+    const struct {
+        std::vector<std::string> commands;
+        double mhz;
+    } cases[] = {{{}, 11.0}, {{"-e", "clock 5.5"}, 5.5}, {{"-e", "clock 0.75"}, 0.75}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--firmware", P8050_FIRMWARE, "--steps", "5000", "--stats"};
+        args.insert(args.end(), c.commands.begin(), c.commands.end());
+        const auto lines = Run(args);
+        ASSERT_FALSE(lines.empty());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(lines.back(), m, std::regex(" cycles=(\\d+) seconds=([0-9.]+)$"))) << lines.back();
+        const double cycles = std::stod(m[1]);
+        ASSERT_GT(cycles, 5000);
+        EXPECT_NEAR(std::stod(m[2]), cycles * 15 / (c.mhz * 1e6), 1e-6) << c.mhz << " MHz";
+    }
 }
 
 TEST_F(RunnerFiles, StrokesPointIntoThePrintFile)

@@ -252,7 +252,7 @@ void TForm1::Button4Click()
     uint32_t runCount = 0;
     bool resume = true;  // the first instruction runs even on an engine breakpoint
     if (RealSpeed)
-        PacerStart(RealSpeedMHz);  // paced at the crystal from the command's first instruction
+        PacerStart();  // paced at the crystal from the command's first instruction
     for (;;) {
         if (RealSpeed && runCount != 0 && (runCount & 0x7FF) == 0)
             PacerWait();
@@ -314,7 +314,7 @@ void TForm1::Button6Click()
     uint32_t runCount = 0;
     uint64_t left = uint64_t(count);
     if (RealSpeed)
-        PacerStart(RealSpeedMHz);
+        PacerStart();
     while (left > 0) {
         if (RealSpeed && runCount != 0 && (runCount & 0x7FF) == 0)
             PacerWait();

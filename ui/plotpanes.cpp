@@ -54,8 +54,8 @@ void RefreshEvents()
                           .arg(s.XSteps)
                           .arg(s.YSteps)
                           .arg(s.Steps)
-                          .arg(double(s.Cycles) * 15.0 / (RealSpeedMHz * 1e6), 0, 'f', 3)
-                          .arg(RealSpeedMHz);
+                          .arg(CyclesToSeconds(s.Cycles), 0, 'f', 3)
+                          .arg(ClockMHz);
     if (RealSpeed)
         figures += QStringLiteral("; speed %1 × real").arg(PacerFactor(), 0, 'f', 2);
     if (StrokesFull)
@@ -266,7 +266,7 @@ QWidget* MakeTimelinePane()
                                                           QStringLiteral("Value change dumps (*.vcd)"));
         if (!path.isEmpty())
             RunCommand([path] {
-                WriteTextFile(path.toStdString(), TimelineVcd(RealSpeedMHz));
+                WriteTextFile(path.toStdString(), TimelineVcd(ClockMHz));
                 InfoLine("Timeline: saved " + path.toStdString());
             });
     });

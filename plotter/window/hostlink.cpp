@@ -113,7 +113,7 @@ void HostOpenPrint(QWidget* dialogParent)
     const uint64_t stepsBefore = MachineSteps;
     TFeedControl control;
     if (RealSpeed)
-        PacerStart(RealSpeedMHz);
+        PacerStart();
     control.Pump = [&stopsSeen, &bytesSent] {
         ++bytesSent;
         // Real speed holds the print back once a byte: often enough to pace it.

@@ -23,6 +23,7 @@
 #include "export.h"
 #include "hostlink.h"
 #include "i8050.h"
+#include "pacing.h"
 #include "platform.h"
 #include "plotter.h"
 #include "record.h"
@@ -32,7 +33,6 @@ std::function<void(uint16_t)> PaperShowAddressHook;
 std::function<void(uint64_t)> PaperGoToStepHook;
 std::function<std::string(uint16_t)> PaperLabelHook;
 bool RealSpeed = false;
-double RealSpeedMHz = 11.0;
 
 namespace {
 
@@ -274,7 +274,7 @@ void TForm2::FillContextMenu(QMenu* menu, const QPoint& at)
                  [scale](const std::string& p) { PaperSaveSvg(p, scale); });
     });
     menu->addSeparator();
-    QAction* real = menu->addAction(QStringLiteral("Real speed (%1 MHz)").arg(RealSpeedMHz));
+    QAction* real = menu->addAction(QStringLiteral("Real speed (%1 MHz)").arg(ClockMHz));
     real->setCheckable(true);
     real->setChecked(RealSpeed);
     QObject::connect(real, &QAction::toggled, this, [](bool on) { RealSpeed = on; });

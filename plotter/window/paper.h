@@ -67,9 +67,8 @@ void FlushPaper();
 extern std::function<void(uint16_t)> PaperShowAddressHook;
 extern std::function<void(uint64_t)> PaperGoToStepHook;
 extern std::function<std::string(uint16_t)> PaperLabelHook;
-// Real speed: Run and prints paced to the crystal (plotter/pacing.h).
+// Real speed: Run and prints paced to the crystal (ClockMHz, plotter/pacing.h).
 extern bool RealSpeed;
-extern double RealSpeedMHz;
 // The provenance sentence of stroke i, with its label when there is one.
 std::string PaperStrokeText(long i);
 // Saving the sheet: PNG of the whole sheet or of the drawn area, SVG at a

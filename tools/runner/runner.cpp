@@ -358,7 +358,7 @@ int Run(const TOptions& options)
     if (TimelineWanted)
         TimelineAfterStep();
     if (Paced)
-        PacerStart(11.0);
+        PacerStart();
 
     // A failed feed or PNG still leaves a defined state: report it all, then fail.
     int status = 0;
@@ -394,7 +394,7 @@ int Run(const TOptions& options)
         for (const std::string& line : ListingLines(cpu.Rom, cpu.PC, options.Listing))
             PrintLine("", line.data(), line.size());
     if (options.Stats) {
-        const std::string stats = StatsLine(PlotStatsNow(), 11.0);
+        const std::string stats = StatsLine(PlotStatsNow(), ClockMHz);
         PrintLine("", stats.data(), stats.size());
     }
     if (options.Png) {
@@ -407,7 +407,7 @@ int Run(const TOptions& options)
     const std::pair<const std::optional<std::string>*, std::string (*)()> records[] = {
         {&options.Strokes, StrokesCsv},
         {&options.Events, PenEventsCsv},
-        {&options.Vcd, []() { return TimelineVcd(11.0); }},
+        {&options.Vcd, []() { return TimelineVcd(ClockMHz); }},
     };
     for (const auto& [path, text] : records) {
         if (!*path)
