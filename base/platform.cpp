@@ -3,11 +3,14 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -247,3 +250,18 @@ void WriteWholeFile(const std::string& path, const std::string& data, const std:
     if (int error = WriteWholeFileError(path, data))
         throw EPlatformError("Cannot write " + what + " " + path + ": " + InOutErrorText(error));
 }
+
+void* LargeBlockAllocate(size_t bytes)
+{
+    const size_t size = (bytes + LargeBlockAlign - 1) / LargeBlockAlign * LargeBlockAlign;
+    void* block = std::aligned_alloc(LargeBlockAlign, size);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the block fills page by page.
+    madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void LargeBlockFree(void* block) { std::free(block); }

@@ -56,3 +56,11 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what = "the file");
 // The same without raising: 0, or the errno value of the failure.
 int WriteWholeFileError(const std::string& path, const std::string& data);
+
+// Memory for a record that grows block by block: bytes aligned to
+// LargeBlockAlign, which the system is asked to back with huge pages where it
+// can, so that filling a block costs one page fault instead of one per 4 KB
+// (dear in some virtual machines). Not cleared. Raises std::bad_alloc.
+constexpr size_t LargeBlockAlign = size_t(2) << 20;
+void* LargeBlockAllocate(size_t bytes);
+void LargeBlockFree(void* block);

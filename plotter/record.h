@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include "platform.h"
 
 constexpr uint32_t NoHostByte = 0xFFFFFFFF;
 
@@ -57,13 +60,20 @@ struct THostPrint {
     std::vector<uint8_t> Bytes;
 };
 
+struct TLargeBlockFree {
+    void operator()(void* block) const { LargeBlockFree(block); }
+};
+
 // A record that only grows at its end (and is cut back from it): blocks of
-// 65536 entries, so that it never copies itself as it grows and holds no
-// spare room beyond the pages of its last block that are not yet written.
+// 65536 entries (2 MB of strokes, a huge page where the system gives one), so
+// that it never copies itself as it grows and holds no spare room beyond its
+// last block.
 template <typename T> struct TChunked {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "entries live in raw blocks");
     static constexpr size_t BlockBits = 16;
     static constexpr size_t BlockSize = size_t(1) << BlockBits;
-    std::vector<std::unique_ptr<T[]>> Blocks;
+    std::vector<std::unique_ptr<T[], TLargeBlockFree>> Blocks;
     size_t Count = 0;
     T* Tail = nullptr;  // the last entry: the recorder reads it at every append
 
@@ -77,7 +87,7 @@ template <typename T> struct TChunked {
     {
         if ((Count & (BlockSize - 1)) == 0) {
             if ((Count >> BlockBits) == Blocks.size())
-                Blocks.emplace_back(new T[BlockSize]);  // left unwritten: pages come as used
+                Blocks.emplace_back(static_cast<T*>(LargeBlockAllocate(BlockSize * sizeof(T))));
             Tail = &Blocks[Count >> BlockBits][0];
         } else {
             ++Tail;
