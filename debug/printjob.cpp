@@ -7,6 +7,7 @@
 #include "record.h"
 
 #include <cstdio>
+#include <filesystem>
 
 TPrintJob PrintJob;
 
@@ -50,6 +51,21 @@ void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
         job.Bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
         Contents.push_back({job.Hash, job.Bytes});
     }
+}
+
+// The name strokes give the job's file: without its folders, as Open+Print's.
+std::string RecordName(const TPrintJob& job) { return std::filesystem::path(job.Name).filename().string(); }
+
+// The stroke record's print: the job's while it is under way.
+void NoteJobInRecord()
+{
+    const TPrintJob& job = PrintJob;
+    if (!job.Attached || job.Phase == TJobPhase::Done || !job.Bytes) {
+        HostPrintEnd();
+        return;
+    }
+    HostPrintResume(RecordName(job), RecordOn ? *job.Bytes : std::vector<uint8_t>(),
+                    job.LastTaken ? uint32_t(job.LastTaken - 1) : NoHostByte);
 }
 
 void Start(TPrintJob& job)
@@ -157,7 +173,8 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
     PrintJob.Name = name;
     Keep(PrintJob, std::move(bytes));
     Start(PrintJob);
-    PlotStatsRestart();  // the figures are the print's
+    // Strokes name the file and the byte; the figures are the print's.
+    HostPrintBegin(RecordName(PrintJob), RecordOn ? *PrintJob.Bytes : std::vector<uint8_t>());
 }
 
 void PrintJobAttach(const std::string& path)
@@ -170,6 +187,8 @@ void PrintJobDetach()
 {
     if (PrintJob.Attached && PrintJob.Phase == TJobPhase::Acknowledge && Cpu)
         Cpu->INT = 0;
+    if (PrintJob.Attached)
+        HostPrintEnd();
     PrintJob = TPrintJob();
 }
 
@@ -195,6 +214,7 @@ TJobStop PrintJobStep()
         job.LastValue = (*job.Bytes)[job.Next];
         job.LastTaken = ++job.Next;
         job.SinceTaken = 0;
+        HostByteTake(uint32_t(job.LastTaken - 1));
         if (job.Next == job.Bytes->size()) {
             job.Phase = TJobPhase::Tail;
             job.TailLeft = FeedTailSteps;
@@ -210,6 +230,7 @@ TJobStop PrintJobStep()
         if (job.Paused || --job.TailLeft != 0)
             return TJobStop::None;
         job.Phase = TJobPhase::Done;
+        HostPrintEnd();
         return TJobStop::Printed;
     case TJobPhase::Done:
         break;
@@ -303,6 +324,7 @@ void PrintJobType(const std::vector<uint8_t>& typed)
     Keep(PrintJob, std::move(bytes));
     if (PrintJob.Phase == TJobPhase::Tail)
         PrintJob.Phase = TJobPhase::Ready;
+    NoteJobInRecord();  // later strokes point into the longer text
 }
 
 uint64_t PrintJobIndex()
@@ -378,6 +400,7 @@ void PrintJobLoad(const std::vector<uint8_t>& in)
     if (!Decode(in, saved, error))
         return;  // Check refused it before
     PrintJob = saved.Attached ? saved.Job : TPrintJob();
+    NoteJobInRecord();
 }
 
 void PrintJobForgetContents()

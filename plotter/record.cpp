@@ -118,6 +118,22 @@ void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
     PlotStatsRestart();
 }
 
+void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t taken)
+{
+    size_t i = HostPrints.size();
+    while (i > 0 && !(HostPrints[i - 1].Name == name && HostPrints[i - 1].Bytes == bytes))
+        --i;
+    if (i == 0) {
+        if (HostPrints.size() < 255)
+            HostPrints.push_back({name, bytes});
+        else
+            HostPrints.back() = {name, bytes};
+        i = HostPrints.size();
+    }
+    HostPrint = uint8_t(i);
+    HostByteTaken = taken;
+}
+
 void HostByteTake(uint32_t index) { HostByteTaken = index; }
 
 void HostPrintEnd()

@@ -136,6 +136,11 @@ void RecordPenEvent(TPenEventKind kind, uint8_t oldPen);
 void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes);
 void HostByteTake(uint32_t index);
 void HostPrintEnd();
+// A print that comes back with the machine's state (a print job after a step
+// back or a load, or one whose bytes grew): the record's print of that name
+// and content, begun when it holds none, with taken its byte last taken.
+// The figures do not begin again.
+void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t taken);
 
 // After every instruction while the timeline is wanted: notes a port change.
 // The runner calls it after each step; with TimelineOn the mechanism calls it

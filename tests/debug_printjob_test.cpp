@@ -5,9 +5,11 @@
 // job, and the commands' refusals.
 #include "debug_fixture.h"
 
+#include "export.h"
 #include "hostfeed.h"
 #include "jobcommands.h"
 #include "printjob.h"
+#include "record.h"
 #include "savestate.h"
 #include "traceline.h"
 
@@ -143,6 +145,33 @@ TEST_F(DebugJob, BackAndForwardAcrossBytesLandOnIdenticalStates)
     EXPECT_TRUE(MachineEqual(Now(), there));
     EXPECT_EQ(PrintJob.Next, job.Next);
     EXPECT_EQ(PrintJob.Phase, job.Phase);
+}
+
+// Strokes drawn under a print job name its file and the byte last taken, as
+// Open+Print's do, and still do when history replays them.
+TEST_F(DebugJob, StrokesNameTheJobsByteAlsoAfterAReplay)
+{
+    auto provenance = [] {
+        std::string text;
+        for (size_t i = 0; i < Strokes.size(); ++i)
+            text += std::to_string(Strokes[i].Step) + ":" + std::to_string(Strokes[i].HostByte) + " ";
+        return text;
+    };
+    RecordOn = true;
+    Do("attach " + Labels);
+    EXPECT_EQ(One("run").substr(0, 13), "STOP printed ");
+    ASSERT_GT(Strokes.size(), 100u);
+    const TStroke last = Strokes[Strokes.size() - 1];
+    EXPECT_NE(last.HostByte, NoHostByte);
+    EXPECT_NE(StrokeDescribe(last, "").find(" of labels.plt: `"), std::string::npos) << StrokeDescribe(last, "");
+    const std::string straight = provenance();
+    Do("back 300000");
+    PaperFollowTime();  // the window's flush cuts the record here
+    ASSERT_LT(Strokes.size() * 2, straight.size());
+    Do("forward 300000");
+    EXPECT_EQ(provenance(), straight);
+    RecordOn = false;
+    RecordReset();
 }
 
 TEST_F(DebugJob, SavedStateCarriesTheJobsPlace)
