@@ -101,20 +101,23 @@ void BM_RunToolsOpen(benchmark::State& state)
 BENCHMARK(BM_RunToolsOpen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arg 0: the panes as the window first arranges them (one tab of each group
-// in front); 1: every pane floating on its own, so every one is refreshed.
+// in front); 1: every pane floating on its own, so every one is refreshed;
+// 2: floating, and PC lands far away each time, so the Code pane scrolls at
+// every refresh (after 1's short moves it scrolls only when PC leaves it).
 void BM_RefreshAllPanes(benchmark::State& state)
 {
     ToolWindowShow();
     const QList<QDockWidget*> docks = ToolWindow->findChildren<QDockWidget*>();
     for (QDockWidget* dock : docks)
-        dock->setFloating(state.range(0) == 1);
+        dock->setFloating(state.range(0) != 0);
     QCoreApplication::processEvents();
+    const int move = state.range(0) == 2 ? 0x801 : 7;
     uint8_t v = 0;
     for (auto _ : state) {
         ++v;
         for (int a = 0; a < RamSize; ++a)
             Cpu->Ram[a] = uint8_t(v + a);
-        Cpu->PC = (Cpu->PC + 7) & 0xFFF;
+        Cpu->PC = (Cpu->PC + move) & 0xFFF;
         Cpu->A = v;
         ++InstrCounter;
         RefreshAll();
@@ -123,7 +126,7 @@ void BM_RefreshAllPanes(benchmark::State& state)
         dock->setFloating(false);
     ToolWindow->hide();
 }
-BENCHMARK(BM_RefreshAllPanes)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAllPanes)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_FastRun(benchmark::State& state)
 {

@@ -11,10 +11,13 @@
 #include "engine.h"
 #include "firmware.h"
 #include "history.h"
+#include "machinestate.h"
 #include "panes.h"
 #include "toolwindow.h"
 
 #include <QComboBox>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTableView>
@@ -152,6 +155,39 @@ TEST_F(UiTest, CodePaneGoesToALabelAndTogglesBreakpointsInTheEngine)
     EXPECT_TRUE(DebugPoints.empty());
 }
 
+// The listing keeps still while PC moves within it, and brings PC back,
+// centred, when it leaves.
+TEST_F(UiTest, CodePaneMovesOnlyWhenPcLeavesIt)
+{
+    Start(Calls);
+    ToolWindowShow();
+    auto* code = ToolWindow->findChild<QTableView*>(QStringLiteral("CodeView"));
+    ASSERT_NE(code, nullptr);
+    auto rowOf = [&](const char* address) {
+        for (int r = 0; r < code->model()->rowCount(); ++r)
+            if (code->model()->index(r, 1).data().toString().startsWith(QLatin1String(address)))
+                return r;
+        return -1;
+    };
+    auto centred = [&](const char* address) {
+        const int y = code->rowViewportPosition(rowOf(address));
+        return std::abs(y - code->viewport()->height() / 2) <= 2 * code->rowHeight(0);
+    };
+    QCoreApplication::processEvents();  // laid out, as a window is before anyone steps
+    Cpu->PC = 0x400;                    // among the NOPs
+    RefreshAll();
+    EXPECT_TRUE(centred("0400"));
+    const int at = code->verticalScrollBar()->value();
+    Form1->Button2->click();
+    Form1->Button2->click();
+    EXPECT_EQ(Cpu->PC, 0x402);
+    EXPECT_EQ(code->verticalScrollBar()->value(), at);
+
+    Cpu->PC = 0x800;
+    RefreshAll();
+    EXPECT_TRUE(centred("0800"));
+}
+
 TEST_F(UiTest, RegistersAndMemoryAreEditedInPlace)
 {
     Start(Calls);
@@ -179,6 +215,35 @@ TEST_F(UiTest, RegistersAndMemoryAreEditedInPlace)
     EXPECT_EQ(ram->model()->index(3, 0).data(Qt::ToolTipRole).toString().contains("= 0190h = 400"), true);
     EXPECT_FALSE(ram->model()->setData(ram->model()->index(3, 2), QStringLiteral("300"), Qt::EditRole));
     EXPECT_EQ(Cpu->Ram[0x32], 0xFF);
+}
+
+// A cell that changed at the last stop is marked until the next; the view
+// hears only of the rows where a mark came or went.
+TEST_F(UiTest, MemoryPaneMarksChangesAndRepaintsOnlyTheirRows)
+{
+    Start(Calls);
+    ToolWindowShow();
+    auto* ram = ToolWindow->findChild<QTableView*>(QStringLiteral("RamView"));
+    ASSERT_NE(ram, nullptr);
+    QAbstractItemModel* model = ram->model();
+    for (int i = 0; i < 3; ++i)
+        Form1->Button2->click();  // INC A, CALL 010, MOV R0,#30h
+    QSignalSpy spy(model, &QAbstractItemModel::dataChanged);
+    Form1->Button2->click();  // MOV @R0,A: RAM[30h] = 1; R0's mark goes
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(spy[0][1].toModelIndex().row(), 0);
+    EXPECT_EQ(spy[1][0].toModelIndex().row(), 3);
+    EXPECT_EQ(spy[1][1].toModelIndex().row(), 3);
+    EXPECT_TRUE(model->index(3, 0).data(Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(model->index(0, 0).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(model->index(3, 0).data().toString(), "01");
+
+    spy.clear();
+    Form1->Button2->click();  // RET: nothing written, the mark goes
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].toModelIndex().row(), 3);
+    EXPECT_FALSE(model->index(3, 0).data(Qt::BackgroundRole).isValid());
 }
 
 TEST_F(UiTest, BadConditionIsRefusedInPlace)
@@ -265,6 +330,31 @@ TEST_F(UiTest, SettingsComeBackForTheSameImageOnly)
     EXPECT_TRUE(errors.empty()) << errors[0];
     EXPECT_EQ(FirmwarePath, (dir_ / "again.bin").string());
     EXPECT_EQ(DebugPoints.size(), 2u);
+}
+
+// Work saved by builds that named the group by the hash's first 14 digits
+// is found, and kept from then on under the full hash.
+TEST_F(UiTest, SettingsUnderTheShortGroupNameAreFound)
+{
+    Start(Calls);
+    const QString full =
+        QStringLiteral("firmware-") + QString::number(FirmwareHash(), 16).toUpper().rightJustified(16, QLatin1Char('0'));
+    Form1->close();
+    delete Form2;
+    delete Form1;
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("plotter8050"),
+                        QStringLiteral("plotter8050"));
+        store.remove(full);
+        store.setValue(full.left(full.size() - 2) + QStringLiteral("/points"), QStringList{"break 0012h"});
+    }
+    Start(Calls);
+    ASSERT_EQ(DebugPoints.size(), 1u);
+    EXPECT_EQ(DebugPoints[0].Address, 0x012);
+    Form1->close();
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("plotter8050"),
+                    QStringLiteral("plotter8050"));
+    EXPECT_EQ(store.childGroups(), QStringList{full});
 }
 
 TEST_F(UiTest, PaneAddedFromOutsideFollowsTheMachineWhileShown)

@@ -43,7 +43,9 @@ std::string Hex3(unsigned v)
 // A00h is not taken for a label.
 std::string Number(unsigned v)
 {
-    return "0" + Hex3(v) + "h";
+    char t[8];
+    std::snprintf(t, sizeof t, "0%03Xh", v & 0xFFF);
+    return t;
 }
 
 // The commands that run the CPU: refused, as Step is, when nothing may run.

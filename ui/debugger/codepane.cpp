@@ -194,7 +194,13 @@ public:
         const int pcRow = Model.RowOf[Cpu->PC & 0xFFF];
         if (pcRow != Model.PcRow) {
             Model.PcRow = pcRow;
-            scrollTo(Model.index(pcRow, 1), PositionAtCenter);
+            // The listing moves only when PC leaves it (or nears its foot):
+            // a step then reads in place, and the scroll bar, which costs
+            // more to paint than the rows, stays as it was.
+            const int y = rowViewportPosition(pcRow);
+            const int h = rowHeight(pcRow);
+            if (y < 0 || y + 3 * h > viewport()->height())
+                scrollTo(Model.index(pcRow, 1), PositionAtCenter);
         }
         viewport()->update();
     }

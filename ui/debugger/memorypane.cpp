@@ -22,6 +22,18 @@ namespace {
 
 enum class TShowAs { Hex, Decimal, Char };
 
+// "00" to "FF", made once: the pane shows thousands of them at each paint.
+const QString& HexByte(uint8_t b)
+{
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> t;
+        for (int v = 0; v < 256; ++v)
+            t.push_back(QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+        return t;
+    }();
+    return texts[b];
+}
+
 // Bytes as a table of 16 columns; data memory editable, program memory not.
 class TMemoryModel : public QAbstractTableModel {
 public:
@@ -69,7 +81,7 @@ public:
                 return QString::number(b);
             if (showAs_ == TShowAs::Char)
                 return b >= 0x20 && b < 0x7F ? QString(QChar(b)) : QStringLiteral("·");
-            return QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            return HexByte(b);
         case Qt::BackgroundRole:
             if (found_[size_t(a)])
                 return QColor(170, 230, 170);
@@ -128,19 +140,27 @@ public:
     }
 
     // What differs from the last refresh is marked as changed; the view
-    // hears of it only when something did (or was, the time before).
+    // hears of the rows where something did (or was, the time before), a
+    // run of such rows at a time, so that only they are painted again.
     void Refresh()
     {
-        bool any = false;
-        for (int a = 0; a < Size(); ++a) {
-            const int b = Byte(a);
-            const bool changed = shown_[size_t(a)] >= 0 && shown_[size_t(a)] != b;
-            any = any || changed || changed_[size_t(a)] || shown_[size_t(a)] != b;
-            changed_[size_t(a)] = changed;
-            shown_[size_t(a)] = b;
+        int first = -1;
+        for (int row = 0; row <= rowCount(); ++row) {
+            bool any = false;
+            for (int a = row * 16; row < rowCount() && a < row * 16 + 16; ++a) {
+                const int b = Byte(a);
+                const bool changed = shown_[size_t(a)] >= 0 && shown_[size_t(a)] != b;
+                any = any || changed || changed_[size_t(a)] || shown_[size_t(a)] != b;
+                changed_[size_t(a)] = changed;
+                shown_[size_t(a)] = b;
+            }
+            if (any && first < 0)
+                first = row;
+            if (!any && first >= 0) {
+                emit dataChanged(index(first, 0), index(row - 1, 15));
+                first = -1;
+            }
         }
-        if (any)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, 15));
     }
 
     // Marks every occurrence of bytes; gives the first address or -1.

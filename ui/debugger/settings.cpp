@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStringList>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "command.h"
@@ -26,15 +28,44 @@ std::string Hex(unsigned value, int digits)
 
 QString Group()
 {
-    char text[24];
+    char text[32];
     std::snprintf(text, sizeof text, "firmware-%016llX", static_cast<unsigned long long>(FirmwareHash()));
     return QString::fromLatin1(text);
+}
+
+// Earlier builds cut the group's name short, to the hash's first 14 digits.
+// What they saved moves to the full name the first time the image is loaded
+// again, so nobody's breakpoints are lost.
+void MoveShortGroup(QSettings& settings)
+{
+    const QString group = Group();
+    const QString shortGroup = group.left(group.size() - 2);
+    const QStringList groups = settings.childGroups();
+    if (groups.contains(group) || !groups.contains(shortGroup))
+        return;
+    settings.beginGroup(shortGroup);
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const QString& key : settings.allKeys())
+        values.emplace_back(key, settings.value(key));
+    settings.endGroup();
+    settings.beginGroup(group);
+    for (const auto& [key, value] : values)
+        settings.setValue(key, value);
+    settings.endGroup();
+    settings.remove(shortGroup);
 }
 
 QSettings Store()
 {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("plotter8050"),
                      QStringLiteral("plotter8050"));
+}
+
+// The store, in the loaded image's group.
+void OpenGroup(QSettings& settings)
+{
+    MoveShortGroup(settings);
+    settings.beginGroup(Group());
 }
 
 }  // namespace
@@ -73,7 +104,7 @@ void SaveFirmwareSettings()
     if (!Cpu || !FirmwareLoaded)
         return;
     QSettings settings = Store();
-    settings.beginGroup(Group());
+    OpenGroup(settings);
     QStringList points, disabled;
     for (const TBreakpoint& point : DebugPoints) {
         points << QString::fromStdString(PointCommand(point));
@@ -98,7 +129,7 @@ void RestoreFirmwareSettings()
     if (!Cpu || !FirmwareLoaded)
         return;
     QSettings settings = Store();
-    settings.beginGroup(Group());
+    OpenGroup(settings);
     BreakpointsClear();
     const QStringList points = settings.value(QStringLiteral("points")).toStringList();
     const QStringList disabled = settings.value(QStringLiteral("disabled")).toStringList();
@@ -126,7 +157,7 @@ void RestoreToolLayout()
     if (!ToolWindow || !Cpu || !FirmwareLoaded)
         return;
     QSettings settings = Store();
-    settings.beginGroup(Group());
+    OpenGroup(settings);
     if (settings.contains(QStringLiteral("toolGeometry"))) {
         ToolWindow->restoreGeometry(settings.value(QStringLiteral("toolGeometry")).toByteArray());
         ToolWindow->restoreState(settings.value(QStringLiteral("toolState")).toByteArray());
