@@ -462,15 +462,22 @@ TStop RunLoop(const TRunRequest& request)
 
 // A run that tests nothing and records nothing (Fast Run): the core's step
 // and the parts' feeds alone, so it costs what the core costs while no part
-// has work. No part registers during a run, so the usual one-part case (the
-// print job) is taken into locals once.
+// has work. No part registers during a run, so the usual case of one part
+// that feeds (the print job) is taken into locals once.
 TStop FreeRun(uint64_t count)
 {
     TStop stop;
     uint64_t n = 0;
-    if (MachineParts.size() == 1 && MachineParts[0].AfterStep && MachineParts[0].Active) {
-        const bool* active = MachineParts[0].Active;
-        const char* (*feed)() = MachineParts[0].AfterStep;
+    const TMachinePart* fed = nullptr;
+    int feeds = 0;
+    for (const TMachinePart& part : MachineParts)
+        if (part.AfterStep) {
+            fed = &part;
+            ++feeds;
+        }
+    if (feeds == 1 && fed->Active) {
+        const bool* active = fed->Active;
+        const char* (*feed)() = fed->AfterStep;
         while (n < count) {
             CpuStep();
             ++n;
