@@ -109,6 +109,9 @@ QWidget* MakeEventsPane()
     p.Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     p.Table->verticalHeader()->hide();
     p.Table->horizontalHeader()->setStretchLastSection(true);
+    // An address with its label stays on one line.
+    p.Table->setWordWrap(false);
+    p.Table->setColumnWidth(1, p.Table->fontMetrics().horizontalAdvance(QStringLiteral("000 (LABEL_NAME+0)")) + 12);
     auto* save = new QPushButton(QStringLiteral("Save as CSV…"));
     QObject::connect(save, &QPushButton::clicked, p.Widget, [] {
         const QString path = QFileDialog::getSaveFileName(EventsPane.Widget, QStringLiteral("Save the pen events"),
