@@ -217,6 +217,37 @@ TEST_F(UiTest, RegistersAndMemoryAreEditedInPlace)
     EXPECT_EQ(Cpu->Ram[0x32], 0xFF);
 }
 
+// As a user edits: a key typed on the cell opens its editor, Enter writes.
+TEST_F(UiTest, TypingOnACellEditsItInPlace)
+{
+    Start(Calls);
+    ToolWindowShow();
+    QTableView* regs = Table("RegistersTable");
+    auto* ram = ToolWindow->findChild<QTableView*>(QStringLiteral("RamView"));
+    ASSERT_NE(regs, nullptr);
+    ASSERT_NE(ram, nullptr);
+    const struct {
+        QTableView* view;
+        QModelIndex cell;
+        const char* typed;
+        const uint8_t* changed;
+        uint8_t value;
+    } cases[] = {
+        {regs, regs->model()->index(RegisterRow("A"), 0), "5A", &Cpu->A, 0x5A},
+        {ram, ram->model()->index(3, 1), "C3", &Cpu->Ram[0x31], 0xC3},
+    };
+    for (const auto& c : cases) {
+        c.view->setCurrentIndex(c.cell);
+        QTest::keyClick(c.view, c.typed[0]);  // opens the editor with that key
+        auto* editor = c.view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr) << c.typed;
+        QTest::keyClicks(editor, c.typed + 1);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the editor commits from the event loop
+        EXPECT_EQ(*c.changed, c.value) << c.typed;
+    }
+}
+
 // A cell that changed at the last stop is marked until the next; the view
 // hears only of the rows where a mark came or went.
 TEST_F(UiTest, MemoryPaneMarksChangesAndRepaintsOnlyTheirRows)

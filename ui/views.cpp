@@ -2,7 +2,7 @@
 // listing lines, the grids, and ShowState, which rewrites only what changed.
 #include "views.h"
 
-#include <QAbstractItemDelegate>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -70,10 +70,11 @@ const QPixmap& CellPixmap(const QString& text, const QFont& font, const QColor& 
 // (the highlight when selected), then the text two pixels in, in the item's
 // own colour and font when it has them. Each text is laid out once and kept
 // (a bounded number): Run's refreshes show the same few lines over and over,
-// and the style's item painting shapes every text anew at every paint.
-class TGridCellPainter : public QAbstractItemDelegate {
+// and the style's item painting shapes every text anew at every paint. An
+// editable cell is edited in the styled delegate's line edit.
+class TGridCellPainter : public QStyledItemDelegate {
 public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
+    using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
