@@ -186,6 +186,8 @@ TEST_F(UiTest, CodePaneMovesOnlyWhenPcLeavesIt)
     Cpu->PC = 0x800;
     RefreshAll();
     EXPECT_TRUE(centred("0800"));
+    // No symbols here: a target is named by its address.
+    EXPECT_EQ(code->model()->index(rowOf("0001"), 2).data().toString(), QStringLiteral("\u2192 010"));
 }
 
 TEST_F(UiTest, RegistersAndMemoryAreEditedInPlace)

@@ -131,8 +131,11 @@ public:
                 return QString::fromLatin1(line);
             }
             uint16_t target;
-            if (TargetOf(row.Address, target))
-                return QStringLiteral("\u2192 ") + QString::fromStdString(SymbolName(target));
+            if (TargetOf(row.Address, target)) {
+                // A target without a label is named by its address.
+                const std::string name = SymbolName(target);
+                return QStringLiteral("\u2192 ") + (name.empty() ? HexText(target, 3) : QString::fromStdString(name));
+            }
             return {};
         }
         if (role == Qt::ForegroundRole && index.column() == 0)

@@ -46,7 +46,7 @@ public:
             }
         for (size_t i = 0; i < WatchExpressions.size(); ++i)
             item(int(i), 0)->setText(QString::fromStdString(WatchExpressions[i]));
-        item(rowCount() - 1, 0)->setToolTip(QStringLiteral("Type an expression: RAM[30h] + 256*RAM[31h], A, PENX, …"));
+        item(rowCount() - 1, 0)->setToolTip(QStringLiteral("Type an expression: RAM[30h], A & 0Fh, PENX, R4 == 2, …"));
         filling_ = false;
         if (Cpu)
             Refresh();
