@@ -70,47 +70,74 @@ const QPixmap& CellPixmap(const QString& text, const QFont& font, const QColor& 
 // (the highlight when selected), then the text two pixels in, in the item's
 // own colour and font when it has them. Each text is laid out once and kept
 // (a bounded number): Run's refreshes show the same few lines over and over,
-// and the style's item painting shapes every text anew at every paint. An
-// editable cell is edited in the styled delegate's line edit.
+// and the style's item painting shapes every text anew at every paint. In a
+// view of few distinct texts (bytes) a text that fits its cell on a plain
+// colour is drawn once, with that colour, into a pixmap that later paints only
+// copy, as the main window's grids do. An editable cell is edited in the
+// styled delegate's line edit.
 class TGridCellPainter : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TGridCellPainter(QObject* parent, bool drawnOnce) : QStyledItemDelegate(parent), drawnOnce_(drawnOnce) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
         const QVariant background = index.data(Qt::BackgroundRole);
-        if (selected)
-            painter->fillRect(option.rect, option.palette.highlight());
-        else if (background.isValid())
-            painter->fillRect(option.rect, background.value<QBrush>());
+        const QBrush brush = selected ? option.palette.highlight()
+                             : background.isValid() ? background.value<QBrush>()
+                                                    : QBrush();
         const QVariant foreground = index.data(Qt::ForegroundRole);
-        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
-                        : foreground.isValid() ? foreground.value<QBrush>().color()
-                                               : option.palette.color(QPalette::Text));
+        const QColor ink = selected ? option.palette.color(QPalette::HighlightedText)
+                           : foreground.isValid() ? foreground.value<QBrush>().color()
+                                                  : option.palette.color(QPalette::Text);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
+            if (brush.style() != Qt::NoBrush)
+                painter->fillRect(option.rect, brush);
             return;
+        }
         const QVariant fontData = index.data(Qt::FontRole);
         const bool ownFont = fontData.isValid();
         const QFont font = ownFont ? fontData.value<QFont>().resolve(option.font) : option.font;
-        QHash<QString, QStaticText>& laidOut = ownFont ? laidOutOwn_ : laidOut_;
-        auto it = laidOut.constFind(text);
-        if (it == laidOut.constEnd()) {
-            if (laidOut.size() > 8192)
-                laidOut.clear();
-            QStaticText t(text);
-            t.setTextFormat(Qt::PlainText);
-            t.prepare(QTransform(), font);
-            it = laidOut.insert(text, t);
-        }
-        const int top = option.rect.top() + (option.rect.height() - int(it->size().height())) / 2;
-        if (ownFont) {
+        const QStaticText& laidOut = LaidOut(text, font, ownFont);
+        const QSize size = option.rect.size();
+        const int top = (size.height() - int(laidOut.size().height())) / 2;
+        // Without a colour of its own the cell shows the view's base, which
+        // the view has painted already.
+        const QColor fill = !drawnOnce_ ? QColor()
+                            : brush.style() == Qt::SolidPattern ? brush.color()
+                            : brush.style() != Qt::NoBrush ? QColor()
+                            : option.palette.color(option.features & QStyleOptionViewItem::Alternate
+                                                       ? QPalette::AlternateBase
+                                                       : QPalette::Base);
+        if (!fill.isValid() || laidOut.size().width() + 2 > size.width()) {
+            // Drawn directly: a listing, a pattern, or a text that runs on
+            // past its cell.
+            if (brush.style() != Qt::NoBrush)
+                painter->fillRect(option.rect, brush);
             painter->save();
+            painter->setPen(ink);
             painter->setFont(font);
-        }
-        painter->drawStaticText(option.rect.left() + 2, top, *it);
-        if (ownFont)
+            painter->drawStaticText(option.rect.left() + 2, option.rect.top() + top, laidOut);
             painter->restore();
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const TDrawnKey key{text, fill.rgba(), ink.rgba(), size, ownFont, int(ratio * 100)};
+        auto it = drawn_.constFind(key);
+        if (it == drawn_.constEnd()) {
+            if (drawn_.size() > 4096)
+                drawn_.clear();
+            QPixmap pm(size * ratio);
+            pm.setDevicePixelRatio(ratio);
+            pm.fill(fill);
+            QPainter p(&pm);
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawStaticText(2, top, laidOut);
+            p.end();
+            it = drawn_.insert(key, pm);
+        }
+        painter->drawPixmap(option.rect.topLeft(), *it);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -121,8 +148,44 @@ public:
     }
 
 private:
+    struct TDrawnKey {
+        QString Text;
+        QRgb Fill, Ink;
+        QSize Size;
+        bool OwnFont;
+        int Ratio;  // device pixels per pixel, in hundredths
+        bool operator==(const TDrawnKey& o) const
+        {
+            return Fill == o.Fill && Ink == o.Ink && Size == o.Size && OwnFont == o.OwnFont && Ratio == o.Ratio &&
+                   Text == o.Text;
+        }
+        friend size_t qHash(const TDrawnKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.Text, k.Fill, k.Ink, k.Size.width(), k.Size.height(), k.OwnFont, k.Ratio);
+        }
+    };
+
+    // The text laid out in the view's font, or in the item's own (labels in
+    // bold), once; a view keeps one font, so the text alone names it.
+    const QStaticText& LaidOut(const QString& text, const QFont& font, bool ownFont) const
+    {
+        QHash<QString, QStaticText>& laidOut = ownFont ? laidOutOwn_ : laidOut_;
+        auto it = laidOut.constFind(text);
+        if (it == laidOut.constEnd()) {
+            if (laidOut.size() > 8192)
+                laidOut.clear();
+            QStaticText t(text);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), font);
+            it = laidOut.insert(text, t);
+        }
+        return *it;
+    }
+
+    bool drawnOnce_;
     mutable QHash<QString, QStaticText> laidOut_;
-    mutable QHash<QString, QStaticText> laidOutOwn_;  // texts in an item's own font (labels in bold)
+    mutable QHash<QString, QStaticText> laidOutOwn_;
+    mutable QHash<TDrawnKey, QPixmap> drawn_;  // byte cells: a few hundred small pixmaps
 };
 
 // A grid that paints its cells itself: each distinct (text, colours, size)
@@ -197,9 +260,9 @@ QString HexText(uint32_t value, int minDigits)
     return QString::fromLatin1(buf, int(PutHex(buf, value, minDigits) - buf));
 }
 
-QAbstractItemDelegate* NewCellPainter(QObject* parent)
+QAbstractItemDelegate* NewCellPainter(QObject* parent, bool drawnOnce)
 {
-    return new TGridCellPainter(parent);
+    return new TGridCellPainter(parent, drawnOnce);
 }
 
 QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, const QFont& font)

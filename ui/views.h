@@ -31,8 +31,9 @@ void ForgetShown();
 QString HexText(uint32_t value, int minDigits);
 
 // Paints a cell or listing line as the grids do: colour, then the text two
-// pixels in, with each distinct text laid out once.
-QAbstractItemDelegate* NewCellPainter(QObject* parent);
+// pixels in, with each distinct text laid out once. drawnOnce: for a view of
+// few distinct texts (bytes), each cell's look is drawn once and then copied.
+QAbstractItemDelegate* NewCellPainter(QObject* parent, bool drawnOnce = false);
 
 // A grid of plain cells, no headers, no grid lines, no selection.
 QTableWidget* MakeGrid(QWidget* parent, int columns, int rows, int columnWidth, const QFont& font);

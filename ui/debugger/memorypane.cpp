@@ -221,7 +221,7 @@ QTableView* MakeByteView(TMemoryModel* model, QWidget* parent)
     auto* view = new QTableView(parent);
     view->setModel(model);
     // Painted as the main window paints its cells: the style is ten times slower.
-    view->setItemDelegate(NewCellPainter(view));
+    view->setItemDelegate(NewCellPainter(view, true));
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     view->setFont(mono);
