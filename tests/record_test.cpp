@@ -144,6 +144,7 @@ TEST_F(Record, StatsBeginAgainWithAPrintAndAtReset)
         EXPECT_EQ(s.Steps, 4u);
         EXPECT_EQ(s.Cycles, 8u);  // MOV A,#n and OUTL take two cycles each
         HostPrintEnd();
+        MachineStop(&record);
     }
 }
 
