@@ -51,7 +51,8 @@
 ; and says how many bytes are left; run it after a routine grows. asm48
 ; rejects a jump out of its page and code written over other code.
 ; HP-GL understood: IN, SP, PU, PD, PA, PR, IP, SC, IW, SI, SR, DI, LO, LB,
-; DT, CI; everything else is skipped (README: The demo firmware).
+; DT, CI, EA, ER, RA, RR; everything else is skipped (README: The demo
+; firmware).
 ; Data memory:
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
 ;   08h-17h  stack (8 levels; the deepest paths, a label's stroke or a
@@ -206,7 +207,6 @@ RTL     EQU 0C4h        ;   root and bit
 BML     EQU 0C6h
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
-RADFL   EQU LBBUF+6     ;   pen bit for the lines to and from the centre
 TRP     EQU ISP         ; TRIG: where the result goes, the angle
 TRA     EQU PINT+12
 
@@ -276,7 +276,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 02E3h       ; placed by pack.py
+        ORG 050Ah       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -300,7 +300,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 06C9h       ; placed by pack.py
+        ORG 0613h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -311,7 +311,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 075Ch       ; placed by pack.py
+        ORG 07AEh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -324,7 +324,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 01A3h       ; placed by pack.py
+        ORG 0637h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -339,7 +339,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0682h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -357,7 +357,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 050Fh       ; placed by pack.py
+        ORG 0541h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -376,7 +376,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 0659h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -393,7 +393,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 06BFh       ; placed by pack.py
+        ORG 0500h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -403,7 +403,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 06D8h       ; placed by pack.py
+        ORG 06CBh       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -413,7 +413,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 0616h       ; placed by pack.py
+        ORG 0384h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -544,7 +544,7 @@ PN_SIGN: MOV R0,#NNEG
         JMP NEG45
 PN_RET: RET
 
-        ORG 0464h       ; placed by pack.py
+        ORG 05D5h       ; placed by pack.py
 ; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
 MUL10:  MOV A,R5
         ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
@@ -579,7 +579,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 079Ah       ; placed by pack.py
+        ORG 076Ah       ; placed by pack.py
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -590,7 +590,7 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-        ORG 0529h       ; placed by pack.py
+        ORG 0521h       ; placed by pack.py
 ; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
 ; (sizes, directions, spaces: up to 127.99).
 FIXNUM: MOV R0,#NNEG
@@ -614,7 +614,7 @@ FX_SGN: MOV R0,#NNEG
         JMP NEG45
 FX_RET: RET
 
-        ORG 0652h       ; placed by pack.py
+        ORG 06BCh       ; placed by pack.py
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
 ; Changes R1-R3, R6, R7.
@@ -628,7 +628,7 @@ NEXTNUM: CALL SKIPSEP
         RET
 NN_END: JMP PUSHB       ; CY is clear
 
-        ORG 02A0h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -682,7 +682,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 0781h       ; placed by pack.py
+        ORG 0760h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -700,7 +700,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0730h       ; placed by pack.py
+        ORG 0723h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -719,7 +719,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 074Ah       ; placed by pack.py
+        ORG 079Ch       ; placed by pack.py
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -737,7 +737,7 @@ STEPS:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 038Fh       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -816,7 +816,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 0549h       ; placed by pack.py
+        ORG 055Bh       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -853,7 +853,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 056Ah       ; placed by pack.py
+        ORG 01DFh       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -883,7 +883,7 @@ NEG32:  CALL NEG45
         RET
 
 
-        ORG 04C9h       ; placed by pack.py
+        ORG 04AAh       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -936,7 +936,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 048Fh       ; placed by pack.py
+        ORG 0443h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -984,7 +984,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07D5h       ; placed by pack.py
+        ORG 07C9h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -994,7 +994,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0690h       ; placed by pack.py
+        ORG 064Ah       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1010,7 +1010,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 07DDh       ; placed by pack.py
+        ORG 07E1h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1022,7 +1022,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 02FAh       ; placed by pack.py
+        ORG 07F3h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1031,7 +1031,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07CFh       ; placed by pack.py
+        ORG 07F9h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1040,7 +1040,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07C9h       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1058,7 +1058,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 07A2h       ; placed by pack.py
+        ORG 0772h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1075,7 +1075,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 058Bh       ; placed by pack.py
+        ORG 04E1h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1102,14 +1102,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07F0h       ; placed by pack.py
+        ORG 07ECh       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 00EBh       ; placed by pack.py
+        ORG 0698h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1125,7 +1125,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0772h       ; placed by pack.py
+        ORG 078Dh       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1146,44 +1146,36 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 073Dh       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
         MOV R2,A
         MOV R3,#0
-        MOV R1,#WXL
-        CALL SLT
-        JNC OC_R
-        MOV R3,#1
-OC_R:   MOV R0,#WXH
-        MOV A,R2
-        MOV R1,A
-        CALL SLT
-        JNC OC_B
-        MOV A,R3
-        ORL A,#2
-        MOV R3,A
-OC_B:   MOV A,R2
         ADD A,#2
-        MOV R0,A
-        MOV R1,#WYL
-        CALL SLT
-        JNC OC_A
-        MOV A,R3
-        ORL A,#4
-        MOV R3,A
-OC_A:   MOV R0,#WYH
-        MOV A,R2
+        MOV R1,A        ; above: WYH < P.y
+        MOV R0,#WYH
+        CALL OC_BIT
+        MOV A,R2        ; below: P.y < WYL
         ADD A,#2
+        MOV R0,#WYL
+        CALL OC_YX
+        MOV A,R2        ; right: WXH < P.x
         MOV R1,A
-        CALL SLT
+        MOV R0,#WXH
+        CALL OC_BIT
+        MOV R0,#WXL     ; left: P.x < WXL
+        MOV A,R2
+OC_YX:  XCH A,R0        ; R0 := the point's word, R1 := the window's
+        MOV R1,A
+; OC_BIT: the code in R3 and A shifted up, SLT's answer as its bit 0.
+OC_BIT: CALL SLT
         MOV A,R3
-        JNC OC_RET
-        ORL A,#8
-OC_RET: RET
+        RLC A
+        MOV R3,A
+        RET
 
-        ORG 01B6h       ; placed by pack.py
+        ORG 0271h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1236,7 +1228,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 06E2h       ; placed by pack.py
+        ORG 06D5h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1301,54 +1293,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 0768h       ; placed by pack.py
-
-; ===========================================================================
-; Instructions: pens and points
-; ===========================================================================
-
-C_PU:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FBh
-        MOV @R0,A
-        CALL PENUP
-        JMP COORDS
-
-        ORG 07BFh       ; placed by pack.py
-C_PD:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#04h
-        MOV @R0,A
-        CALL PDDOT
-        JMP COORDS
-
-        ORG 07F7h       ; placed by pack.py
-C_PA:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FEh
-        MOV @R0,A
-        JMP COORDS
-
-        ORG 07E8h       ; placed by pack.py
-C_PR:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#01h
-        MOV @R0,A
-        JMP COORDS
-
-        ORG 0381h       ; placed by pack.py
-; DT t: the byte t ends labels; DT; brings back ETX.
-C_DT:   CALL GETRAW
-        MOV R2,A
-        XRL A,#';'
-        JNZ DT_SET
-        MOV R2,#ETX
-DT_SET: MOV R0,#LBTERM
-        MOV A,R2
-        MOV @R0,A
-        RET
-
-        ORG 062Eh       ; placed by pack.py
+        ORG 0622h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1363,7 +1308,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 05AAh       ; placed by pack.py
+        ORG 047Dh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1377,7 +1322,7 @@ SETANC: MOV R0,#LXL
 TOPLOT: MOV R0,#FLAGS
         MOV A,@R0
         JB0 MP_REL
-        MOV R0,#NXL
+TP_ABS: MOV R0,#NXL
         MOV R1,#SCX
         CALL UTOP
         MOV R0,#NYL
@@ -1392,7 +1337,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 078Bh       ; placed by pack.py
+        ORG 07BAh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1408,7 +1353,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 05D7h       ; placed by pack.py
+        ORG 05ACh       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1437,7 +1382,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 07AFh       ; placed by pack.py
+        ORG 07D1h       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1450,7 +1395,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0661h       ; placed by pack.py
+        ORG 0668h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1471,7 +1416,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 069Fh       ; placed by pack.py
+        ORG 02F3h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1482,7 +1427,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0643h       ; placed by pack.py
+        ORG 06ADh       ; placed by pack.py
 
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
@@ -1498,7 +1443,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 0434h       ; placed by pack.py
+        ORG 057Ch       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1529,7 +1474,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 067Bh       ; placed by pack.py
+        ORG 00EBh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1549,7 +1494,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 039Ch       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1679,11 +1624,39 @@ H_IN:   SEL MB1
         JMP C_IN
 H_SP:
         JMP C_SP
-H_PU:   JMP C_PU
-H_PD:   JMP C_PD
-H_PA:   JMP C_PA
-H_PR:   JMP C_PR
-H_DT:   JMP C_DT
+; The handlers short enough to sit in this page themselves.
+C_PU:   MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0FBh
+        MOV @R0,A
+        CALL PENUP
+        JMP COORDS
+C_PD:   MOV R0,#FLAGS
+        MOV A,@R0
+        ORL A,#04h
+        MOV @R0,A
+        CALL PDDOT
+        JMP COORDS
+C_PA:   MOV R0,#FLAGS
+        MOV A,@R0
+        ANL A,#0FEh
+        MOV @R0,A
+        JMP COORDS
+C_PR:   MOV R0,#FLAGS
+        MOV A,@R0
+        ORL A,#01h
+        MOV @R0,A
+        JMP COORDS
+; DT t: the byte t ends labels; DT; brings back ETX.
+C_DT:   CALL GETRAW
+        MOV R2,A
+        XRL A,#';'
+        JNZ DT_SET
+        MOV R2,#ETX
+DT_SET: MOV R0,#LBTERM
+        MOV A,R2
+        MOV @R0,A
+        RET
 H_IP:   SEL MB1
         JMP C_IP
 H_SC:   SEL MB1
@@ -1702,17 +1675,21 @@ H_LB:   SEL MB1
         JMP C_LB
 H_CI:   SEL MB1
         JMP C_CI
+H_EA:   SEL MB1
+        JMP C_EA
+H_ER:   SEL MB1
+        JMP C_ER
 
 ; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
-CMDTAB: DB 'P','A',LOW(H_PA)
-        DB 'P','D',LOW(H_PD)
-        DB 'P','U',LOW(H_PU)
-        DB 'P','R',LOW(H_PR)
+CMDTAB: DB 'P','A',LOW(C_PA)
+        DB 'P','D',LOW(C_PD)
+        DB 'P','U',LOW(C_PU)
+        DB 'P','R',LOW(C_PR)
         DB 'L','B',LOW(H_LB)
         DB 'S','P',LOW(H_SP)
         DB 'L','O',LOW(H_LO)
         DB 'I','N',LOW(H_IN)
-        DB 'D','T',LOW(H_DT)
+        DB 'D','T',LOW(C_DT)
         DB 'I','P',LOW(H_IP)
         DB 'S','C',LOW(H_SC)
         DB 'I','W',LOW(H_IW)
@@ -1720,6 +1697,10 @@ CMDTAB: DB 'P','A',LOW(H_PA)
         DB 'S','R',LOW(H_SR)
         DB 'D','I',LOW(H_DI)
         DB 'C','I',LOW(H_CI)
+        DB 'E','A',LOW(H_EA)
+        DB 'R','A',LOW(H_EA)    ; filled: drawn as the outline
+        DB 'E','R',LOW(H_ER)
+        DB 'R','R',LOW(H_ER)
         DB 0
 
 ; ===========================================================================
@@ -1903,7 +1884,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0FCBh       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1940,7 +1921,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0B16h       ; placed by pack.py
+        ORG 0ABFh       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1982,7 +1963,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0DB1h       ; placed by pack.py
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
         MOV A,#LOW(DEFP1)
@@ -1992,7 +1973,7 @@ IPDEF:  MOV R0,#P1XL
         SEL MB1
         RET
 
-        ORG 0C5Dh       ; placed by pack.py
+        ORG 0C7Bh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -2014,7 +1995,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 089Eh       ; placed by pack.py
+        ORG 0A66h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2082,72 +2063,61 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0264h       ; placed by pack.py
+        ORG 02BBh       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
 C_LO:   MOV R3,#1
         CALL PARAMS
-        MOV R2,#0
         MOV R0,#PINT+1
         MOV A,@R0
-        JNZ LO_1
+        JNZ LO_1        ; 256 and more, or below 0
         DEC R0
         MOV A,@R0
-        ADD A,#-11
-        JNC LO_LT
-        ADD A,#-9
-        JC LO_1         ; 20 and more
-        ADD A,#9        ; 11-19: 0-8
-        MOV R2,#3
-        JMP LO_HV
-LO_LT:  ADD A,#10       ; n - 1
-        ADD A,#-9
-        JC LO_1         ; 0 or 10
-        ADD A,#9
-        JMP LO_HV
+        DEC A           ; n - 1
+        MOV R2,A
+        ADD A,#-19
+        JC LO_1         ; 0, or 20 and more
+        MOV A,R2
+        ADD A,#LOW(LOTAB)
+        MOVP A,@A
+        JMP LO_ST
 LO_1:   CLR A
-        MOV R2,#0
-LO_HV:  MOV R3,#0       ; (n - 1) / 3 across, (n - 1) mod 3 up
-LO_D3:  ADD A,#-3
-        JNC LO_DN
-        INC R3
-        JMP LO_D3
-LO_DN:  ADD A,#3
-        ADD A,R2
-        MOV R0,#LOV
+LO_ST:  MOV R2,A        ; LOH from the high nibble, LOV from the low one
+        SWAP A
+        ANL A,#0Fh
+        MOV R0,#LOH
         MOV @R0,A
-        MOV A,R3
-        ADD A,R2
-        DEC R0
+        MOV A,R2
+        ANL A,#0Fh
+        INC R0
         MOV @R0,A
         RET
+; By n - 1: along (0 left, 1 centre, 2 right) and up (0 bottom, 1 middle,
+; 2 top), 3 more each for 11-19; 10 is as 1.
+LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
+        DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C35h       ; placed by pack.py
+        ORG 0C5Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
 ; ===========================================================================
 
 ; SI w,h: characters w cm wide and h cm high; SI; as after IN.
-C_SI:   MOV R3,#2
-        CALL PARAMSF
-        XRL A,#2
-        JNZ SR_D
-        MOV R2,#1
-        JMP SZ_SET
+C_SI:   MOV A,#1
+        JMP SZ_RD
 
 ; SR w,h: characters w percent of P2 - P1 across and h percent up; SR; as
 ; after IN (0.75, 1.5).
-C_SR:   MOV R3,#2
+C_SR:   CLR A
+SZ_RD:  MOV R0,#SZMODE
+        MOV @R0,A
+        MOV R3,#2
         CALL PARAMSF
         XRL A,#2
         JNZ SR_D
-        MOV R2,#0
-SZ_SET: MOV R0,#SZMODE
-        MOV A,R2
-        MOV @R0,A
         MOV R0,#PFIX
         MOV R1,#SZW
         MOV R6,#4
@@ -2156,7 +2126,7 @@ SZ_SET: MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0D9Bh       ; placed by pack.py
+        ORG 0DDCh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2170,7 +2140,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0ACCh       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2199,7 +2169,7 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 0912h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2210,9 +2180,8 @@ LBSET:  MOV R0,#DIANG
         MOV R0,#SZMODE
         MOV A,@R0
         JZ LS_REL
-        MOV R2,#2       ; SI: cm in 256ths * 400 * 8 / 256
-        MOV R3,#0
-        CALL SETMDDF
+        MOV A,#2        ; SI: cm in 256ths * 400 * 8 / 256
+        CALL SETMDA
         MOV R2,#25
         MOV R3,#0
         MOV R0,#SZW
@@ -2262,7 +2231,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DDAh       ; placed by pack.py
+        ORG 0DEDh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2275,7 +2244,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0DE8h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2285,19 +2254,17 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D8Eh       ; placed by pack.py
+        ORG 0AFDh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
-        MOV R2,A
-        MOV R3,#0
-        CALL SETMDDF
+        CALL SETMDA
         MOV R2,#1
         SEL MB0
         CALL MULDIV
         SEL MB1
         RET
 
-        ORG 0A73h       ; placed by pack.py
+        ORG 089Eh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2359,7 +2326,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CC3h       ; placed by pack.py
+        ORG 0CF7h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2406,7 +2373,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0B18h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2457,13 +2424,12 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0D6Eh       ; placed by pack.py
+        ORG 0DCBh       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
-        MOV R2,#8
-        MOV R3,#0
-        CALL SETMDDF
+        MOV A,#8
+        CALL SETMDA
         MOV A,R1
         MOV R6,A
         MOV A,R7
@@ -2473,7 +2439,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0AF9h       ; placed by pack.py
+        ORG 0DA5h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2615,16 +2581,15 @@ LB_END: CALL LBFLUSH
         SEL MB1
         RET
 
-        ORG 097Fh       ; placed by pack.py
+        ORG 0983h       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
         MOV A,@R0
         JNZ LF_GO
         RET
-LF_GO:  MOV R2,#16      ; LO's offsets, in halves of the vectors
-        MOV R3,#0
-        CALL SETMDDF
+LF_GO:  MOV A,#16       ; LO's offsets, in halves of the vectors
+        CALL SETMDA
         MOV R0,#LOH     ; along: (N - 1) half advances back per step right
         MOV A,@R0
         ADD A,#-3
@@ -2689,9 +2654,8 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
 LF_ADV: MOV R4,A
         MOV A,R0
         MOV R6,A
-        MOV R2,#8
-        MOV R3,#0
-        CALL SETMDDF
+        MOV A,#8
+        CALL SETMDA
         MOV A,R6
         MOV R0,A
         MOV R5,#0
@@ -2700,7 +2664,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0902h       ; placed by pack.py
+        ORG 0B09h       ; placed by pack.py
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2711,7 +2675,7 @@ LO_GO:  MOV R0,#LOXL
         MOV R1,#LOXL
         JMP VSCALE
 
-        ORG 0911h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2738,25 +2702,22 @@ GL_PASS: CALL FONTRD
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
-        MOV R0,#FLAGS   ; pen down, unless bit 7 says up
-        MOV A,@R0
-        ORL A,#04h
-        MOV @R0,A
-        MOV R0,#CHR
-        MOV A,@R0
-        JB7 GL_UP
-        JMP GL_XY
-GL_UP:  MOV R0,#FLAGS
+        CPL A           ; pen down (FLAGS bit 2), unless bit 7 says up
+        SWAP A
+        RR A
+        ANL A,#04h
+        MOV R1,A
+        MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FBh
+        ORL A,R1
         MOV @R0,A
 GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
         MOV R1,#NXL
         MOV R6,#4
         CALL COPYF
-        MOV R2,#8
-        MOV R3,#0
-        CALL SETMDDF
+        MOV A,#8
+        CALL SETMDA
         MOV R0,#CHR
         MOV A,@R0
         SWAP A
@@ -2782,7 +2743,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0C7Ch       ; placed by pack.py
+        ORG 0C9Ah       ; placed by pack.py
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2794,7 +2755,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0901h       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2946,7 +2907,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0D44h       ; placed by pack.py
+        ORG 0D31h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2987,9 +2948,9 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0DACh       ; placed by pack.py
+        ORG 0CAAh       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
-; the pen, which goes to it and back to the centre lifted.
+; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
         CALL PARAMSF
         MOV R0,#PINT+2
@@ -2997,47 +2958,39 @@ C_CI:   MOV R3,#2
         CALL CHORD
         SEL MB1
         CALL SHC
-        CALL RADIUS
-        MOV R0,#V0XL
-        CALL ST45F      ; V := (r, 0)
+        SEL MB0
+        CALL RADIUS     ; V := (r, 0)
+        SEL MB1
         INC R0
         MOV @R0,#0
         INC R0
         MOV @R0,#0
-        MOV R4,#LOW(360)
-        MOV R5,#HIGH(360)
-        CLR A           ; to and from the centre lifted
-        JMP ROUND
-
-        ORG 0C8Ch       ; placed by pack.py
-; ROUND: from C to C + V with the pen as A says (04h down, 0 up), round the
-; arc of R5:R4 degrees down, and back to C the same way; FLAGS as before.
-ROUND:  MOV R0,#RADFL
-        MOV @R0,A
         MOV R0,#SWPL
-        CALL ST45F
+        MOV @R0,#LOW(360)
+        INC R0
+        MOV @R0,#HIGH(360)
         CLR A
         MOV R4,A
         MOV R5,A
         CALL ARCPT      ; N := C + V
-        CALL RADMV
+        CALL LIFTTO
         MOV A,#04h
         CALL SETPEN
         CALL ARC
-; SHEND: back to C with the pen as RADFL says; FLAGS as before the shape.
-SHEND:  MOV R0,#CEXL
+        MOV R0,#CEXL
         MOV R1,#NXL
         MOV R6,#4
         CALL COPYF
-        CALL RADMV
-        MOV R0,#SAVFL
+        CALL LIFTTO
+; SHEND: FLAGS as before the shape; the pen lifted.
+SHEND:  MOV R0,#SAVFL
         MOV A,@R0
         MOV R0,#FLAGS
         MOV @R0,A
-        RET
-; RADMV: to N with the pen as RADFL says.
-RADMV:  MOV R0,#RADFL
-        MOV A,@R0
+        SEL MB0
+        JMP PENUP
+; LIFTTO: to N lifted.
+LIFTTO: CLR A
         CALL SETPEN
         JMP DRAWTOF
 ; SETPEN: FLAGS := SAVFL with the pen bit (04h) from A.
@@ -3050,7 +3003,50 @@ SETPEN: MOV R1,A
         MOV @R0,A
         RET
 
-        ORG 0FCCh       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
+; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
+; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
+; PA or PR said; the pen goes round it and is back where it was, lifted,
+; FLAGS as before.
+C_EA:   CALL EA_RD
+        SEL MB0
+        CALL TP_ABS
+        SEL MB1
+        JMP EA_GO
+C_ER:   CALL EA_RD
+        SEL MB0
+        CALL MP_REL
+        SEL MB1
+EA_GO:  CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
+        CALL EA_Y       ;   before each side
+        MOV R0,#NXL
+        MOV R1,#CEXL
+        CALL EA_SW
+        CALL EA_Y
+        JMP SHEND
+; EA_RD: N := the two numbers; C := the pen's point; the pen down.
+EA_RD:  MOV R3,#2
+        CALL PARAMSF
+        MOV R0,#PINT
+        MOV R1,#NXL
+        MOV R6,#4
+        CALL COPYF
+        CALL SHC
+        MOV A,#04h
+        JMP SETPEN
+EA_Y:   MOV R0,#NYL
+        MOV R1,#CEYL
+; EA_SW: swaps the words at @R0 and @R1, then draws to N.
+EA_SW:  MOV R6,#2
+ES_L:   MOV A,@R0
+        XCH A,@R1
+        MOV @R0,A
+        INC R0
+        INC R1
+        DJNZ R6,ES_L
+        JMP DRAWTOF
+
+        ORG 0C2Dh       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -3076,16 +3072,14 @@ AC_NX:  MOV R0,#CHDL
         JZ AC_END
         CALL AC_PT
         JMP AC_NX
-AC_END: MOV R0,#SWPL
-        MOV R1,#ANGL
-        MOV R6,#2
-        CALL COPYF
+AC_END: MOV R0,#SWPL     ; the last point: at the sweep itself
+        JMP AC_LD
 AC_PT:  MOV R0,#ANGL     ; (a point cut at the window: all 8 stack levels)
-        CALL LD45F
+AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0CFDh       ; placed by pack.py
+        ORG 0D5Bh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -3107,7 +3101,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 06ACh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3120,7 +3114,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DCBh       ; placed by pack.py
+        ORG 0DBCh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -3132,18 +3126,18 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 0D81h       ; placed by pack.py
-; RADIUS: R5:R4 := PINT, a length in user units along X, in plotter units.
+        ORG 077Fh       ; placed by pack.py
+; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
+; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
         MOV @R0,#SCX
         MOV R0,#PINT
-        SEL MB0
         CALL LD45
         CALL USCALE
-        SEL MB1
-        RET
+        MOV R0,#V0XL
+        JMP ST45
 
-        ORG 0D21h       ; placed by pack.py
+        ORG 0D7Fh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -3166,6 +3160,9 @@ COPYF:  SEL MB0
         CALL COPY
         SEL MB1
         RET
+; SETMDA: MDDL := A.
+SETMDA: MOV R2,A
+        MOV R3,#0
 SETMDDF: SEL MB0
         CALL SETMDD
         SEL MB1

@@ -407,9 +407,45 @@ TEST_F(Firmware, DrawsCirclesOnTheirRadius)
     }
 }
 
-// After CI the pen is up or down as before, at the centre; the circle is cut
-// at the window like a line; without a pen nothing is drawn.
-TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundCircles)
+// EA and ER (RA and RR as their outlines) draw the rectangle from the pen to
+// the opposite corner, absolute or relative whatever PA or PR said, in user
+// units after SC; the pen is back at the corner it started from.
+TEST_F(Firmware, DrawsRectanglesCornerToCorner)
+{
+    struct TCase {
+        const char* hpgl;
+        int left, bottom, right, top;  // plotter units
+    };
+    const std::vector<TCase> cases = {
+        {"PA1000,1000;EA3000,2500;", 1000, 1000, 3000, 2500},
+        {"PA1000,1000;RA3000,2500;", 1000, 1000, 3000, 2500},
+        {"PA4000,3000;ER-2000,-1000;", 2000, 2000, 4000, 3000},
+        {"PA4000,3000;RR-2000,-1000;", 2000, 2000, 4000, 3000},
+        {"PR;PA1000,5000;EA3000,6000;", 1000, 5000, 3000, 6000},      // EA is absolute after PR
+        {"SC0,100,0,100;PA10,10;ER20,30;", 1430, 920, 3430, 3080},   // P1 (430,200), 100 X per 10000, 100 Y per 7200
+    };
+    for (const TCase& c : cases) {
+        const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PU;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        const QRect box = InkBox(plot.picture);
+        const QRect want(QPoint(PixelX(c.left), PixelY(c.top)), QPoint(PixelX(c.right), PixelY(c.bottom)));
+        EXPECT_LE(std::abs(box.left() - want.left()) + std::abs(box.right() - want.right()) +
+                      std::abs(box.top() - want.top()) + std::abs(box.bottom() - want.bottom()),
+                  2)
+            << c.hpgl << ": ink in " << box.left() << "," << box.top() << " - " << box.right() << ","
+            << box.bottom();
+        // All four sides, not just their ends.
+        const int mx = (want.left() + want.right()) / 2, my = (want.top() + want.bottom()) / 2;
+        for (QPoint side : {QPoint(mx, box.top()), QPoint(mx, box.bottom()), QPoint(box.left(), my),
+                            QPoint(box.right(), my)})
+            EXPECT_EQ(plot.picture.pixel(side), PenRgb[1]) << c.hpgl << " at " << side.x() << "," << side.y();
+    }
+}
+
+// After CI, EA or ER the pen is up or down as before, at the centre or the
+// corner it started from; shapes are cut at the window like lines; without a
+// pen nothing is drawn.
+TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundShapes)
 {
     struct TCase {
         const char* hpgl;
@@ -424,6 +460,11 @@ TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundCircles)
         {"IW3000,3000,5000,5000;PA4000,4000;CI1200;IW;", {}, {{2800, 4000}, {4000, 5200}, {5200, 4000}}},
         // No pen: nothing at all.
         {"SP0;PA4000,4000;CI1000;", {}, {{5000, 4000}, {3000, 4000}, {4000, 5000}}},
+        {"PA4000,4000;PD;ER1000,1000;PR-1000,-1000;", {{3500, 3500}}, {}},
+        {"PA4000,4000;ER1000,1000;PR-1000,-1000;", {{4500, 4000}}, {{3500, 3500}}},
+        {"IW4500,3000,7000,4500;PA4000,4000;EA6000,5000;IW;", {{5000, 4000}, {6000, 4200}},
+         {{4000, 4200}, {5000, 5000}, {4200, 4000}}},
+        {"SP0;PA4000,4000;EA6000,5000;", {}, {{5000, 4000}, {4000, 4500}}},
     };
     for (const TCase& c : cases) {
         const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PU;");
@@ -433,11 +474,15 @@ TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundCircles)
         for (auto [x, y] : c.blank)
             EXPECT_EQ(plot.picture.pixel(PixelX(x), PixelY(y)), White) << c.hpgl << " at " << x << "," << y;
     }
-    // Of a circle larger than the window only the arcs across its corners.
-    const TPlot window = PlotText("IN;SP1;IW3000,3000,5000,5000;PA4000,4000;CI1200;PU;");
-    int inked = 0;
-    EXPECT_EQ(InkOutside(window.picture, PixelX(3000), PixelY(5000), PixelX(5000), PixelY(3000), &inked), 0);
-    EXPECT_GT(inked, 20);
+    // Of a circle larger than the window only the arcs across its corners; of
+    // a rectangle across it only the parts inside.
+    for (const char* hpgl : {"PA4000,4000;CI1200;", "PA3500,3500;EA5500,4500;"}) {
+        const TPlot window = PlotText(std::string("IN;SP1;IW3000,3000,5000,5000;") + hpgl + "PU;");
+        int inked = 0;
+        EXPECT_EQ(InkOutside(window.picture, PixelX(3000), PixelY(5000), PixelX(5000), PixelY(3000), &inked), 0)
+            << hpgl;
+        EXPECT_GT(inked, 20) << hpgl;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -535,7 +580,7 @@ protected:
 // documented bound, for every sample and for the slowest instructions there are:
 // a pen change needing three turns at the right edge, IN far from home, a line
 // across the whole area, a label of busy glyphs, circles across the page with
-// a point every degree, and one far larger than the page.
+// a point every degree, one far larger than the page, a rectangle round it.
 TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
 {
     const std::vector<fs::path> files = {
@@ -548,7 +593,7 @@ TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
                           "SI2,3;DI1,1;PU200,200;LB" + std::string(47, 'W') + "\x03"
                           "SC-1,1,-1,1;PU-2,-2;PD2,2,-2,2;SC;"
                           "PU0,1000;LB" + std::string(36, 'W') + "\r\x03PU;"
-                          "PA5520,3860;CI3800,1;CI3800;CI30000,1;PU;")};
+                          "PA5520,3860;CI3800,1;CI3800;CI30000,1;PA0,0;RA11040,7721;PU;")};
     for (const fs::path& file : files) {
         uint64_t instructions = 0, sinceAck = 0, longest = 0, bytes = 0;
         bool waiting = false;  // between an acknowledge and the next ready
