@@ -276,7 +276,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 050Ah       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -300,7 +300,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0613h       ; placed by pack.py
+        ORG 02F1h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -311,7 +311,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 07AEh       ; placed by pack.py
+        ORG 07BEh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -324,22 +324,20 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 0637h       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
         XRL A,#' '
         JZ SKIPSEP
-        MOV A,R0
-        XRL A,#','
+        XRL A,#0Ch      ; ' ' XOR ',' (asm48 has no XOR operator)
         JZ SKIPSEP
-        MOV A,R0
-        XRL A,#TAB
+        XRL A,#25h      ; ',' XOR TAB
         JZ SKIPSEP
         MOV A,R0
         RET
 
-        ORG 0682h       ; placed by pack.py
+        ORG 00EAh       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -357,7 +355,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 0541h       ; placed by pack.py
+        ORG 0526h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -376,7 +374,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0659h       ; placed by pack.py
+        ORG 0694h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -393,7 +391,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 0502h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -403,7 +401,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 06CBh       ; placed by pack.py
+        ORG 06CEh       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -413,17 +411,15 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 0384h       ; placed by pack.py
+        ORG 0617h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
         XRL A,#'+'
         JZ NU_YES
-        MOV A,R0
-        XRL A,#'-'
+        XRL A,#06h      ; '+' XOR '-'
         JZ NU_YES
-        MOV A,R0
-        XRL A,#'.'
+        XRL A,#03h      ; '-' XOR '.'
         JZ NU_YES
         MOV A,R0        ; CY is still clear from ISDIG
 NU_RET: RET
@@ -458,8 +454,7 @@ PNUM:   CLR A
         MOV R0,#NNEG
         INC @R0
         JMP PN_NEXT
-PN_PLUS: MOV A,R2
-        XRL A,#'+'
+PN_PLUS: XRL A,#06h     ; '-' XOR '+'
         JZ PN_NEXT
         MOV A,R2
         JMP PN_DIG
@@ -544,7 +539,7 @@ PN_SIGN: MOV R0,#NNEG
         JMP NEG45
 PN_RET: RET
 
-        ORG 05D5h       ; placed by pack.py
+        ORG 05A8h       ; placed by pack.py
 ; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
 MUL10:  MOV A,R5
         ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
@@ -579,7 +574,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 076Ah       ; placed by pack.py
+        ORG 04FAh       ; placed by pack.py
 ; SHL45: R5:R4 := R5:R4 * 2.
 SHL45:  CLR C
         MOV A,R4
@@ -590,7 +585,7 @@ SHL45:  CLR C
         MOV R5,A
         RET
 
-        ORG 0521h       ; placed by pack.py
+        ORG 055Fh       ; placed by pack.py
 ; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
 ; (sizes, directions, spaces: up to 127.99).
 FIXNUM: MOV R0,#NNEG
@@ -614,7 +609,7 @@ FX_SGN: MOV R0,#NNEG
         JMP NEG45
 FX_RET: RET
 
-        ORG 06BCh       ; placed by pack.py
+        ORG 06A3h       ; placed by pack.py
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
 ; Changes R1-R3, R6, R7.
@@ -628,7 +623,7 @@ NEXTNUM: CALL SKIPSEP
         RET
 NN_END: JMP PUSHB       ; CY is clear
 
-        ORG 0400h       ; placed by pack.py
+        ORG 02AEh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -682,7 +677,7 @@ PA_END: MOV R0,#PCNT
         RET
 
 
-        ORG 0760h       ; placed by pack.py
+        ORG 07D5h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -700,7 +695,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0723h       ; placed by pack.py
+        ORG 0749h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -719,7 +714,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 079Ch       ; placed by pack.py
+        ORG 0763h       ; placed by pack.py
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -737,7 +732,7 @@ STEPS:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 038Fh       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -816,7 +811,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 055Bh       ; placed by pack.py
+        ORG 01DFh       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -853,7 +848,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 01DFh       ; placed by pack.py
+        ORG 04D9h       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -883,7 +878,7 @@ NEG32:  CALL NEG45
         RET
 
 
-        ORG 04AAh       ; placed by pack.py
+        ORG 0472h       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -936,7 +931,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 0443h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -984,7 +979,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07C9h       ; placed by pack.py
+        ORG 07DFh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -994,7 +989,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 064Ah       ; placed by pack.py
+        ORG 06B2h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1010,7 +1005,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 07E1h       ; placed by pack.py
+        ORG 07CAh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1022,7 +1017,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07F3h       ; placed by pack.py
+        ORG 07EEh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1031,7 +1026,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07F9h       ; placed by pack.py
+        ORG 07F4h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1040,7 +1035,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 07FAh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1058,7 +1053,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0772h       ; placed by pack.py
+        ORG 07B1h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1075,7 +1070,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 04E1h       ; placed by pack.py
+        ORG 0540h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1102,14 +1097,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07ECh       ; placed by pack.py
+        ORG 07E7h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 0698h       ; placed by pack.py
+        ORG 062Dh       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1125,7 +1120,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 078Dh       ; placed by pack.py
+        ORG 0785h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1146,7 +1141,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 073Dh       ; placed by pack.py
+        ORG 0726h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1175,7 +1170,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 0271h       ; placed by pack.py
+        ORG 0264h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1228,7 +1223,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 06D5h       ; placed by pack.py
+        ORG 06D8h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1293,7 +1288,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 0622h       ; placed by pack.py
+        ORG 0642h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1308,7 +1303,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 047Dh       ; placed by pack.py
+        ORG 05D3h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1337,7 +1332,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 07BAh       ; placed by pack.py
+        ORG 0794h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1353,7 +1348,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 05ACh       ; placed by pack.py
+        ORG 057Fh       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1382,7 +1377,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 07D1h       ; placed by pack.py
+        ORG 0775h       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1395,7 +1390,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0668h       ; placed by pack.py
+        ORG 050Ch       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1416,7 +1411,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 02F3h       ; placed by pack.py
+        ORG 06C1h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1427,12 +1422,16 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 06ADh       ; placed by pack.py
+        ORG 0657h       ; placed by pack.py
 
+; IPDEF: P1 and P2 as IN leaves them.
+IPDEF:  MOV R0,#P1XL
+        MOV A,#LOW(DEFP1)
+        JMP ID_8
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
         MOV A,#LOW(DEFWIN)
-        MOV R6,#8
+ID_8:   MOV R6,#8
 ; ROMDEF: R6 bytes of defaults from page 3 (from offset A on) to @R0 on.
 ROMDEF: MOV R7,A
 RD_L:   MOV A,R7
@@ -1443,7 +1442,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 057Ch       ; placed by pack.py
+        ORG 04A9h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1474,7 +1473,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 00EBh       ; placed by pack.py
+        ORG 066Ch       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1494,7 +1493,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 039Ch       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1891,8 +1890,8 @@ C_IN:   MOV R0,#FLAGS
         MOV @R0,#0      ; absolute plotter units, a pen, pen up
         MOV R0,#LBTERM
         MOV @R0,#ETX
-        CALL IPDEF
         SEL MB0
+        CALL IPDEF
         CALL IWDEF
         SEL MB1
         CLR A           ; LO 1
@@ -1958,22 +1957,14 @@ IP_CP:  MOV R0,#PINT
         MOV R1,#P1XL
         CALL COPYF
         JMP IP_SET
-IP_D:   CALL IPDEF
+IP_D:   SEL MB0
+        CALL IPDEF
+        SEL MB1
 IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0DB1h       ; placed by pack.py
-; IPDEF: P1 and P2 as IN leaves them.
-IPDEF:  MOV R0,#P1XL
-        MOV A,#LOW(DEFP1)
-        MOV R6,#8
-        SEL MB0
-        CALL ROMDEF
-        SEL MB1
-        RET
-
-        ORG 0C7Bh       ; placed by pack.py
+        ORG 0CA0h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1995,7 +1986,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0A66h       ; placed by pack.py
+        ORG 089Eh       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2063,7 +2054,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 02BBh       ; placed by pack.py
+        ORG 043Ah       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2099,7 +2090,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C5Dh       ; placed by pack.py
+        ORG 0CBFh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -2126,7 +2117,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0DDCh       ; placed by pack.py
+        ORG 0DAAh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2140,7 +2131,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0C73h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2231,7 +2222,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DEDh       ; placed by pack.py
+        ORG 0DDBh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2244,7 +2235,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0DF5h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2254,7 +2245,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0AFDh       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2264,7 +2255,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 089Eh       ; placed by pack.py
+        ORG 0A66h       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2326,7 +2317,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CF7h       ; placed by pack.py
+        ORG 0CFCh       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2373,7 +2364,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0B18h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2424,7 +2415,7 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0DCBh       ; placed by pack.py
+        ORG 0DBBh       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2439,7 +2430,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0DA5h       ; placed by pack.py
+        ORG 0DE9h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2448,7 +2439,7 @@ LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
         JMP VADD
 
-        ORG 0B54h       ; placed by pack.py
+        ORG 0BA8h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV A,R5
@@ -2516,7 +2507,7 @@ SN_90:  MOV R4,A
         RET
 SN_RET: RET
 
-        ORG 0BACh       ; placed by pack.py
+        ORG 0B54h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2664,7 +2655,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0B09h       ; placed by pack.py
+        ORG 0CEDh       ; placed by pack.py
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2743,7 +2734,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0C9Ah       ; placed by pack.py
+        ORG 0CDDh       ; placed by pack.py
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2907,7 +2898,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0D31h       ; placed by pack.py
+        ORG 0D36h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2948,11 +2939,12 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0CAAh       ; placed by pack.py
+        ORG 0B05h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
         CALL PARAMSF
+        JZ CI_RET       ; no radius: nothing
         MOV R0,#PINT+2
         SEL MB0
         CALL CHORD
@@ -3001,9 +2993,9 @@ SETPEN: MOV R1,A
         ORL A,R1
         MOV R0,#FLAGS
         MOV @R0,A
-        RET
+CI_RET: RET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -3024,15 +3016,22 @@ EA_GO:  CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
         CALL EA_SW
         CALL EA_Y
         JMP SHEND
-; EA_RD: N := the two numbers; C := the pen's point; the pen down.
+; EA_RD: N := the two numbers; C := the pen's point; the pen down, unless
+; a number is missing: then nothing is drawn.
 EA_RD:  MOV R3,#2
         CALL PARAMSF
+        ADD A,#-2       ; CY: both there
+        CLR A
+        RLC A
+        RL A
+        RL A
+        MOV R7,A        ; 04h or 0
         MOV R0,#PINT
         MOV R1,#NXL
         MOV R6,#4
         CALL COPYF
         CALL SHC
-        MOV A,#04h
+        MOV A,R7
         JMP SETPEN
 EA_Y:   MOV R0,#NYL
         MOV R1,#CEYL
@@ -3046,7 +3045,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0C2Dh       ; placed by pack.py
+        ORG 0C43h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -3079,7 +3078,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D5Bh       ; placed by pack.py
+        ORG 0D86h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -3101,7 +3100,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0681h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3114,7 +3113,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DBCh       ; placed by pack.py
+        ORG 0DCCh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -3126,7 +3125,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 077Fh       ; placed by pack.py
+        ORG 07A3h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
@@ -3137,7 +3136,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D7Fh       ; placed by pack.py
+        ORG 0D60h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0

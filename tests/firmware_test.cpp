@@ -465,6 +465,8 @@ TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundShapes)
         {"IW4500,3000,7000,4500;PA4000,4000;EA6000,5000;IW;", {{5000, 4000}, {6000, 4200}},
          {{4000, 4200}, {5000, 5000}, {4200, 4000}}},
         {"SP0;PA4000,4000;EA6000,5000;", {}, {{5000, 4000}, {4000, 4500}}},
+        // A number missing: nothing drawn, not a dot, nor a rectangle to the origin.
+        {"PA4000,4000;EA;ER5000;CI;", {}, {{4000, 4000}, {2000, 4000}, {4000, 2000}}},
     };
     for (const TCase& c : cases) {
         const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PU;");
