@@ -193,7 +193,7 @@ GOYL    EQU 0C2h
 LOXL    EQU 0C4h        ;   origin of the label line being drawn
 LOYL    EQU 0C6h
 FPL     EQU 0C8h        ;   font pointer: offset, page
-CEXL    EQU 0C0h        ; arcs: centre, units
+CEXL    EQU 0C0h        ; shapes: the centre or the first corner, units
 CEYL    EQU 0C2h
 V0XL    EQU 0C4h        ;   from the centre to the arc's start
 V0YL    EQU 0C6h
@@ -202,9 +202,7 @@ SWPL    EQU 0CAh
 CHDL    EQU 0CCh
 SAVFL   EQU 0CEh        ;   FLAGS before the shape
 VCNT    EQU 0CFh        ; coordinates left in VSCALE and LS_VEC
-SQN     EQU 0C0h        ; DI and DR: the square root's argument (4 bytes),
-RTL     EQU 0C4h        ;   root and bit
-BML     EQU 0C6h
+SQN     EQU 0C0h        ; DI: the product ATEST compares (3 bytes)
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
 TRP     EQU ISP         ; TRIG: where the result goes, the angle
