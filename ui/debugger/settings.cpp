@@ -119,7 +119,6 @@ void SaveFirmwareSettings()
     if (ToolWindow) {
         settings.setValue(QStringLiteral("toolGeometry"), ToolWindow->saveGeometry());
         settings.setValue(QStringLiteral("toolState"), ToolWindow->saveState());
-        settings.setValue(QStringLiteral("toolShown"), ToolWindow->isVisible());
     }
     settings.endGroup();
 }
