@@ -319,21 +319,26 @@ std::string HostCommandAt(const THostPrint& print, uint32_t index)
     const auto& bytes = print.Bytes;
     if (index >= bytes.size())
         return "";
+    // Long enough for a PD with four points; longer runs are cut with "…".
+    constexpr size_t Reach = 64;
     auto isEnd = [&](size_t i) { return bytes[i] == ';' || bytes[i] == '\n' || bytes[i] == '\r'; };
     // A line end taken last belongs to the command before it.
     while (index > 0 && (bytes[index] == '\n' || bytes[index] == '\r'))
         --index;
     size_t begin = index;
-    while (begin > 0 && !isEnd(begin - 1) && index - begin < 40)
+    while (begin > 0 && !isEnd(begin - 1) && index - begin < Reach)
         --begin;
     size_t end = index;
-    while (end < bytes.size() && !isEnd(end) && end - begin < 40)
+    while (end < bytes.size() && !isEnd(end) && end - begin < Reach)
         ++end;
+    const bool cutAfter = end < bytes.size() && !isEnd(end);
     if (end < bytes.size() && bytes[end] == ';')
         ++end;
-    std::string text;
+    std::string text = begin > 0 && !isEnd(begin - 1) ? "…" : "";
     for (size_t i = begin; i < end; ++i)
         text += (bytes[i] >= 0x20 && bytes[i] < 0x7F) ? char(bytes[i]) : '.';
+    if (cutAfter)
+        text += "…";
     return text;
 }
 

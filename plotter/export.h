@@ -30,7 +30,8 @@ bool PaperDrawnArea(int& left, int& top, int& right, int& bottom);
 std::string StatsLine(const TPlotStats& stats, double mhz);
 
 // The HP-GL command around byte index of a print: from after the previous
-// ';' (or line end) to its own ';', at most 40 characters.
+// ';' (or line end) to its own ';'; a side cut short (64 characters from the
+// byte) is marked with "…".
 std::string HostCommandAt(const THostPrint& print, uint32_t index);
 // "drawn by 4AF (LINE+12) at step 1,234,567, pen 2, byte 346 of colours.plt:
 // `PD100,200;`"; the label part only when label is not empty, the print part

@@ -214,6 +214,30 @@ TEST_F(Record, StrokesNameTheHostByteLastTaken)
     EXPECT_NE(StrokeDescribe(Strokes[1], "").find("byte 2 of bytes.plt"), std::string::npos);
 }
 
+TEST(RecordText, TheCommandAroundAByteIsWholeUpToItsLimit)
+{
+    THostPrint print;
+    const std::string file = "IN;SP1;PD7420,1400,7420,3400,5420,3400,5420,1400;PU;\nPA1,2\nLB" + std::string(100, 'A')
+        + ";";
+    print.Bytes.assign(file.begin(), file.end());
+    const struct {
+        uint32_t Index;
+        std::string Command;
+    } cases[] = {
+        {0, "IN;"},
+        {2, "IN;"},                                                // the ';' belongs to its command
+        {48, "PD7420,1400,7420,3400,5420,3400,5420,1400;"},        // longer than 40, whole
+        {7, "PD7420,1400,7420,3400,5420,3400,5420,1400;"},
+        {52, "PU;"},                                               // the line end after it too
+        {55, "PA1,2"},                                             // ended by a line end, not cut
+        {uint32_t(file.size() - 1), "…" + std::string(64, 'A') + ";"},
+        {63, "LB" + std::string(62, 'A') + "…"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostCommandAt(print, c.Index), c.Command) << "byte " << c.Index;
+    EXPECT_EQ(HostCommandAt(print, uint32_t(file.size())), "");
+}
+
 TEST_F(Record, PaperRebuiltFromTheRecordEqualsThePaperAtThatStep)
 {
     Load(TImage().bytes);
