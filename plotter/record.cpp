@@ -106,14 +106,24 @@ void RecordPenEvent(TPenEventKind kind, uint8_t oldPen)
     }
 }
 
-void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
+namespace {
+
+// A stroke names its print in one byte: at most 255 prints, and past that the
+// last one's slot is taken over. Returns the print's number.
+uint8_t HostPrintAdd(const std::string& name, std::vector<uint8_t> bytes)
 {
-    // The record names at most 255 prints; the oldest name is reused after.
     if (HostPrints.size() < 255)
         HostPrints.push_back({name, std::move(bytes)});
     else
         HostPrints.back() = {name, std::move(bytes)};
-    HostPrint = uint8_t(HostPrints.size());
+    return uint8_t(HostPrints.size());
+}
+
+}  // namespace
+
+void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
+{
+    HostPrint = HostPrintAdd(name, std::move(bytes));
     HostByteTaken = NoHostByte;
     PlotStatsRestart();
 }
@@ -123,14 +133,7 @@ void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes,
     size_t i = HostPrints.size();
     while (i > 0 && !(HostPrints[i - 1].Name == name && HostPrints[i - 1].Bytes == bytes))
         --i;
-    if (i == 0) {
-        if (HostPrints.size() < 255)
-            HostPrints.push_back({name, bytes});
-        else
-            HostPrints.back() = {name, bytes};
-        i = HostPrints.size();
-    }
-    HostPrint = uint8_t(i);
+    HostPrint = i > 0 ? uint8_t(i) : HostPrintAdd(name, bytes);
     HostByteTaken = taken;
 }
 
