@@ -171,8 +171,6 @@ size_t TByteFile::ReadSome(uint8_t* dest, size_t count)
     return got;
 }
 
-namespace {
-
 bool WriteAll(int fd, const std::string& data)
 {
     for (size_t done = 0; done < data.size();) {
@@ -186,7 +184,35 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
-}  // namespace
+unsigned NewFileMode()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+int WriteBeside(const std::string& target, unsigned mode, const std::string& data, std::string& temp)
+{
+    const std::filesystem::path path(target);
+    temp = (path.parent_path() / ".").string();
+    temp.append(path.filename().string()).append(".XXXXXX");
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        temp.clear();
+        return errno;
+    }
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0 && WriteAll(fd, data);
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok)
+        return 0;
+    ::unlink(temp.c_str());
+    temp.clear();
+    return error;
+}
 
 int WriteWholeFileError(const std::string& path, const std::string& data)
 {
@@ -219,30 +245,15 @@ int WriteWholeFileError(const std::string& path, const std::string& data)
         return errno;
     // A new file beside the old one, renamed over it once all is written: a
     // full disk leaves the old file as it was, never half of the new one.
-    std::string temp = (target.parent_path() / ".").string();
-    temp.append(target.filename().string()).append(".XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return errno;
-    mode_t mode = info.st_mode & 07777;
-    if (!exists) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok)
+    std::string temp;
+    if (int error = WriteBeside(target.string(), exists ? info.st_mode & 07777 : NewFileMode(), data, temp))
+        return error;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int error = errno;
         ::unlink(temp.c_str());
-    return ok ? 0 : error;
+        return error;
+    }
+    return 0;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what)

@@ -57,6 +57,16 @@ void WriteWholeFile(const std::string& path, const std::string& data, const std:
 // The same without raising: 0, or the errno value of the failure.
 int WriteWholeFileError(const std::string& path, const std::string& data);
 
+// The pieces of that write, for a tool that writes several files all or
+// none. WriteAll: every byte to fd, past interruptions (false: errno says).
+bool WriteAll(int fd, const std::string& data);
+// The permissions a new file gets under the current umask.
+unsigned NewFileMode();
+// A new file beside target ("dir/.name.XXXXXX") holding data with mode, its
+// name left in temp for the caller to rename: 0, or the errno value of the
+// failure, with nothing left behind and temp empty.
+int WriteBeside(const std::string& target, unsigned mode, const std::string& data, std::string& temp);
+
 // Memory for a record that grows block by block: bytes aligned to
 // LargeBlockAlign, which the system is asked to back with huge pages where it
 // can, so that filling a block costs one page fault instead of one per 4 KB

@@ -2,6 +2,7 @@
 // optional listing and symbol file. Exit status 0 on success, 1 when the
 // source has errors or a file cannot be read or written, 2 on a usage error.
 #include "asm48.h"
+#include "platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,19 +143,6 @@ struct TOutput {
     std::string Temp;         // beside the target until renamed over it; empty for a device
 };
 
-static bool WriteAll(int fd, const std::string& data)
-{
-    for (size_t done = 0; done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 static bool WriteFailed(const TOutput& out, int error)
 {
     std::cerr << "asm48: cannot write '" << Asm48::Printable(out.Path) << "': " << std::strerror(error) << "\n";
@@ -167,28 +155,9 @@ static bool WriteTemp(TOutput& out)
 {
     if (out.Key.Exists && ::access(out.Key.Target.c_str(), W_OK) != 0)
         return WriteFailed(out, errno);
-    fs::path name = out.Key.Target.filename();
-    std::string temp = (out.Key.Target.parent_path() / ".").string();
-    temp.append(name.string()).append(".XXXXXX");
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return WriteFailed(out, errno);
-    out.Temp = temp;
-    mode_t mode;
-    if (out.Key.Exists) {
-        mode = out.Key.Info.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, out.Data);
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    return ok || WriteFailed(out, error);
+    const unsigned mode = out.Key.Exists ? out.Key.Info.st_mode & 07777 : NewFileMode();
+    const int error = WriteBeside(out.Key.Target.string(), mode, out.Data, out.Temp);
+    return error == 0 || WriteFailed(out, error);
 }
 
 // A device or FIFO named as an output (/dev/null, /dev/stdout) is written
