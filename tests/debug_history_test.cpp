@@ -8,6 +8,7 @@
 #include "printjob.h"
 #include "record.h"
 #include "savestate.h"
+#include "test_files.h"
 
 #include <fstream>
 #include <iterator>
@@ -198,21 +199,6 @@ std::string RecordDiffers(const std::string& now, const std::string& then)
 // Back and forward again leave the record as the run made it: a replay does
 // not record again what the record holds, and it fills in what a cut (the
 // window's flush after going back) took away.
-const std::vector<uint8_t> DashedLine = {
-    0x23, 0xFD,  // 000 MOV A,#FDh
-    0x39,        // 002 OUTL P1,A     pen down
-    0x23, 0x56,  // 003 MOV A,#56h
-    0x02,        // 005 OUTL BUS,A
-    0x23, 0x5A,  // 006 MOV A,#5Ah
-    0x02,        // 008 OUTL BUS,A    X a step
-    0x23, 0x59,  // 009 MOV A,#59h
-    0x02,        // 00B OUTL BUS,A    X a step
-    0x23, 0xFE,  // 00C MOV A,#FEh
-    0x39,        // 00E OUTL P1,A     pen up
-    0x23, 0x55,  // 00F MOV A,#55h
-    0x02,        // 011 OUTL BUS,A    X a step, pen up
-    0x04, 0x00,  // 012 JMP 000
-};
 
 TEST_F(History, ReplayLeavesTheRecordAsTheRunMadeIt)
 {

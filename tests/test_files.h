@@ -40,3 +40,21 @@ inline const std::vector<uint8_t> HandshakeFirmware = {
     0x04, 0x02,  // 00F JMP 002
 };
 
+
+// The pen down for three steps along X, up for one, and again: a dashed line
+// along y = 10, a stroke every few instructions.
+inline const std::vector<uint8_t> DashedLine = {
+    0x23, 0xFD,  // 000 MOV A,#FDh
+    0x39,        // 002 OUTL P1,A     pen down
+    0x23, 0x56,  // 003 MOV A,#56h
+    0x02,        // 005 OUTL BUS,A
+    0x23, 0x5A,  // 006 MOV A,#5Ah
+    0x02,        // 008 OUTL BUS,A    X a step
+    0x23, 0x59,  // 009 MOV A,#59h
+    0x02,        // 00B OUTL BUS,A    X a step
+    0x23, 0xFE,  // 00C MOV A,#FEh
+    0x39,        // 00E OUTL P1,A     pen up
+    0x23, 0x55,  // 00F MOV A,#55h
+    0x02,        // 011 OUTL BUS,A    X a step, pen up
+    0x04, 0x00,  // 012 JMP 000
+};
