@@ -150,10 +150,9 @@ P2YL    EQU 52h
 SCX     EQU 54h         ; user units to plotter units, X: origin, user origin,
 SCY     EQU 5Ch         ;   numerator, denominator (4 words); then Y
 SXMIN   EQU 64h         ; SC's numbers: xmin, xmax, ymin, ymax
-SCTYP   EQU 6Ch         ; SC's type, left and bottom
-SCLEFT  EQU 6Dh
-SCBOT   EQU 6Eh
-CODEA   EQU 6Fh         ; outcode of A while cutting
+ESSL    EQU 6Ch         ; ES: extra cells and lines, 256ths
+ESLL    EQU 6Eh
+CODEA   EQU TURNS       ; outcode of A while cutting (never during SP)
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
@@ -173,8 +172,10 @@ PFIX    EQU 8Eh         ;   and the first four in 256ths
 SZMODE  EQU 96h         ; label size: 0 relative (SR), 1 absolute (SI)
 SZW     EQU 97h         ;   width and height in 256ths (% or cm)
 SZH     EQU 99h
-DIANG   EQU 9Ch         ; label direction, degrees (DI)
-NSINV   EQU 9Eh         ; -sine, cosine, sine of it (256 is 1)
+SCTYP   EQU 9Bh         ; SC's type, left and bottom (percent)
+SCLEFT  EQU 9Ch
+SCBOT   EQU 9Dh
+NSINV   EQU 9Eh         ; label direction: -sine, cosine, sine (256 is 1)
 COSV    EQU 0A0h
 SINV    EQU 0A2h
 ZERO4   EQU 0A4h        ; four bytes kept 0: the point (0, 0)
@@ -205,6 +206,7 @@ VCNT    EQU 0CFh        ; coordinates left in VSCALE and LS_VEC
 SQN     EQU 0C0h        ; DI: the product ATEST compares (3 bytes)
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
+WSIDE   EQU LBBUF+6     ;   the wedge's sides drawn (04h) or not (0)
 TRP     EQU ISP         ; TRIG: where the result goes, the angle
 TRA     EQU PINT+12
 
@@ -1676,6 +1678,18 @@ H_EA:   SEL MB1
         JMP C_EA
 H_ER:   SEL MB1
         JMP C_ER
+H_AA:   SEL MB1
+        JMP C_AA
+H_AR:   SEL MB1
+        JMP C_AR
+H_EW:   SEL MB1
+        JMP C_EW
+H_CP:   SEL MB1
+        JMP C_CP
+H_ES:   SEL MB1
+        JMP C_ES
+H_DR:   SEL MB1
+        JMP C_DR
 
 ; Two letters and the low byte of the stub, three bytes an entry; 0 ends it.
 CMDTAB: DB 'P','A',LOW(C_PA)
@@ -1698,6 +1712,13 @@ CMDTAB: DB 'P','A',LOW(C_PA)
         DB 'R','A',LOW(H_EA)    ; filled: drawn as the outline
         DB 'E','R',LOW(H_ER)
         DB 'R','R',LOW(H_ER)
+        DB 'A','A',LOW(H_AA)
+        DB 'A','R',LOW(H_AR)
+        DB 'E','W',LOW(H_EW)
+        DB 'W','G',LOW(H_EW)    ; filled: drawn as the outline
+        DB 'C','P',LOW(H_CP)
+        DB 'E','S',LOW(H_ES)
+        DB 'D','R',LOW(H_DR)
         DB 0
 
 ; ===========================================================================
@@ -1897,18 +1918,12 @@ C_IN:   MOV R0,#FLAGS
         MOV @R0,A
         INC R0
         MOV @R0,A
+        MOV R0,#ESSL    ; no extra space
+        CALL IN_Z4
         CALL SRDEF
-        MOV R0,#DIANG
-        MOV @R0,#0
-        INC R0
-        MOV @R0,#0
-        CALL LBSET
-        CLR A
+        CALL DI_D       ; along X; the font vectors
         MOV R0,#LXL
-        MOV R6,#4
-IN_ORG: MOV @R0,A
-        INC R0
-        DJNZ R6,IN_ORG
+        CALL IN_Z4
         SEL MB0
         CALL SETANC
         CALL SYNC
@@ -1916,6 +1931,13 @@ IN_ORG: MOV @R0,A
         MOV R5,#0
         CALL SELPEN
         SEL MB1
+        RET
+; IN_Z4: four bytes from @R0 on := 0.
+IN_Z4:  MOV R6,#4
+        CLR A
+IN_ZL:  MOV @R0,A
+        INC R0
+        DJNZ R6,IN_ZL
         RET
 
         ORG 0ABFh       ; placed by pack.py
@@ -2116,6 +2138,48 @@ SR_D:   CALL SRDEF
         JMP LBSET
 
         ORG 0DAAh       ; placed by pack.py
+; CP cells,lines: the pen moved that many character cells along the label
+; direction and lines up (down when negative), lifted; CP; a carriage
+; return and a line feed, as in a label.
+C_CP:   MOV R3,#2
+        CALL PARAMSF
+        JNZ CP_MV
+        CALL CRET
+        CALL LFEED
+        JMP CP_END
+CP_MV:  MOV R2,#0       ; 256ths times eighths of a unit
+        MOV R3,#8
+        CALL SETMDDF
+        MOV R0,#PFIX
+        CALL LD45F
+        MOV R6,#ADX8
+        CALL CP_ADD
+        MOV R0,#PFIX+2
+        CALL LD45F
+        SEL MB0
+        CALL NEG45      ; the line feed goes down
+        SEL MB1
+        MOV R6,#FX8
+        CALL CP_ADD
+CP_END: SEL MB0
+        JMP SYNC
+CP_ADD: MOV R0,#LXL
+        MOV R1,#LXL
+        JMP VSCALE
+
+        ORG 0DAAh       ; placed by pack.py
+; ES cells,lines: that much more space (less when negative) from one
+; character to the next, in cells, and from one line to the next, in
+; lines; ES; none.
+C_ES:   MOV R3,#2
+        CALL PARAMSF
+        MOV R0,#PFIX
+        MOV R1,#ESSL
+        MOV R6,#4
+        CALL COPYF
+        JMP LBSET
+
+        ORG 0DAAh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2131,7 +2195,11 @@ SRDEF:  MOV R0,#SZMODE
 
         ORG 0C73h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
-C_DI:   MOV R3,#2
+C_DR:   CLR F0
+        CPL F0
+        JMP DI_GO
+C_DI:   CLR F0          ; (F0 outlasts PARAMS)
+DI_GO:  MOV R3,#2
         CALL PARAMSF
         XRL A,#2
         JNZ DI_D
@@ -2149,24 +2217,54 @@ C_DI:   MOV R3,#2
         MOV R1,#PINT
         MOV R6,#4
         CALL COPYF
-DI_SET: CALL ATAN
+DI_SET: JF0 DR_SET
+DI_AT:  CALL ATAN
         JMP DI_ST
 DI_D:   CLR A
         MOV R4,A
         MOV R5,A
-DI_ST:  MOV R0,#DIANG
-        CALL ST45F
+DI_ST:  MOV R0,#NSINV
+        CALL TRIG
         JMP LBSET
+; DR run,rise: as DI, the numbers taken as percentages of P2 - P1: the
+; direction follows the page's proportions. DR; along X.
+DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
+        MOV R3,#40h
+        CALL SETMDDF
+        CLR A
+        CALL DRAX
+        MOV A,#2
+        CALL DRAX
+        JMP DI_AT
+
+        ORG 0DAAh       ; placed by pack.py
+; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
+; (P2 - P1) over MDDL.
+DRAX:   MOV R0,#ISP
+        MOV @R0,A
+        ADD A,#P2XL
+        MOV R0,A
+        ADD A,#-4
+        MOV R1,A
+        CALL SUB16F
+        CALL DRPTR
+        CALL LD45F
+        SEL MB0
+        CALL MULDIV
+        SEL MB1
+        CALL DRPTR
+        JMP ST45F
+DRPTR:  MOV R0,#ISP
+        MOV A,@R0
+        ADD A,#PINT
+        MOV R0,A
+        RET
 
         ORG 0912h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
-LBSET:  MOV R0,#DIANG
-        CALL LD45F
-        MOV R0,#NSINV
-        CALL TRIG
-        MOV R0,#SZMODE
+LBSET:  MOV R0,#SZMODE
         MOV A,@R0
         JZ LS_REL
         MOV A,#2        ; SI: cm in 256ths * 400 * 8 / 256
@@ -2216,6 +2314,17 @@ LS_H:   MOV R0,#SZH
         MOV R5,#HIGH(-12)
         MOV R6,#VX8
         MOV R0,#FX8
+        CALL VMUL1
+        MOV R0,#ESSL    ; both stretched by ES: times 1 + the extra
+        MOV R6,#ADX8
+        CALL LS_ES
+        MOV R0,#ESLL
+        MOV R6,#FX8
+LS_ES:  CALL LD45F
+        INC R5
+        MOV A,R6
+        MOV R0,A
+        JMP VMUL8
 VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
@@ -2429,6 +2538,11 @@ VADD:   MOV A,R0
         JMP VSCALE
 
         ORG 0DE9h       ; placed by pack.py
+; CRET: the pen back to the line start (ANX, ANY).
+CRET:   MOV R0,#ANXL
+        MOV R1,#LXL
+        MOV R6,#4
+        JMP COPYF
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2556,10 +2670,7 @@ LB_KEEP: MOV R0,#LBN
         CALL LBFLUSH    ; full: what it holds is drawn
         JMP LB_NEXT
 LB_CR:  CALL LBFLUSH
-        MOV R0,#ANXL
-        MOV R1,#LXL
-        MOV R6,#4
-        CALL COPYF
+        CALL CRET
         JMP LB_NEXT
 LB_LF:  CALL LBFLUSH
         CALL LFEED
@@ -2948,6 +3059,28 @@ C_CI:   MOV R3,#2
         CALL CHORD
         SEL MB1
         CALL SHC
+        MOV R0,#SWPL
+        MOV @R0,#LOW(360)
+        INC R0
+        MOV @R0,#HIGH(360)
+        MOV R0,#PINT+2  ; from angle 0
+        MOV @R0,#0
+        INC R0
+        MOV @R0,#0
+        CLR A           ; the sides of the wedge lifted: a circle
+        JMP WEDGE
+; EW r,start,sweep[,chord] and WG (drawn as its outline): a wedge round the
+; pen: out along the start angle to the radius (the other way when r is
+; negative), round the arc and back to the centre, the pen down; then
+; FLAGS as before and the pen lifted. Fewer than three numbers: nothing.
+C_EW:   CALL SH_RD
+        JNC CI_RET
+        MOV A,#04h
+; WEDGE: from C out along PINT+2 degrees to the radius PINT, round the arc
+; with the pen down and back to C; the two sides drawn when A is 04h,
+; passed over lifted when it is 0. Then FLAGS as before, the pen lifted.
+WEDGE:  MOV R0,#WSIDE
+        MOV @R0,A
         SEL MB0
         CALL RADIUS     ; V := (r, 0)
         SEL MB1
@@ -2955,15 +3088,12 @@ C_CI:   MOV R3,#2
         MOV @R0,#0
         INC R0
         MOV @R0,#0
-        MOV R0,#SWPL
-        MOV @R0,#LOW(360)
-        INC R0
-        MOV @R0,#HIGH(360)
-        CLR A
-        MOV R4,A
-        MOV R5,A
-        CALL ARCPT      ; N := C + V
-        CALL LIFTTO
+        MOV R0,#PINT+2  ; N := C + V turned to the start
+        CALL LD45F
+        CALL ARCPT
+        MOV R0,#NXL     ; the arc starts there
+        CALL VFROM
+        CALL WG_SIDE
         MOV A,#04h
         CALL SETPEN
         CALL ARC
@@ -2971,7 +3101,7 @@ C_CI:   MOV R3,#2
         MOV R1,#NXL
         MOV R6,#4
         CALL COPYF
-        CALL LIFTTO
+        CALL WG_SIDE
 ; SHEND: FLAGS as before the shape; the pen lifted.
 SHEND:  MOV R0,#SAVFL
         MOV A,@R0
@@ -2979,8 +3109,9 @@ SHEND:  MOV R0,#SAVFL
         MOV @R0,A
         SEL MB0
         JMP PENUP
-; LIFTTO: to N lifted.
-LIFTTO: CLR A
+; WG_SIDE: to N, the pen as WEDGE was told.
+WG_SIDE: MOV R0,#WSIDE
+        MOV A,@R0
         CALL SETPEN
         JMP DRAWTOF
 ; SETPEN: FLAGS := SAVFL with the pen bit (04h) from A.
@@ -2992,6 +3123,73 @@ SETPEN: MOV R1,A
         MOV R0,#FLAGS
         MOV @R0,A
 CI_RET: RET
+
+        ORG 0B05h       ; placed by pack.py
+; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
+; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
+; degrees (counterclockwise when positive), drawn or not as the pen is;
+; the pen stays at the arc's end. Fewer than three numbers: nothing.
+C_AA:   CALL SH_RD  ; (not from a routine of its own: PARAMS needs 6 levels)
+        JNC AA_RET
+        SEL MB0
+        CALL TP_ABS
+        SEL MB1
+        JMP AA_GO
+C_AR:   CALL SH_RD
+        JNC AA_RET
+        SEL MB0
+        CALL MP_REL
+        SEL MB1
+AA_GO:  MOV R0,#NXL     ; C := the centre
+        MOV R1,#CEXL
+        MOV R6,#4
+        CALL COPYF
+        MOV R0,#LXL     ; V := from the centre to the pen
+        CALL VFROM
+        CALL ARC
+        SEL MB0
+        JMP SETANC
+AA_RET: RET
+
+        ORG 0B05h       ; placed by pack.py
+; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
+; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
+; point, SAVFL := FLAGS. CY set when there are three or more.
+SH_RD:  MOV R3,#4
+        CALL PARAMSF
+        MOV R0,#PINT+4
+        MOV R1,#SWPL
+        MOV R6,#2
+        CALL COPYF
+        MOV R0,#PINT+6
+        SEL MB0
+        CALL CHORD
+        SEL MB1
+        CALL SHC
+        MOV R0,#PINT
+        MOV R1,#NXL
+        MOV R6,#4
+        CALL COPYF
+        MOV R0,#PCNT
+        MOV A,@R0
+        ADD A,#-3
+        RET
+
+        ORG 0B05h       ; placed by pack.py
+; VFROM: V := the point at @R0 - C.
+VFROM:  MOV A,R0
+        MOV R7,A
+        MOV R1,#CEXL
+        CALL SUB16F
+        MOV R0,#V0XL
+        CALL ST23
+        MOV A,R7
+        ADD A,#2
+        MOV R0,A
+        MOV R1,#CEYL
+        CALL SUB16F
+        MOV R0,#V0YL
+        JMP ST23
 
         ORG 0C00h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
@@ -3051,6 +3249,15 @@ ARC:    CLR A
         MOV @R0,A
         INC R0
         MOV @R0,A
+        MOV R0,#SWPL+1  ; a sweep clockwise: the chord angle too
+        MOV A,@R0
+        CPL A
+        JB7 AC_NX
+        MOV R0,#ANGL    ; CHD := 0 - CHD
+        MOV R1,#CHDL
+        CALL SUB16F
+        MOV R0,#CHDL
+        CALL ST23
 AC_NX:  MOV R0,#CHDL
         SEL MB0
         CALL LD23
