@@ -1474,6 +1474,93 @@ IW_LX:  CALL CLAMP0
         JMP SYNC
 
         ORG 066Ch       ; placed by pack.py
+; ISO: SC type 1: the axis with more plotter units to the user unit takes
+; the other's, and its drawing is placed SCLEFT (X) or SCBOT (Y) percent
+; into the room this leaves. Changes all of bank 0, F0 and F1.
+ISO:    MOV R0,#SCX
+        MOV R1,#SCY
+        MOV R6,#SCLEFT
+        CALL ISAX
+        MOV R0,#SCY
+        MOV R1,#SCX
+        MOV R6,#SCBOT
+; ISAX: the axis record at @R0 (numerator N, denominator D), against the
+; other's at @R1 (N', D'), the percentage at @R6. When the room the other's
+; scale needs, |D| |N'| / |D'|, is less than |N|, N becomes that room with
+; its own sign, and the origin moves by the percentage of what is left.
+ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
+        MOV R0,#URPTR
+        MOV A,#6
+        CALL ISABS
+        CALL ISMDD      ; MDDL := |D'|
+        MOV R0,#URPTR
+        MOV A,#4
+        CALL ISABS
+        CALL IS23       ; |N'|
+        MOV R0,#UPTR
+        MOV A,#6
+        CALL ISABS      ; |D|
+        CALL MULDIV
+        CALL IS23       ; R3:R2 := the room
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISABS      ; |N|
+        MOV A,R2        ; CPL(room) + |N| carries when |N| is more
+        CPL A
+        ADD A,R4
+        MOV A,R3
+        CPL A
+        ADDC A,R5
+        JNC IS_RET
+        CALL ISMDD      ; N * room / |N|: the room with N's sign
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISLD
+        CALL MULDIV
+        CALL IS23
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISLD
+        DEC R0
+        MOV A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A       ; N := it
+        CALL NEG23
+        CALL ADDSAT     ; what is left, signed
+        MOV R0,#ULPTR
+        MOV A,@R0
+        MOV R0,A
+        MOV A,@R0
+        MOV R2,A
+        MOV R3,#0
+        MOV R0,#MDDL
+        MOV @R0,#100
+        INC R0
+        MOV @R0,#0
+        CALL MULDIV     ; the percentage of it
+        CALL IS23
+        MOV R0,#UPTR
+        MOV A,@R0
+        MOV R0,A
+        JMP ADDTO       ; the origin moves
+; ISABS: R5:R4 := |the word A bytes on from the record whose address is at
+; @R0|; ISLD the word itself, R0 on its high byte.
+ISABS:  CALL ISLD
+        JMP ABS45
+ISLD:   ADD A,@R0
+        MOV R0,A
+        JMP LD45
+ISMDD:  MOV R0,#MDDL
+        JMP ST45
+IS23:   MOV A,R4
+        MOV R2,A
+        MOV A,R5
+        MOV R3,A
+IS_RET: RET
+
+        ORG 066Ch       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1985,19 +2072,53 @@ IP_SET: CALL SCSET
 IP_RET: RET
 
         ORG 0CA0h       ; placed by pack.py
-; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
-; ymax). SC; goes back to plotter units.
+; SC xmin,xmax,ymin,ymax[,type[,left,bottom]]: user units, P1 being (xmin,
+; ymin) and P2 (xmax, ymax); type 1 makes a unit as long on Y as on X, the
+; axis with room to spare placed left (bottom) percent into it, 50 when not
+; given. SC xmin,xfactor,ymin,yfactor,2: P1 is (xmin, ymin), a unit factor
+; plotter units. SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0F7h
         MOV @R0,A
-        MOV R3,#4
+        MOV R3,#7
         CALL PARAMSF
         ADD A,#-4
         JNC SC_RET
         MOV R0,#PINT
         MOV R1,#SXMIN
         MOV R6,#8
+        CALL COPYF
+        MOV R0,#PINT+8  ; type, left and bottom, a byte each
+        MOV R1,#SCTYP
+        MOV R6,#3
+SC_B:   MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R0
+        INC R1
+        DJNZ R6,SC_B
+        MOV R0,#PCNT    ; left and bottom not given: 50
+        MOV A,@R0
+        ADD A,#-7
+        JC SC_2
+        MOV R0,#SCBOT
+        MOV @R0,#50
+        INC A
+        JZ SC_2
+        DEC R0
+        MOV @R0,#50
+SC_2:   MOV R0,#SCTYP   ; type 2: the factors in 256ths
+        MOV A,@R0
+        XRL A,#2
+        JNZ SC_ON
+        MOV R0,#PFIX+2
+        MOV R1,#SXMIN+2
+        MOV R6,#2
+        CALL COPYF
+        MOV R0,#PFIX+6
+        MOV R1,#SXMIN+6
+        MOV R6,#2
         CALL COPYF
 SC_ON:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2019,6 +2140,15 @@ SS_ON:  MOV R0,#SCX
         MOV R0,#SCY
         MOV R1,#SXMIN+4
         MOV R6,#P1YL
+        CALL SSAX
+        MOV R0,#SCTYP
+        MOV A,@R0
+        XRL A,#1
+        JNZ SS_RET
+        SEL MB0
+        CALL ISO
+        SEL MB1
+SS_RET: RET
 ; SSAX: one axis record (at R0) from SC's minimum and maximum (at R1) and
 ; P1 (at R6; P2 4 bytes on): origin P1, user origin the minimum, scale
 ; (P2 - P1) / (max - min).
@@ -2042,6 +2172,20 @@ SSAX:   MOV A,R0
         MOV R0,A
         MOV R6,#2
         CALL COPYF       ; user origin := min
+        MOV R0,#SCTYP   ; type 2: the factor given, over 256
+        MOV A,@R0
+        XRL A,#2
+        JNZ SA_T0
+        MOV R0,#ISQ
+        MOV A,@R0
+        ADD A,#2
+        MOV R0,A
+        MOV R6,#2
+        CALL COPYF       ; (R1 is on the numerator)
+        MOV R2,#0
+        MOV R3,#1
+        JMP SA_DEN
+SA_T0:
         MOV R0,#ISE
         MOV A,@R0
         MOV R1,A
