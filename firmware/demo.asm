@@ -1474,93 +1474,6 @@ IW_LX:  CALL CLAMP0
         JMP SYNC
 
         ORG 066Ch       ; placed by pack.py
-; ISO: SC type 1: the axis with more plotter units to the user unit takes
-; the other's, and its drawing is placed SCLEFT (X) or SCBOT (Y) percent
-; into the room this leaves. Changes all of bank 0, F0 and F1.
-ISO:    MOV R0,#SCX
-        MOV R1,#SCY
-        MOV R6,#SCLEFT
-        CALL ISAX
-        MOV R0,#SCY
-        MOV R1,#SCX
-        MOV R6,#SCBOT
-; ISAX: the axis record at @R0 (numerator N, denominator D), against the
-; other's at @R1 (N', D'), the percentage at @R6. When the room the other's
-; scale needs, |D| |N'| / |D'|, is less than |N|, N becomes that room with
-; its own sign, and the origin moves by the percentage of what is left.
-ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
-        MOV R0,#URPTR
-        MOV A,#6
-        CALL ISABS
-        CALL ISMDD      ; MDDL := |D'|
-        MOV R0,#URPTR
-        MOV A,#4
-        CALL ISABS
-        CALL IS23       ; |N'|
-        MOV R0,#UPTR
-        MOV A,#6
-        CALL ISABS      ; |D|
-        CALL MULDIV
-        CALL IS23       ; R3:R2 := the room
-        MOV R0,#UPTR
-        MOV A,#4
-        CALL ISABS      ; |N|
-        MOV A,R2        ; CPL(room) + |N| carries when |N| is more
-        CPL A
-        ADD A,R4
-        MOV A,R3
-        CPL A
-        ADDC A,R5
-        JNC IS_RET
-        CALL ISMDD      ; N * room / |N|: the room with N's sign
-        MOV R0,#UPTR
-        MOV A,#4
-        CALL ISLD
-        CALL MULDIV
-        CALL IS23
-        MOV R0,#UPTR
-        MOV A,#4
-        CALL ISLD
-        DEC R0
-        MOV A,R2
-        MOV @R0,A
-        INC R0
-        MOV A,R3
-        MOV @R0,A       ; N := it
-        CALL NEG23
-        CALL ADDSAT     ; what is left, signed
-        MOV R0,#ULPTR
-        MOV A,@R0
-        MOV R0,A
-        MOV A,@R0
-        MOV R2,A
-        MOV R3,#0
-        MOV R0,#MDDL
-        MOV @R0,#100
-        INC R0
-        MOV @R0,#0
-        CALL MULDIV     ; the percentage of it
-        CALL IS23
-        MOV R0,#UPTR
-        MOV A,@R0
-        MOV R0,A
-        JMP ADDTO       ; the origin moves
-; ISABS: R5:R4 := |the word A bytes on from the record whose address is at
-; @R0|; ISLD the word itself, R0 on its high byte.
-ISABS:  CALL ISLD
-        JMP ABS45
-ISLD:   ADD A,@R0
-        MOV R0,A
-        JMP LD45
-ISMDD:  MOV R0,#MDDL
-        JMP ST45
-IS23:   MOV A,R4
-        MOV R2,A
-        MOV A,R5
-        MOV R3,A
-IS_RET: RET
-
-        ORG 066Ch       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -3520,4 +3433,91 @@ PARAMSF: SEL MB0
         SEL MB1
         RET
 
-        END
+                ORG 066Ch       ; placed by pack.py
+; ISO: SC type 1: the axis with more plotter units to the user unit takes
+; the other's, and its drawing is placed SCLEFT (X) or SCBOT (Y) percent
+; into the room this leaves. Changes all of bank 0, F0 and F1.
+ISO:    MOV R0,#SCX
+        MOV R1,#SCY
+        MOV R6,#SCLEFT
+        CALL ISAX
+        MOV R0,#SCY
+        MOV R1,#SCX
+        MOV R6,#SCBOT
+; ISAX: the axis record at @R0 (numerator N, denominator D), against the
+; other's at @R1 (N', D'), the percentage at @R6. When the room the other's
+; scale needs, |D| |N'| / |D'|, is less than |N|, N becomes that room with
+; its own sign, and the origin moves by the percentage of what is left.
+ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
+        MOV R0,#URPTR
+        MOV A,#6
+        CALL ISABS
+        CALL ISMDD      ; MDDL := |D'|
+        MOV R0,#URPTR
+        MOV A,#4
+        CALL ISABS
+        CALL IS23       ; |N'|
+        MOV R0,#UPTR
+        MOV A,#6
+        CALL ISABS      ; |D|
+        CALL MULDIV
+        CALL IS23       ; R3:R2 := the room
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISABS      ; |N|
+        MOV A,R2        ; CPL(room) + |N| carries when |N| is more
+        CPL A
+        ADD A,R4
+        MOV A,R3
+        CPL A
+        ADDC A,R5
+        JNC IS_RET
+        CALL ISMDD      ; N * room / |N|: the room with N's sign
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISLD
+        CALL MULDIV
+        CALL IS23
+        MOV R0,#UPTR
+        MOV A,#4
+        CALL ISLD
+        DEC R0
+        MOV A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A       ; N := it
+        CALL NEG23
+        CALL ADDSAT     ; what is left, signed
+        MOV R0,#ULPTR
+        MOV A,@R0
+        MOV R0,A
+        MOV A,@R0
+        MOV R2,A
+        MOV R3,#0
+        MOV R0,#MDDL
+        MOV @R0,#100
+        INC R0
+        MOV @R0,#0
+        CALL MULDIV     ; the percentage of it
+        CALL IS23
+        MOV R0,#UPTR
+        MOV A,@R0
+        MOV R0,A
+        JMP ADDTO       ; the origin moves
+; ISABS: R5:R4 := |the word A bytes on from the record whose address is at
+; @R0|; ISLD the word itself, R0 on its high byte.
+ISABS:  CALL ISLD
+        JMP ABS45
+ISLD:   ADD A,@R0
+        MOV R0,A
+        JMP LD45
+ISMDD:  MOV R0,#MDDL
+        JMP ST45
+IS23:   MOV A,R4
+        MOV R2,A
+        MOV A,R5
+        MOV R3,A
+IS_RET: RET
+
+END
