@@ -3433,7 +3433,7 @@ PARAMSF: SEL MB0
         SEL MB1
         RET
 
-                ORG 066Ch       ; placed by pack.py
+        ORG 066Ch       ; placed by pack.py
 ; ISO: SC type 1: the axis with more plotter units to the user unit takes
 ; the other's, and its drawing is placed SCLEFT (X) or SCBOT (Y) percent
 ; into the room this leaves. Changes all of bank 0, F0 and F1.
@@ -3520,4 +3520,4 @@ IS23:   MOV A,R4
         MOV R3,A
 IS_RET: RET
 
-END
+        END
