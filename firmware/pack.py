@@ -221,6 +221,12 @@ def main():
     for b in blocks:
         if b.movable and b.last not in ENDS and b.last != "DB":
             sys.exit(f"pack.py: the block of {b.name} (line {b.line_no + 1}) runs on into what follows it")
+    for b in blocks:
+        if not b.movable and b.one_page and b.size and b.org >> 8 != (b.org + b.size - 1) >> 8:
+            # A table read by MOVP, or a jump, past the end of its page reads
+            # or jumps back to the page's start: the assembler cannot see it.
+            sys.exit(f"pack.py: the block of {b.name} (line {b.line_no + 1}) runs out of its page "
+                     f"by {b.org + b.size - ((b.org | 0xFF) + 1)} bytes")
     if "--write" not in sys.argv:
         used = [False] * 4096
         for b in blocks:
