@@ -157,8 +157,7 @@ CODEA   EQU 6Fh         ; outcode of A while cutting
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-PPTR    EQU 75h         ; PARAMS: where, how many at most, how many read
-PMAX    EQU 76h
+PMAX    EQU 76h         ; PARAMS: how many more may come, how many read
 PCNT    EQU 77h
 UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
 URPTR   EQU 79h
@@ -274,7 +273,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0600h       ; placed by pack.py
+        ORG 054Fh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -298,18 +297,17 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 02F1h       ; placed by pack.py
+        ORG 0661h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
         JZ GETCH
-        XRL A,#CR
-        XRL A,#LF
+        XRL A,#07h      ; CR XOR LF
         JZ GETCH
         XRL A,#LF
         RET
 
-        ORG 07BEh       ; placed by pack.py
+        ORG 076Bh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -335,7 +333,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 00EAh       ; placed by pack.py
+        ORG 0539h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -353,7 +351,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 0526h       ; placed by pack.py
+        ORG 0580h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -372,7 +370,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0694h       ; placed by pack.py
+        ORG 0500h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -389,7 +387,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 0502h       ; placed by pack.py
+        ORG 02F6h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -399,7 +397,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 06CEh       ; placed by pack.py
+        ORG 067Bh       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -409,7 +407,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 0617h       ; placed by pack.py
+        ORG 0524h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -421,48 +419,43 @@ ISNUM:  CALL ISDIG
         JZ NU_YES
         MOV A,R0        ; CY is still clear from ISDIG
 NU_RET: RET
-NU_YES: CLR C
-        CPL C
+NU_YES: CPL C           ; clear till here
         MOV A,R0
         RET
 
-        ORG 0052h       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
 
-; PNUM: reads a number: an optional sign, digits, a fraction, an exponent
-; (E or e with a sign or digits: 1.5e-3, 2E+02). R5:R4: its integer part,
-; toward zero, held at +-32767; NFL/NFH: the fraction of its size in
-; 65536ths; NNEG: 1 when it is negative. The byte after it is put back.
-; Changes R1-R3, R6, R7.
-PNUM:   CLR A
-        MOV R4,A
-        MOV R5,A
-        MOV R0,#NFL
-        MOV @R0,A
-        INC R0
-        MOV @R0,A
-        INC R0
-        MOV @R0,A       ; NNEG
-        CALL GETCH
-        MOV R2,A
+; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
+; gives it), or CY clear at the end of the list, whose byte is put back.
+; Changes R2, R3, R6, R7; keeps R1.
+NEXTNUM: CALL SKIPSEP
+        CALL ISNUM
+        JNC NN_END
+        ; on into PNUM with the number's first byte
+; PNUM: reads a number whose first byte is in A: an optional sign, digits,
+; a fraction, an exponent (E or e with a sign or digits: 1.5e-3, 2E+02).
+; R5:R4: its integer part, toward zero, held at +-32767; NFL/NFH: the
+; fraction of its size in 65536ths; NNEG: 1 when it is negative. The byte
+; after it is put back. CY set. Changes R2, R3, R6, R7; keeps R1.
+PNUM:   MOV R2,A
+        CALL PN_ZERO
+        MOV A,R2
         XRL A,#'-'
         JNZ PN_PLUS
-        MOV R0,#NNEG
-        INC @R0
+        INC @R0         ; NNEG
         JMP PN_NEXT
 PN_PLUS: XRL A,#06h     ; '-' XOR '+'
         JZ PN_NEXT
         MOV A,R2
-        JMP PN_DIG
-PN_NEXT: CALL GETCH
 PN_DIG: CALL ISDIG
         JNC PN_FRAC
         ADD A,#-'0'
-        MOV R7,A
         CALL MUL10
-        JMP PN_NEXT
+PN_NEXT: CALL GETCH
+        JMP PN_DIG
 PN_FRAC: XRL A,#'.'
         JNZ PN_EXP      ; A is the byte XOR '.'
         MOV R6,#LOW(FRACW)
@@ -504,7 +497,6 @@ PN_EXP: XRL A,#'.'      ; the byte after the digits
         CALL ISNUM
         JC PN_E
         CALL PUSHB      ; not one: both bytes go back, E first out
-        MOV A,R2
         JMP PN_END
 ; Programs write an exponent (%g) only for sizes below 1e-4 or from 1e6 on:
 ; a negative one makes the number 0, a positive one the largest.
@@ -517,165 +509,114 @@ PE_NX:  CALL GETCH      ; the digits are passed over
         CALL PUSHB
         MOV A,R6
         XRL A,#'-'
-        JZ PE_ZERO
-        MOV R4,#0FFh
+        JNZ PN_MAX
+        CALL PN_ZERO
+        JMP PN_CY
+PN_END: MOV A,R2         ; the byte after the number goes back
+        CALL PUSHB
+PN_SIGN: MOV R0,#NNEG
+        MOV A,@R0
+        JZ PN_CY
+        CALL NEG45
+PN_CY:  CLR C
+        CPL C
+        RET
+NN_END: JMP PUSHB       ; CY is clear
+
+; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
+; (sizes, directions, spaces: up to 127.99). Keeps R1.
+FIXNUM: CALL ABS45      ; the size
+        MOV A,R5
+        JNZ PN_MAX
+        MOV A,R4
+        JB7 PN_MAX
+        MOV R5,A
+        MOV R0,#NFL+1
+        MOV A,@R0
+        MOV R4,A
+        JMP PN_SIGN
+PN_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP PN_SIGN
-PE_ZERO: CLR A
+
+; PN_ZERO: R5:R4, NFL, NFH and NNEG := 0; R0 is left on NNEG.
+PN_ZERO: CLR A
         MOV R4,A
         MOV R5,A
         MOV R0,#NFL
         MOV @R0,A
         INC R0
         MOV @R0,A
-        JMP PN_SIGN
-PN_END: MOV A,R2         ; the byte after the number goes back
-        CALL PUSHB
-PN_SIGN: MOV R0,#NNEG
-        MOV A,@R0
-        JZ PN_RET
-        JMP NEG45
-PN_RET: RET
+        INC R0
+        MOV @R0,A
+        RET
 
-        ORG 05A8h       ; placed by pack.py
-; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
-MUL10:  MOV A,R5
-        ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
-        JC M10_MAX
-        MOV A,R5
-        XRL A,#0Ch
-        JNZ M10_OK
-        MOV A,R4
-        ADD A,#100h-0CCh ; 0CCCh and more: past 32767 with the digit
-        JC M10_MAX
-M10_OK: CALL SHL45      ; 2x
-        MOV A,R4
+; MUL10: R5:R4 := R5:R4 * 10 + A, held at 7FFFh, by ten additions.
+; Changes R2, R3, R7.
+MUL10:  XCH A,R4        ; R4 := the digit
         MOV R2,A
         MOV A,R5
-        MOV R3,A
-        CALL SHL45
-        CALL SHL45      ; 8x
-        MOV A,R4
+        MOV R3,A        ; R3:R2 := the number
+        MOV R5,#0
+        MOV R7,#10
+M10_ADD: MOV A,R4
         ADD A,R2
         MOV R4,A
         MOV A,R5
         ADDC A,R3
-        MOV R5,A        ; 10x
-        MOV A,R4
-        ADD A,R7
-        MOV R4,A
-        CLR A
-        ADDC A,R5
         MOV R5,A
+        JB7 M10_MAX     ; past 32767 (no sum reaches 65536 first)
+        DJNZ R7,M10_ADD
         RET
 M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 04FAh       ; placed by pack.py
-; SHL45: R5:R4 := R5:R4 * 2.
-SHL45:  CLR C
-        MOV A,R4
-        RLC A
-        MOV R4,A
-        MOV A,R5
-        RLC A
-        MOV R5,A
-        RET
-
-        ORG 055Fh       ; placed by pack.py
-; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
-; (sizes, directions, spaces: up to 127.99).
-FIXNUM: MOV R0,#NNEG
-        MOV A,@R0
-        JZ FX_POS
-        CALL NEG45      ; the size
-FX_POS: MOV A,R5
-        JNZ FX_MAX
-        MOV A,R4
-        JB7 FX_MAX
-        MOV R5,A
-        MOV R0,#NFL+1
-        MOV A,@R0
-        MOV R4,A
-        JMP FX_SGN
-FX_MAX: MOV R4,#0FFh
-        MOV R5,#7Fh
-FX_SGN: MOV R0,#NNEG
-        MOV A,@R0
-        JZ FX_RET
-        JMP NEG45
-FX_RET: RET
-
-        ORG 06A3h       ; placed by pack.py
-; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
-; gives it), or CY clear at the end of the list, whose byte is put back.
-; Changes R1-R3, R6, R7.
-NEXTNUM: CALL SKIPSEP
-        CALL ISNUM
-        JNC NN_END
-        CALL PUSHB
-        CALL PNUM
-        CLR C
-        CPL C
-        RET
-NN_END: JMP PUSHB       ; CY is clear
-
-        ORG 02AEh       ; placed by pack.py
+        ORG 02BFh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
-; also into PFIX in 256ths; numbers not given are 0. A := how many were
-; read. Changes all of bank 0.
-PARAMS: MOV R0,#PMAX
-        MOV A,R3
-        MOV @R0,A
-        INC R0
-        MOV @R0,#0      ; PCNT
-        MOV R0,#PINT
+; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
+; were read. Changes all of bank 0.
+PARAMS: MOV R0,#PINT
         MOV R6,#22
         CLR A
 PA_CLR: MOV @R0,A
         INC R0
         DJNZ R6,PA_CLR
+        MOV R0,#PMAX
+        MOV A,R3
+        MOV @R0,A
+        MOV R1,#PINT    ; where the next number goes: NEXTNUM keeps R1
 PA_LOOP: MOV R0,#PMAX
         MOV A,@R0
-        INC R0
-        XRL A,@R0
         JZ PA_END
+        DEC A
+        MOV @R0,A
         CALL NEXTNUM
         JNC PA_END
-        MOV R0,#PCNT
-        MOV A,@R0
-        RL A
-        ADD A,#PINT
-        MOV R1,A
         MOV A,R4
         MOV @R1,A
         INC R1
         MOV A,R5
         MOV @R1,A
-        MOV A,@R0
-        ADD A,#-4
-        JC PA_NX
+        INC R1
+        MOV A,R1
+        ADD A,#LOW(-(PINT+9))
+        JC PA_LOOP      ; past the fourth
         CALL FIXNUM
-        MOV R0,#PCNT
-        MOV A,@R0
-        RL A
-        ADD A,#PFIX
-        MOV R1,A
-        MOV A,R4
-        MOV @R1,A
-        INC R1
-        MOV A,R5
-        MOV @R1,A
-PA_NX:  MOV R0,#PCNT
-        INC @R0
+        MOV A,R1
+        ADD A,#PFIX-PINT-2
+        MOV R0,A
+        CALL ST45
         JMP PA_LOOP
-PA_END: MOV R0,#PCNT
-        MOV A,@R0
+PA_END: MOV A,R1
+        ADD A,#LOW(-PINT)
+        RR A
+        MOV R0,#PCNT
+        MOV @R0,A
         RET
 
 
-        ORG 07D5h       ; placed by pack.py
+        ORG 0782h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -693,7 +634,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0749h       ; placed by pack.py
+        ORG 06F6h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: MOV A,R0
@@ -712,7 +653,7 @@ STEPSP: MOV A,R0
         MOV R0,#TYL
         JMP ST45
 
-        ORG 0763h       ; placed by pack.py
+        ORG 0710h       ; placed by pack.py
 ; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
 ; STEPMUL). Changes R1-R3, R6, R7.
 STEPS:  MOV A,R4
@@ -809,7 +750,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 01DFh       ; placed by pack.py
+        ORG 059Ah       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -818,14 +759,14 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
 
 ; MULU: R7:R6:R5:R4 := R5:R4 * R3:R2, unsigned, by shifts and additions
 ; (16 rounds of about 20 instructions). Changes R1.
-MULU:   MOV R7,#0
-        MOV R6,#0
+MULU:   CLR A
+        MOV R7,A
+        MOV R6,A
         MOV R1,#16
 MU_LOOP: MOV A,R4
-        CLR C
-        JB0 MU_ADD
-        JMP MU_SH
-MU_ADD: MOV A,R6
+        RRC A           ; CY := the low bit
+        JNC MU_SH       ; the shift takes in this clear CY
+        MOV A,R6
         ADD A,R2
         MOV R6,A
         MOV A,R7
@@ -846,7 +787,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 04D9h       ; placed by pack.py
+        ORG 01DFh       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -876,7 +817,7 @@ NEG32:  CALL NEG45
         RET
 
 
-        ORG 0472h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -929,7 +870,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 0437h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -940,11 +881,7 @@ MULDIV: CALL MULS
         CALL NEG32
         CPL F1
 MD_P:   MOV R0,#MDDL
-        MOV A,@R0
-        MOV R2,A
-        INC R0
-        MOV A,@R0
-        MOV R3,A
+        CALL LD23
         CPL A
         JB7 MD_DP
         CALL NEG23
@@ -977,7 +914,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07DFh       ; placed by pack.py
+        ORG 078Ch       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -987,7 +924,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 06B2h       ; placed by pack.py
+        ORG 0652h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1003,7 +940,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 07CAh       ; placed by pack.py
+        ORG 0777h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1015,7 +952,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07EEh       ; placed by pack.py
+        ORG 04FAh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1024,7 +961,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07F4h       ; placed by pack.py
+        ORG 079Bh       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1033,7 +970,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07FAh       ; placed by pack.py
+        ORG 07A1h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1051,7 +988,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 07B1h       ; placed by pack.py
+        ORG 075Eh       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1068,7 +1005,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0540h       ; placed by pack.py
+        ORG 05B8h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1095,14 +1032,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 07E7h       ; placed by pack.py
+        ORG 0794h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 062Dh       ; placed by pack.py
+        ORG 050Fh       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1118,7 +1055,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0785h       ; placed by pack.py
+        ORG 0732h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1139,7 +1076,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0726h       ; placed by pack.py
+        ORG 06D3h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1168,7 +1105,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 0264h       ; placed by pack.py
+        ORG 00B3h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1221,7 +1158,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 06D8h       ; placed by pack.py
+        ORG 0685h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1286,7 +1223,7 @@ ISECT:  MOV A,R0
         JMP CP_LOOP
 
 
-        ORG 0642h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1301,7 +1238,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 05D3h       ; placed by pack.py
+        ORG 04CDh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1330,7 +1267,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 0794h       ; placed by pack.py
+        ORG 0741h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1346,7 +1283,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 057Fh       ; placed by pack.py
+        ORG 05D7h       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1375,7 +1312,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 0775h       ; placed by pack.py
+        ORG 0722h       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1388,7 +1325,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 050Ch       ; placed by pack.py
+        ORG 0566h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1409,7 +1346,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 06C1h       ; placed by pack.py
+        ORG 066Eh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1420,7 +1357,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0657h       ; placed by pack.py
+        ORG 0615h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1440,7 +1377,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 04A9h       ; placed by pack.py
+        ORG 046Eh       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1471,7 +1408,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 062Ah       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1491,13 +1428,13 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 0052h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
-        MOV R4,#0
-        MOV R5,#0
-        JMP SELPEN
+        CLR A
+        MOV R4,A
+        MOV R5,A
 
 ; SELPEN: selects pen R5:R4 (HP-GL number). Lifts the pen; for pen n > 0
 ; turns the holder to place (n - 1) mod 4 by as many trips into the
@@ -2052,34 +1989,28 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 043Ah       ; placed by pack.py
+        ORG 049Eh       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
-C_LO:   MOV R3,#1
-        CALL PARAMS
-        MOV R0,#PINT+1
-        MOV A,@R0
+C_LO:   CALL NEXTNUM
+        JNC LO_1        ; no number
+        MOV A,R5
         JNZ LO_1        ; 256 and more, or below 0
-        DEC R0
-        MOV A,@R0
+        MOV A,R4
         DEC A           ; n - 1
         MOV R2,A
-        ADD A,#-19
-        JC LO_1         ; 0, or 20 and more
+        ADD A,#-19      ; CY: 0, or 20 and more
         MOV A,R2
-        ADD A,#LOW(LOTAB)
-        MOVP A,@A
-        JMP LO_ST
+        JNC LO_T
 LO_1:   CLR A
-LO_ST:  MOV R2,A        ; LOH from the high nibble, LOV from the low one
+LO_T:   ADD A,#LOW(LOTAB)
+        MOVP A,@A
+        MOV R0,#LOV     ; LOV from the low nibble, LOH from the high one
+        MOV @R0,#0
+        XCHD A,@R0
         SWAP A
-        ANL A,#0Fh
-        MOV R0,#LOH
-        MOV @R0,A
-        MOV A,R2
-        ANL A,#0Fh
-        INC R0
+        DEC R0
         MOV @R0,A
         RET
 ; By n - 1: along (0 left, 1 centre, 2 right) and up (0 bottom, 1 middle,
@@ -3098,7 +3029,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0681h       ; placed by pack.py
+        ORG 063Fh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3123,7 +3054,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 07A3h       ; placed by pack.py
+        ORG 0750h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
