@@ -153,7 +153,6 @@ SXMIN   EQU 64h         ; SC's numbers: xmin, xmax, ymin, ymax
 SCTYP   EQU 6Ch         ; SC's type, left and bottom
 SCLEFT  EQU 6Dh
 SCBOT   EQU 6Eh
-CODEA   EQU 6Fh         ; outcode of A while cutting
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
@@ -162,8 +161,7 @@ PCNT    EQU 77h
 UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
-MPTR    EQU 7Bh         ; STEPSP's point
-ISP     EQU 7Ch         ; ISECT: P, Q, the edge
+ISP     EQU 7Ch         ; ISECT: P's other coordinate; SSAX: its three pointers
 ISQ     EQU 7Dh
 ISE     EQU 7Eh
 CLIPN   EQU 7Fh         ; cuts left before a segment is given up
@@ -273,7 +271,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 054Fh       ; placed by pack.py
+        ORG 0380h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -297,7 +295,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0661h       ; placed by pack.py
+        ORG 0642h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -307,7 +305,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 076Bh       ; placed by pack.py
+        ORG 073Ch       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -320,7 +318,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 0613h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -333,7 +331,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0539h       ; placed by pack.py
+        ORG 056Ah       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -351,7 +349,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 0580h       ; placed by pack.py
+        ORG 00E5h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -370,7 +368,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 0624h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -387,7 +385,7 @@ UPPER:  MOV R0,A
 UP_SAME: MOV A,R0
         RET
 
-        ORG 02F6h       ; placed by pack.py
+        ORG 065Ch       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -397,7 +395,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 067Bh       ; placed by pack.py
+        ORG 0666h       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -407,7 +405,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 0524h       ; placed by pack.py
+        ORG 0555h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -572,7 +570,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 02BFh       ; placed by pack.py
+        ORG 00AEh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
 ; were read. Changes all of bank 0.
@@ -616,7 +614,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 0782h       ; placed by pack.py
+        ORG 0753h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -634,44 +632,38 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 06F6h       ; placed by pack.py
+        ORG 06D3h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
-STEPSP: MOV A,R0
-        MOV R1,#MPTR
+STEPSP: CALL STEPS
+        MOV R1,#TXL
+        CALL ST67
+        INC R0          ; STEPS left R0 on X's high byte: Y
+        CALL STEPS
+        MOV R1,#TYL
+; ST67: the word at @R1 := R7:R6.
+ST67:   MOV A,R6
         MOV @R1,A
-        CALL LD45
-        CALL STEPS
-        MOV R0,#TXL
-        CALL ST45
-        MOV R0,#MPTR
-        MOV A,@R0
-        ADD A,#2
-        MOV R0,A
-        CALL LD45
-        CALL STEPS
-        MOV R0,#TYL
-        JMP ST45
+        INC R1
+        MOV A,R7
+        MOV @R1,A
+        RET
 
-        ORG 0710h       ; placed by pack.py
-; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
-; STEPMUL). Changes R1-R3, R6, R7.
-STEPS:  MOV A,R4
+        ORG 06F4h       ; placed by pack.py
+; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
+; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
+STEPS:  MOV A,@R0
         ADD A,#10
         MOV R4,A
-        CLR A
-        ADDC A,R5
+        INC R0
+        MOV A,@R0
+        ADDC A,#0
         MOV R5,A
         MOV R2,#LOW(STEPMUL)
         MOV R3,#HIGH(STEPMUL)
-        CALL MULU
-        MOV A,R6
-        MOV R4,A
-        MOV A,R7
-        MOV R5,A
-        RET
+        JMP MULU        ; the steps are the product's high word
 
-        ORG 038Fh       ; placed by pack.py
+        ORG 0397h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -683,8 +675,7 @@ DRAWTO: MOV R0,#LXL
         CALL COPY
         MOV R0,#NXL
         MOV R1,#LXL
-        MOV R6,#4
-        CALL COPY
+        CALL COPY4
         MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#06h
@@ -707,15 +698,10 @@ DR_CMP: MOV A,@R0
         DJNZ R6,DR_CMP
         JMP DR_DRAW
 DR_JUMP: CALL PENUP
-        SEL MB1
-        CALL LINE
-        SEL MB0
+        CALL GOLINE
         CALL PHDN
 DR_DRAW: MOV R0,#BXL
-        CALL STEPSP
-        SEL MB1
-        CALL LINE
-        SEL MB0
+        CALL STLINE
         MOV R0,#LXL     ; the end was cut off: the pen lifts at the edge
         CALL OUTC
         JZ DR_RET
@@ -729,8 +715,10 @@ SYNC:   CALL PENUP
         CALL OUTC
         JNZ DR_RET
         MOV R0,#LXL
-        CALL STEPSP
-        SEL MB1
+; STLINE: the carriage to the point at @R0 (plotter units, on the page).
+STLINE: CALL STEPSP
+; GOLINE: LINE, called from bank 0.
+GOLINE: SEL MB1
         CALL LINE
         SEL MB0
         RET
@@ -914,7 +902,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 078Ch       ; placed by pack.py
+        ORG 04F8h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -924,7 +912,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0652h       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -940,7 +928,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0777h       ; placed by pack.py
+        ORG 0748h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -952,7 +940,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 04FAh       ; placed by pack.py
+        ORG 075Dh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -961,7 +949,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 079Bh       ; placed by pack.py
+        ORG 0763h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -970,7 +958,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07A1h       ; placed by pack.py
+        ORG 0769h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -979,8 +967,9 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 0339h       ; placed by pack.py
-; COPY: R6 bytes from @R0 on to @R1 on.
+        ORG 0670h       ; placed by pack.py
+; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
+COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
         MOV @R1,A
         INC R0
@@ -988,7 +977,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 075Eh       ; placed by pack.py
+        ORG 072Fh       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1032,14 +1021,14 @@ AS_NEG: MOV R4,#0
         MOV R5,#80h
         RET
 
-        ORG 0794h       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 050Fh       ; placed by pack.py
+        ORG 0540h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1055,7 +1044,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0732h       ; placed by pack.py
+        ORG 0703h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1076,7 +1065,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 06D3h       ; placed by pack.py
+        ORG 06B0h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1105,42 +1094,35 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 00B3h       ; placed by pack.py
+        ORG 02BFh       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
 CLIP:   MOV R0,#CLIPN
-        MOV @R0,#9      ; each cut settles one edge: 8 are plenty
+        MOV @R0,#-9     ; each cut settles one edge: 8 are plenty
 CP_LOOP: MOV R0,#AXL
         CALL OUTC
-        MOV R0,#CODEA
-        MOV @R0,A
+        MOV R6,A        ; A's code (OUTC keeps R6)
         MOV R0,#BXL
         CALL OUTC
-        MOV R1,#CODEA
-        MOV R2,A
-        ORL A,@R1
+        MOV R2,A        ; B's code
+        ORL A,R6
         JZ CP_IN
         MOV A,R2
-        ANL A,@R1
+        ANL A,R6
         JNZ CP_OUT      ; both beyond the same edge
         MOV R0,#CLIPN
+        INC @R0
         MOV A,@R0
-        DEC A
-        MOV @R0,A
         JZ CP_OUT
-        MOV A,@R1
-        JZ CP_B
-        MOV R3,A
-        MOV R0,#AXL
+        MOV R0,#AXL     ; the end to move: A if it is outside, else B
         MOV R1,#BXL
-        JMP CP_CUT
-CP_B:   MOV A,R2
-        MOV R3,A
+        MOV A,R6
+        JNZ CP_CUT
+        MOV A,R2
         MOV R0,#BXL
         MOV R1,#AXL
-CP_CUT: MOV R6,#WXL
-        MOV A,R3
+CP_CUT: MOV R6,#WXL     ; A: its code
         JB0 CP_GO
         MOV R6,#WXH
         JB1 CP_GO
@@ -1158,48 +1140,43 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 0685h       ; placed by pack.py
+        ORG 0679h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
 ; other coordinate of a point is at the address XOR 2. Goes on with CLIP.
-ISECT:  MOV A,R0
-        MOV R3,A
-        MOV A,R1
-        MOV R2,A
-        MOV R0,#ISP
-        MOV A,R3
-        MOV @R0,A
-        INC R0
-        MOV A,R2
-        MOV @R0,A       ; ISQ
-        INC R0
-        MOV A,R6
-        MOV @R0,A       ; ISE
-        MOV A,R2
+ISECT:  MOV A,R0        ; R0 := Q, R1 := P
+        XCH A,R1
         MOV R0,A
-        MOV A,R3
-        MOV R1,A
         CALL SUB16      ; Q.main - P.main
+        MOV A,R0        ; on Q's high byte: (Q + 1) XOR 3 is Q XOR 2
+        XRL A,#3
+        MOV R7,A        ; Q.other
         CALL SETMDD
-        MOV R0,#ISP
-        MOV A,@R0
-        MOV R1,A
-        MOV R0,#ISE
-        MOV A,@R0
+        MOV A,R6
         MOV R0,A
+        DEC R1
         CALL SUB16      ; E - P.main
         MOV A,R2
         MOV R4,A
         MOV A,R3
         MOV R5,A
+        MOV A,R1
+        XRL A,#3
+        MOV R6,A        ; P.other
+        DEC R0          ; P.main := E: it is not needed any more
+        DEC R1
+        MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R1
+        MOV A,@R0
+        MOV @R1,A
         MOV R0,#ISP
-        MOV A,@R0
-        XRL A,#2
+        MOV A,R6
+        MOV @R0,A
         MOV R1,A
-        MOV R0,#ISQ
-        MOV A,@R0
-        XRL A,#2
+        MOV A,R7
         MOV R0,A
         CALL SUB16      ; Q.other - P.other
         CALL MULDIV
@@ -1209,21 +1186,12 @@ ISECT:  MOV A,R0
         MOV R3,A
         MOV R0,#ISP
         MOV A,@R0
-        XRL A,#2
         MOV R0,A
         CALL ADDTO
-        MOV R0,#ISE
-        MOV A,@R0
-        MOV R0,A
-        CALL LD45
-        MOV R0,#ISP
-        MOV A,@R0
-        MOV R0,A
-        CALL ST45
         JMP CP_LOOP
 
 
-        ORG 0600h       ; placed by pack.py
+        ORG 052Bh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1246,8 +1214,7 @@ MOVEPT: CALL TOPLOT
 ; SETANC: the point CR goes back to := (LX, LY).
 SETANC: MOV R0,#LXL
         MOV R1,#ANXL
-        MOV R6,#4
-        JMP COPY
+        JMP COPY4
 ; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it.
 TOPLOT: MOV R0,#FLAGS
         MOV A,@R0
@@ -1267,7 +1234,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 0741h       ; placed by pack.py
+        ORG 0712h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1312,7 +1279,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 0722h       ; placed by pack.py
+        ORG 06E4h       ; placed by pack.py
 ; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
 ; @R6 plus it, scaled.
 UREL:   CALL SETPTR
@@ -1325,7 +1292,7 @@ UREL:   CALL SETPTR
         CALL ADDSAT
         JMP UT_END
 
-        ORG 0566h       ; placed by pack.py
+        ORG 0580h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1346,7 +1313,7 @@ US_ON:  MOV R0,#URPTR
         CALL LD23
         JMP MULDIV
 
-        ORG 066Eh       ; placed by pack.py
+        ORG 064Fh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1357,7 +1324,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0615h       ; placed by pack.py
+        ORG 0516h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1408,7 +1375,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 062Ah       ; placed by pack.py
+        ORG 0501h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1465,32 +1432,29 @@ SELPEN: CALL PENUP
         MOV R0,#TURNS
         MOV @R0,A
         MOV R0,#CXL
-        CALL LD45
-        MOV R0,#SAVXL
-        CALL ST45
-        MOV R0,#CYL     ; the trips go along the current row
-        CALL LD45
-        MOV R0,#TYL
-        CALL ST45
-SP_TURN: MOV R4,#LOW(ZONEIN)
-        MOV R5,#HIGH(ZONEIN)
-        SEL MB1
-        CALL LINEX      ; into the zone: the holder turns
-        SEL MB0
+        MOV R1,#SAVXL
+        MOV R6,#2
+        CALL COPY
+        MOV R1,#TYL     ; the trips go along the current row
+        MOV R6,#2
+        CALL COPY
+SP_TURN: MOV A,#LOW(ZONEIN)
+        CALL SP_GO      ; into the zone: the holder turns
         MOV R0,#TURNS
         MOV A,@R0
         DEC A
         MOV @R0,A
         JZ SP_BACK
-        MOV R4,#LOW(ZONEOUT)
-        MOV R5,#HIGH(ZONEOUT)
-        SEL MB1
-        CALL LINEX      ; out of the zone: the next trip in turns it again
-        SEL MB0
+        MOV A,#LOW(ZONEOUT)
+        CALL SP_GO      ; out of the zone: the next trip in turns it again
         JMP SP_TURN
 SP_BACK: MOV R0,#SAVXL
         CALL LD45
-        SEL MB1
+        JMP GOLX
+SP_GO:  MOV R4,A        ; ZONEIN and ZONEOUT share their high byte
+        MOV R5,#HIGH(ZONEIN)
+; GOLX: LINEX, called from bank 0.
+GOLX:   SEL MB1
         CALL LINEX
         SEL MB0
         RET
@@ -3029,7 +2993,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 063Fh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3054,7 +3018,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 0750h       ; placed by pack.py
+        ORG 0721h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
