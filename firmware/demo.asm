@@ -120,10 +120,7 @@ HELD    EQU 21h         ; holder place in use: 0 black, 1 blue, 2 green, 3 red
 FLAGS   EQU 22h         ; bit 0: relative coordinates (PR); bit 1: no pen (SP0);
                         ; bit 2: pen down (PD); bit 3: user units (SC)
 PBCNT   EQU 23h         ; bytes put back by PUSHB (0-2); PBC1 comes out first
-PBC1    EQU 24h
-PBC2    EQU 25h
-LBTERM  EQU 26h         ; the byte that ends a label
-MN1     EQU 27h         ; first letter of the mnemonic being read
+ZERO4   EQU 24h         ; four bytes kept 0: the point (0, 0)
 CHR     EQU 28h         ; font byte being drawn
 TURNS   EQU 29h         ; pen changes still to make
 CXL     EQU 2Ah         ; carriage position in steps from the origin: X, Y
@@ -174,7 +171,9 @@ DIANG   EQU 9Ch         ; label direction, degrees (DI)
 NSINV   EQU 9Eh         ; -sine, cosine, sine of it (256 is 1)
 COSV    EQU 0A0h
 SINV    EQU 0A2h
-ZERO4   EQU 0A4h        ; four bytes kept 0: the point (0, 0)
+PBC1    EQU 0A4h        ; (PBCNT's bytes)
+PBC2    EQU 0A5h
+LBTERM  EQU 0A6h        ; the byte that ends a label
 UX8     EQU 0A8h        ; font vectors, eighths of a unit: a grid column,
 VX8     EQU 0ACh        ;   a grid row, the advance, the line feed (down);
 ADX8    EQU 0B0h        ;   X then Y each
@@ -215,18 +214,20 @@ TRA     EQU PINT+12
 
 START:  SEL RB0
         ANL P1,#0FEh    ; lift the pen; bit 4 stays high: not ready yet
+        MOV R4,#LOW(1-ORGX)
+        MOV R5,#HIGH(1-ORGX)
         MOV R0,#SIG
         MOV A,@R0
         XRL A,#SIGVAL
         JZ ST_WARM
         ; Program start: the mechanism has seen no phase yet, so the first
         ; write steps neither motor, whatever it is.
+        CLR A
         SEL RB1
-        MOV R7,#0
+        MOV R7,A
         SEL RB0
         MOV @R0,#SIGVAL
-        MOV R4,#LOW(-ORGX)
-        MOV R5,#HIGH(-ORGX)
+        DEC R4          ; column 0: -ORGX
         JMP ST_OUT
         ; Reset CPU: the mechanism still knows the last phase it saw. R7 was
         ; saved just before each write, so that phase is R7's or, if the
@@ -242,25 +243,16 @@ ST_WARM: SEL RB1
         ANL A,#PHMASK
         MOV R7,A
         SEL RB0
-        MOV R4,#LOW(1-ORGX)
-        MOV R5,#HIGH(1-ORGX)
-ST_OUT: SEL RB1
-        MOV A,R7
-        SEL RB0
-        MOVP3 A,@A
+ST_OUT: MOVP3 A,@A      ; A: bank 1 R7
         OUTL BUS,A
         MOV R0,#CXL
         CALL ST45
         MOV R4,#LOW(ORGY-HOMEY)
         MOV R5,#HIGH(ORGY-HOMEY)
-        MOV R0,#CYL
+        INC R0          ; CYL
         CALL ST45
-        MOV R0,#HELD
-        MOV @R0,#0      ; the mechanism starts with the black pen
-        MOV R0,#PBCNT
-        MOV @R0,#0
-        MOV R0,#ZERO4
-        MOV R6,#4
+        MOV R0,#HELD    ; HELD (the mechanism starts with the black pen),
+        MOV R6,#7       ;   FLAGS, PBCNT and ZERO4 := 0
         CLR A
 ST_ZERO: MOV @R0,A
         INC R0
@@ -271,7 +263,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0380h       ; placed by pack.py
+        ORG 0595h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -295,7 +287,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0642h       ; placed by pack.py
+        ORG 061Dh       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -305,7 +297,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 073Ch       ; placed by pack.py
+        ORG 06FEh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -318,7 +310,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 0613h       ; placed by pack.py
+        ORG 0505h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -331,7 +323,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 056Ah       ; placed by pack.py
+        ORG 057Fh       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -349,7 +341,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 00E5h       ; placed by pack.py
+        ORG 05ACh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -368,7 +360,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0624h       ; placed by pack.py
+        ORG 060Fh       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -379,13 +371,12 @@ UPPER:  MOV R0,A
         JNC UP_SAME
         ADD A,#-26
         JC UP_SAME
-        MOV A,R0
-        ADD A,#-20h
+        ADD A,#'a'+26-20h ; back, and 20h down
         RET
 UP_SAME: MOV A,R0
         RET
 
-        ORG 065Ch       ; placed by pack.py
+        ORG 0637h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -395,7 +386,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 0666h       ; placed by pack.py
+        ORG 0641h       ; placed by pack.py
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -405,7 +396,7 @@ ISDIG:  MOV R0,A
 ID_RET: MOV A,R0
         RET
 
-        ORG 0555h       ; placed by pack.py
+        ORG 056Ah       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: digit, sign or point.
 ISNUM:  CALL ISDIG
         JC NU_RET
@@ -570,7 +561,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 00AEh       ; placed by pack.py
+        ORG 01C9h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
 ; were read. Changes all of bank 0.
@@ -614,7 +605,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 0753h       ; placed by pack.py
+        ORG 0715h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -632,7 +623,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 06D3h       ; placed by pack.py
+        ORG 06A5h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -649,7 +640,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 06F4h       ; placed by pack.py
+        ORG 06B6h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -738,7 +729,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 059Ah       ; placed by pack.py
+        ORG 05E2h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -775,7 +766,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 01DFh       ; placed by pack.py
+        ORG 00D6h       ; placed by pack.py
 ; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
 MULS:   CLR F0
         MOV A,R5
@@ -805,7 +796,7 @@ NEG32:  CALL NEG45
         RET
 
 
-        ORG 0400h       ; placed by pack.py
+        ORG 009Fh       ; placed by pack.py
 ; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
 ; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
 ; divisor of 0 included. Changes R1.
@@ -858,7 +849,7 @@ DV_OVF: MOV R4,#0FFh
         CPL C
         RET
 
-        ORG 0437h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767. Changes R1-R3, R6, R7, F0, F1.
 MULDIV: CALL MULS
@@ -902,7 +893,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 04F8h       ; placed by pack.py
+        ORG 071Fh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -912,7 +903,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0633h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -928,7 +919,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 0748h       ; placed by pack.py
+        ORG 070Ah       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -940,7 +931,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 075Dh       ; placed by pack.py
+        ORG 0727h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -949,7 +940,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 0763h       ; placed by pack.py
+        ORG 072Dh       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -958,7 +949,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0769h       ; placed by pack.py
+        ORG 0733h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -967,7 +958,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 0670h       ; placed by pack.py
+        ORG 00F7h       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -977,7 +968,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 072Fh       ; placed by pack.py
+        ORG 06F1h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -994,7 +985,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05B8h       ; placed by pack.py
+        ORG 05C6h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1012,13 +1003,13 @@ ADDSAT: MOV A,R5
         XRL A,R7
         JB7 AS_OVF      ; same signs in, the other sign out
 AS_RET: RET
-AS_OVF: MOV A,R7
-        JB7 AS_NEG
-        MOV R4,#0FFh
-        MOV R5,#7Fh
-        RET
-AS_NEG: MOV R4,#0
-        MOV R5,#80h
+AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
+        RL A
+        ANL A,#1
+        DEC A
+        MOV R4,A
+        XRL A,#80h
+        MOV R5,A
         RET
 
         ORG 0339h       ; placed by pack.py
@@ -1028,7 +1019,7 @@ ADDTO:  CALL LD45
         DEC R0
         JMP ST45
 
-        ORG 0540h       ; placed by pack.py
+        ORG 0555h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1044,7 +1035,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0703h       ; placed by pack.py
+        ORG 06C5h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1065,7 +1056,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 06B0h       ; placed by pack.py
+        ORG 0682h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1140,7 +1131,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 0679h       ; placed by pack.py
+        ORG 064Bh       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1191,7 +1182,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 052Bh       ; placed by pack.py
+        ORG 0540h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1206,7 +1197,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 04CDh       ; placed by pack.py
+        ORG 04C2h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1234,7 +1225,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 0712h       ; placed by pack.py
+        ORG 06D4h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1250,49 +1241,40 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 05D7h       ; placed by pack.py
+        ORG 0496h       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
-UTOP:   CALL SETPTR
+UTOP:   MOV A,R1
+        MOV R6,A        ; the base: the record's origin
+        CALL SETPTR
         CALL LD45
         MOV R0,#FLAGS
         MOV A,@R0
-        JB3 UT_SC
-        JMP UT_END
-UT_SC:  MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#2
-        MOV R0,A
-        CALL LD23
+        CPL A
+        JB3 UT_END      ; no SC
+        MOV A,#2
+        CALL URP
         CALL NEG23
         CALL ADDSAT     ; - user origin
-        CALL USCALE
-        MOV R0,#URPTR
+        JMP UR_GO
+; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
+; @R6 plus it, scaled.
+UREL:   CALL SETPTR
+        CALL LD45
+UR_GO:  CALL USCALE
+        MOV R0,#ULPTR
         MOV A,@R0
         MOV R0,A
         CALL LD23
-        CALL ADDSAT     ; + origin
+        CALL ADDSAT     ; + the base
 UT_END: CALL HOLDC
         MOV R0,#UPTR
         MOV A,@R0
         MOV R0,A
         JMP ST45
 
-        ORG 06E4h       ; placed by pack.py
-; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
-; @R6 plus it, scaled.
-UREL:   CALL SETPTR
-        CALL LD45
-        CALL USCALE
-        MOV R0,#ULPTR
-        MOV A,@R0
-        MOV R0,A
-        CALL LD23
-        CALL ADDSAT
-        JMP UT_END
-
-        ORG 0580h       ; placed by pack.py
+        ORG 037Fh       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1300,20 +1282,19 @@ USCALE: MOV R0,#FLAGS
         MOV A,@R0
         JB3 US_ON
         RET
-US_ON:  MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#6
-        MOV R0,A
-        CALL LD23
+US_ON:  MOV A,#6
+        CALL URP
         CALL SETMDD
-        MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#4
-        MOV R0,A
-        CALL LD23
+        MOV A,#4
+        CALL URP
         JMP MULDIV
+; URP: R3:R2 := the word A bytes into the axis record at URPTR.
+URP:    MOV R0,#URPTR
+        ADD A,@R0
+        MOV R0,A
+        JMP LD23
 
-        ORG 064Fh       ; placed by pack.py
+        ORG 062Ah       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1324,7 +1305,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0516h       ; placed by pack.py
+        ORG 052Bh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1344,7 +1325,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 046Eh       ; placed by pack.py
+        ORG 0437h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1375,7 +1356,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0501h       ; placed by pack.py
+        ORG 0516h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1395,7 +1376,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0052h       ; placed by pack.py
+        ORG 0043h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1468,31 +1449,28 @@ SP_RET: RET
 ; Main loop: one instruction at a time
 ; ===========================================================================
         ORG 100h
-MAIN:   CALL GETCH
+MAIN:   CALL M_ONE
+        SEL MB0         ; handlers in bank 1 return with MB1 selected
+        JMP MAIN
+M_ONE:  CALL GETCH
         CALL UPPER
         XRL A,#ESC
         JZ M_ESC
         XRL A,#ESC
         CALL ISLET
-        JNC MAIN        ; ';' and whatever else stands between instructions
-        MOV R0,#MN1
-        MOV @R0,A
+        JNC M_RET       ; ';' and whatever else stands between instructions
+        MOV R3,A        ; first letter: GETCH, UPPER and ISLET keep R3
         CALL GETCH
         CALL UPPER
         CALL ISLET
         JC M_PAIR
-        CALL PUSHB      ; a lone letter: read its follower again
-        JMP MAIN
-M_ESC:  CALL ESCSEQ
-        JMP MAIN
+        JMP PUSHB       ; a lone letter: read its follower again
+M_ESC:  JMP ESCSEQ
 
-; Looks the mnemonic up in CMDTAB (in this page) and calls its handler
-; through the handler's stub, also in this page. Handlers in bank 1 return
-; with MB1 still selected.
+; Looks the mnemonic up in CMDTAB (in this page) and jumps to its handler
+; through the handler's stub, also in this page: the handler returns to
+; MAIN.
 M_PAIR: MOV R2,A        ; second letter
-        MOV R0,#MN1
-        MOV A,@R0
-        MOV R3,A        ; first letter
         MOV R4,#LOW(CMDTAB)
 M_FIND: MOV A,R4
         MOVP A,@A
@@ -1506,44 +1484,35 @@ M_FIND: MOV A,R4
         JNZ M_NEXT
         MOV A,R4
         ADD A,#2        ; JMPP jumps to the byte this points at
-        CALL M_GO
-        SEL MB0
-        JMP MAIN
-M_GO:   JMPP @A
+        JMPP @A
 M_NEXT: MOV A,R4
         ADD A,#3
         MOV R4,A
         JMP M_FIND
 M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
-        CALL SKIPTO
-        JMP MAIN
+        JMP SKIPTO
+M_RET:  RET
 
 H_IN:   SEL MB1
         JMP C_IN
 H_SP:
         JMP C_SP
 ; The handlers short enough to sit in this page themselves.
-C_PU:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FBh
-        MOV @R0,A
-        CALL PENUP
-        JMP COORDS
-C_PD:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#04h
-        MOV @R0,A
-        CALL PDDOT
-        JMP COORDS
-C_PA:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FEh
-        MOV @R0,A
-        JMP COORDS
-C_PR:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#01h
-        MOV @R0,A
+; PDDOT reads only the no-pen bit of FLAGS: it may come before the pen bit.
+C_PU:   CALL PENUP
+        MOV A,#0FBh
+        JMP PU_AND
+C_PA:   MOV A,#0FEh
+PU_AND: MOV R0,#FLAGS
+        ANL A,@R0
+        JMP PU_ST
+C_PD:   CALL PDDOT
+        MOV A,#04h
+        JMP PU_OR
+C_PR:   MOV A,#01h
+PU_OR:  MOV R0,#FLAGS
+        ORL A,@R0
+PU_ST:  MOV @R0,A
         JMP COORDS
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
@@ -1953,7 +1922,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 049Eh       ; placed by pack.py
+        ORG 0467h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2993,7 +2962,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0600h       ; placed by pack.py
+        ORG 04EDh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3018,7 +2987,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 0721h       ; placed by pack.py
+        ORG 06E3h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
