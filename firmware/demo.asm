@@ -212,8 +212,7 @@ TRA     EQU PINT+12
         ORG 7
         RETR            ; timer interrupt: the timer is never started
 
-START:  SEL RB0
-        ANL P1,#0FEh    ; lift the pen; bit 4 stays high: not ready yet
+START:  ANL P1,#0FEh    ; (reset selects RB0 and MB0)    ; lift the pen; bit 4 stays high: not ready yet
         MOV R4,#LOW(1-ORGX)
         MOV R5,#HIGH(1-ORGX)
         MOV R0,#SIG
@@ -263,7 +262,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0595h       ; placed by pack.py
+        ORG 0597h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -287,7 +286,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 061Dh       ; placed by pack.py
+        ORG 00F3h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -297,7 +296,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06FEh       ; placed by pack.py
+        ORG 06E0h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -310,7 +309,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 0505h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -323,7 +322,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 057Fh       ; placed by pack.py
+        ORG 0518h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -335,13 +334,12 @@ SKIPTO: CALL GETCH
         JZ SK_BACK
         MOV A,R2
         CALL UPPER
-        CALL ISLET
         JNC SKIPTO
 SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 05ACh       ; placed by pack.py
+        ORG 05AEh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -360,23 +358,20 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 060Fh       ; placed by pack.py
+        ORG 0580h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
 
-; UPPER: small letters to capitals; other bytes unchanged.
+; UPPER: small letters to capitals, other bytes unchanged; then as ISLET.
 UPPER:  MOV R0,A
         ADD A,#-'a'
         JNC UP_SAME
         ADD A,#-26
         JC UP_SAME
         ADD A,#'a'+26-20h ; back, and 20h down
-        RET
+        MOV R0,A
 UP_SAME: MOV A,R0
-        RET
-
-        ORG 0637h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -386,7 +381,16 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 0641h       ; placed by pack.py
+        ORG 05E4h       ; placed by pack.py
+; ISNUM: CY set for a byte that starts a number: sign, point or digit.
+ISNUM:  MOV R0,A
+        XRL A,#'+'
+        JZ NU_YES
+        XRL A,#06h      ; '+' XOR '-'
+        JZ NU_YES
+        XRL A,#03h      ; '-' XOR '.'
+        JZ NU_YES
+        MOV A,R0
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -395,21 +399,9 @@ ISDIG:  MOV R0,A
         CPL C
 ID_RET: MOV A,R0
         RET
-
-        ORG 056Ah       ; placed by pack.py
-; ISNUM: CY set for a byte that starts a number: digit, sign or point.
-ISNUM:  CALL ISDIG
-        JC NU_RET
-        XRL A,#'+'
-        JZ NU_YES
-        XRL A,#06h      ; '+' XOR '-'
-        JZ NU_YES
-        XRL A,#03h      ; '-' XOR '.'
-        JZ NU_YES
-        MOV A,R0        ; CY is still clear from ISDIG
-NU_RET: RET
-NU_YES: CPL C           ; clear till here
-        MOV A,R0
+NU_YES: MOV A,R0
+        CLR C
+        CPL C
         RET
 
         ORG 0200h       ; placed by pack.py
@@ -605,7 +597,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 0715h       ; placed by pack.py
+        ORG 06F7h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -623,7 +615,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 06A5h       ; placed by pack.py
+        ORG 0687h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -640,7 +632,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 06B6h       ; placed by pack.py
+        ORG 0698h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -729,7 +721,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 05E2h       ; placed by pack.py
+        ORG 04D7h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -766,9 +758,10 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 00D6h       ; placed by pack.py
-; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
-MULS:   CLR F0
+        ORG 04B3h       ; placed by pack.py
+; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
+; differ.
+MSIGN:  CLR F0
         MOV A,R5
         CPL A
         JB7 MS_A
@@ -776,10 +769,14 @@ MULS:   CLR F0
         CPL F0
 MS_A:   MOV A,R3
         CPL A
-        JB7 MS_B
+        JB7 MS_RET
         CALL NEG23
         CPL F0
-MS_B:   CALL MULU
+MS_RET: RET
+
+; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
+MULS:   CALL MSIGN
+        CALL MULU
         JF0 NEG32
         RET
 
@@ -795,18 +792,44 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-
-        ORG 009Fh       ; placed by pack.py
-; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
-; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
-; divisor of 0 included. Changes R1.
-DIVU:   MOV A,R6
+        ORG 0042h       ; placed by pack.py
+; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
+; at +-32767: the sizes multiplied, the product divided by shifts and
+; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
+MULDIV: CALL MSIGN
+        CALL MULU
+        MOV R0,#MDDL
+        CALL LD23
+        CPL A
+        JB7 MD_DP
+        CALL NEG23
+        CPL F0
+MD_DP:  MOV A,R3        ; + half the divisor, to round
+        CLR C
+        RRC A
+        MOV R1,A
+        MOV A,R2
+        RRC A
+        ADD A,R4
+        MOV R4,A
+        MOV A,R1
+        ADDC A,R5
+        MOV R5,A
+        CLR A
+        ADDC A,R6
+        MOV R6,A
+        CLR A
+        ADDC A,R7
+        MOV R7,A
+        ; R5:R4 := R7:R6:R5:R4 / R3:R2, the remainder in R7:R6; a quotient
+        ; of more than 16 bits (a divisor of 0 included) is held
+        MOV A,R6
         CPL A
         ADD A,R2
         MOV A,R7
         CPL A
         ADDC A,R3
-        JNC DV_OVF      ; R7:R6 >= divisor
+        JNC MD_MAX      ; R7:R6 >= divisor
         MOV R1,#16
 DV_LOOP: CLR C
         MOV A,R4
@@ -841,59 +864,16 @@ DV_SUB: MOV A,R6
         MOV R7,A
         INC R4
 DV_NEXT: DJNZ R1,DV_LOOP
-        CLR C
-        RET
-DV_OVF: MOV R4,#0FFh
-        MOV R5,#0FFh
-        CLR C
-        CPL C
-        RET
-
-        ORG 0400h       ; placed by pack.py
-; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
-; at +-32767. Changes R1-R3, R6, R7, F0, F1.
-MULDIV: CALL MULS
-        CLR F1
-        MOV A,R7
-        CPL A
-        JB7 MD_P
-        CALL NEG32
-        CPL F1
-MD_P:   MOV R0,#MDDL
-        CALL LD23
-        CPL A
-        JB7 MD_DP
-        CALL NEG23
-        CPL F1
-MD_DP:  MOV A,R3        ; + half the divisor, to round
-        CLR C
-        RRC A
-        MOV R1,A
-        MOV A,R2
-        RRC A
-        ADD A,R4
-        MOV R4,A
-        MOV A,R1
-        ADDC A,R5
-        MOV R5,A
-        CLR A
-        ADDC A,R6
-        MOV R6,A
-        CLR A
-        ADDC A,R7
-        MOV R7,A
-        CALL DIVU
-        JC MD_MAX
         MOV A,R5
         JB7 MD_MAX
-MD_SGN: JF1 MD_NEG
+MD_SGN: JF0 MD_NEG
         RET
 MD_NEG: JMP NEG45
 MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 071Fh       ; placed by pack.py
+        ORG 0701h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -903,7 +883,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0611h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -919,7 +899,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 070Ah       ; placed by pack.py
+        ORG 06ECh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -931,7 +911,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 0727h       ; placed by pack.py
+        ORG 04FEh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -940,7 +920,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 072Dh       ; placed by pack.py
+        ORG 0709h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -949,7 +929,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0733h       ; placed by pack.py
+        ORG 070Fh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -958,7 +938,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 00F7h       ; placed by pack.py
+        ORG 04F5h       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -968,7 +948,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 06F1h       ; placed by pack.py
+        ORG 06D3h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -985,7 +965,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05C6h       ; placed by pack.py
+        ORG 05C8h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1019,7 +999,7 @@ ADDTO:  CALL LD45
         DEC R0
         JMP ST45
 
-        ORG 0555h       ; placed by pack.py
+        ORG 056Bh       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1035,7 +1015,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 06C5h       ; placed by pack.py
+        ORG 06A7h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1056,7 +1036,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0682h       ; placed by pack.py
+        ORG 0664h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1131,7 +1111,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 064Bh       ; placed by pack.py
+        ORG 062Dh       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1182,7 +1162,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 0540h       ; placed by pack.py
+        ORG 0556h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1197,7 +1177,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 04C2h       ; placed by pack.py
+        ORG 0488h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1225,7 +1205,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 06D4h       ; placed by pack.py
+        ORG 06B6h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1241,7 +1221,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 0496h       ; placed by pack.py
+        ORG 045Ch       ; placed by pack.py
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1294,7 +1274,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 062Ah       ; placed by pack.py
+        ORG 0620h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1305,7 +1285,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 052Bh       ; placed by pack.py
+        ORG 0541h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1325,7 +1305,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 0437h       ; placed by pack.py
+        ORG 042Fh       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1333,30 +1313,29 @@ C_IW:   MOV R3,#4
         JZ IW_SET
         CALL IWDEF
         JMP SYNC
-IW_SET: MOV R1,#0
-IW_ONE: MOV A,R1        ; each number held within the page
-        ADD A,#PINT
-        MOV R0,A
-        CALL LD45
+IW_SET: MOV R0,#PINT
+        MOV R1,#WXL
+IW_ONE: CALL LD45       ; each number held within the page
+        INC R0
         MOV R2,#LOW(YMAXU)
         MOV R3,#HIGH(YMAXU)
         MOV A,R1
-        JB1 IW_LX       ; the Y numbers sit at odd word places
+        JB1 IW_LX       ; the Y words sit at WYL and WYH
         MOV R2,#LOW(XMAXU)
         MOV R3,#HIGH(XMAXU)
 IW_LX:  CALL CLAMP0
-        MOV A,R1
-        ADD A,#WXL
-        MOV R0,A
-        CALL ST45
+        MOV A,R4
+        MOV @R1,A
         INC R1
+        MOV A,R5
+        MOV @R1,A
         INC R1
         MOV A,R1
-        XRL A,#8
+        XRL A,#WXL+8
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0516h       ; placed by pack.py
+        ORG 052Ch       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1376,7 +1355,7 @@ C0_ZERO: MOV R4,#0
         MOV R5,#0
         RET
 
-        ORG 0043h       ; placed by pack.py
+        ORG 009Dh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1412,11 +1391,8 @@ SELPEN: CALL PENUP
         JZ SP_RET
         MOV R0,#TURNS
         MOV @R0,A
-        MOV R0,#CXL
-        MOV R1,#SAVXL
-        MOV R6,#2
-        CALL COPY
-        MOV R1,#TYL     ; the trips go along the current row
+        MOV R0,#CXL     ; the trips go along the current row: TY is CY,
+        MOV R1,#SAVXL   ;   as every LINE leaves them
         MOV R6,#2
         CALL COPY
 SP_TURN: MOV A,#LOW(ZONEIN)
@@ -1457,12 +1433,10 @@ M_ONE:  CALL GETCH
         XRL A,#ESC
         JZ M_ESC
         XRL A,#ESC
-        CALL ISLET
         JNC M_RET       ; ';' and whatever else stands between instructions
-        MOV R3,A        ; first letter: GETCH, UPPER and ISLET keep R3
+        MOV R3,A        ; first letter: GETCH and UPPER keep R3
         CALL GETCH
         CALL UPPER
-        CALL ISLET
         JC M_PAIR
         JMP PUSHB       ; a lone letter: read its follower again
 M_ESC:  JMP ESCSEQ
@@ -1922,7 +1896,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0467h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2962,7 +2936,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 04EDh       ; placed by pack.py
+        ORG 0505h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2987,7 +2961,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 06E3h       ; placed by pack.py
+        ORG 06C5h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
