@@ -262,7 +262,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0597h       ; placed by pack.py
+        ORG 0380h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -286,7 +286,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 00F3h       ; placed by pack.py
+        ORG 0501h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -296,7 +296,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06E0h       ; placed by pack.py
+        ORG 06CDh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -309,7 +309,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 050Eh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -322,7 +322,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0518h       ; placed by pack.py
+        ORG 0546h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -339,7 +339,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 05AEh       ; placed by pack.py
+        ORG 05CAh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -358,7 +358,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0580h       ; placed by pack.py
+        ORG 0599h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -404,7 +404,7 @@ NU_YES: MOV A,R0
         CPL C
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
@@ -446,20 +446,16 @@ PN_FD:  CALL GETCH
         ADD A,#-'0'
         JZ PN_FNX
         MOV R7,A        ; the digit times its weight, by additions
-        MOV A,R6
-        MOVP3 A,@A
-        MOV R2,A
-        MOV A,R6
-        INC A
-        MOVP3 A,@A
-        MOV R3,A
 PN_FADD: MOV R0,#NFL
-        MOV A,@R0
-        ADD A,R2
+        MOV A,R6
+        MOVP3 A,@A
+        ADD A,@R0
         MOV @R0,A
         INC R0
-        MOV A,@R0
-        ADDC A,R3
+        MOV A,R6
+        INC A           ; (keeps CY)
+        MOVP3 A,@A
+        ADDC A,@R0
         MOV @R0,A
         DJNZ R7,PN_FADD
 PN_FNX: MOV A,R6
@@ -553,7 +549,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 01C9h       ; placed by pack.py
+        ORG 02B1h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
 ; were read. Changes all of bank 0.
@@ -597,7 +593,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06F7h       ; placed by pack.py
+        ORG 06E4h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -615,7 +611,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0687h       ; placed by pack.py
+        ORG 0674h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -632,7 +628,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0698h       ; placed by pack.py
+        ORG 0685h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -792,7 +788,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0042h       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767: the sizes multiplied, the product divided by shifts and
 ; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
@@ -873,7 +869,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 0701h       ; placed by pack.py
+        ORG 06EEh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -883,7 +879,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0611h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -899,7 +895,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06ECh       ; placed by pack.py
+        ORG 06D9h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -911,7 +907,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 04FEh       ; placed by pack.py
+        ORG 06F6h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -920,7 +916,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 0709h       ; placed by pack.py
+        ORG 06FCh       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -929,7 +925,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 070Fh       ; placed by pack.py
+        ORG 0702h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -948,7 +944,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 06D3h       ; placed by pack.py
+        ORG 06C0h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -965,24 +961,23 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05C8h       ; placed by pack.py
+        ORG 05B0h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
-        XRL A,R3
-        MOV R6,A        ; bit 7 set: the signs differ and cannot overflow
         MOV A,R4
         ADD A,R2
         MOV R4,A
         MOV A,R5
         ADDC A,R3
         MOV R5,A
-        MOV A,R6
-        JB7 AS_RET
-        MOV A,R5
         XRL A,R7
-        JB7 AS_OVF      ; same signs in, the other sign out
-AS_RET: RET
+        MOV R6,A
+        MOV A,R5
+        XRL A,R3
+        ANL A,R6
+        JB7 AS_OVF      ; the sum's sign differs from both operands'
+        RET
 AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         RL A
         ANL A,#1
@@ -999,7 +994,7 @@ ADDTO:  CALL LD45
         DEC R0
         JMP ST45
 
-        ORG 056Bh       ; placed by pack.py
+        ORG 0584h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1015,7 +1010,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 06A7h       ; placed by pack.py
+        ORG 0694h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1036,7 +1031,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0664h       ; placed by pack.py
+        ORG 0651h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1065,7 +1060,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 02BFh       ; placed by pack.py
+        ORG 01C0h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1111,7 +1106,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 062Dh       ; placed by pack.py
+        ORG 061Ch       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1132,9 +1127,6 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         MOV R4,A
         MOV A,R3
         MOV R5,A
-        MOV A,R1
-        XRL A,#3
-        MOV R6,A        ; P.other
         DEC R0          ; P.main := E: it is not needed any more
         DEC R1
         MOV A,@R0
@@ -1143,10 +1135,11 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         INC R1
         MOV A,@R0
         MOV @R1,A
+        MOV A,R1        ; on P's high byte
+        XRL A,#3
+        MOV R1,A        ; P.other
         MOV R0,#ISP
-        MOV A,R6
         MOV @R0,A
-        MOV R1,A
         MOV A,R7
         MOV R0,A
         CALL SUB16      ; Q.other - P.other
@@ -1162,7 +1155,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 0556h       ; placed by pack.py
+        ORG 056Fh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1205,7 +1198,7 @@ MP_REL: MOV R0,#NXL
         MOV R6,#LYL
         JMP UREL
 
-        ORG 06B6h       ; placed by pack.py
+        ORG 06A3h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1254,7 +1247,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 037Fh       ; placed by pack.py
+        ORG 02E8h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1274,7 +1267,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 0620h       ; placed by pack.py
+        ORG 060Fh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1285,7 +1278,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0541h       ; placed by pack.py
+        ORG 055Ah       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1335,7 +1328,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 052Ch       ; placed by pack.py
+        ORG 0532h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1351,11 +1344,12 @@ CLAMP0: MOV A,R5
         MOV A,R3
         MOV R5,A
 C0_RET: RET
-C0_ZERO: MOV R4,#0
-        MOV R5,#0
+C0_ZERO: CLR A
+        MOV R4,A
+        MOV R5,A
         RET
 
-        ORG 009Dh       ; placed by pack.py
+        ORG 025Bh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1449,23 +1443,21 @@ M_PAIR: MOV R2,A        ; second letter
 M_FIND: MOV A,R4
         MOVP A,@A
         JZ M_UNK
+        INC R4
         XRL A,R3
-        JNZ M_NEXT
+        JNZ M_N2
         MOV A,R4
-        INC A
         MOVP A,@A
+        INC R4
         XRL A,R2
-        JNZ M_NEXT
-        MOV A,R4
-        ADD A,#2        ; JMPP jumps to the byte this points at
+        JNZ M_N1
+        MOV A,R4        ; JMPP jumps to the byte this points at
         JMPP @A
-M_NEXT: MOV A,R4
-        ADD A,#3
-        MOV R4,A
+M_N2:   INC R4
+M_N1:   INC R4
         JMP M_FIND
 M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
         JMP SKIPTO
-M_RET:  RET
 
 H_IN:   SEL MB1
         JMP C_IN
@@ -1490,14 +1482,12 @@ PU_ST:  MOV @R0,A
         JMP COORDS
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
-        MOV R2,A
-        XRL A,#';'
-        JNZ DT_SET
-        MOV R2,#ETX
-DT_SET: MOV R0,#LBTERM
-        MOV A,R2
+        MOV R0,#LBTERM
         MOV @R0,A
-        RET
+        XRL A,#';'
+        JNZ M_RET
+        MOV @R0,#ETX
+M_RET:  RET
 H_IP:   SEL MB1
         JMP C_IP
 H_SC:   SEL MB1
@@ -2936,7 +2926,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0505h       ; placed by pack.py
+        ORG 051Fh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2961,7 +2951,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 06C5h       ; placed by pack.py
+        ORG 06B2h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
