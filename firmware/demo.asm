@@ -212,7 +212,8 @@ TRA     EQU PINT+12
         ORG 7
         RETR            ; timer interrupt: the timer is never started
 
-START:  ANL P1,#0FEh    ; (reset selects RB0 and MB0)    ; lift the pen; bit 4 stays high: not ready yet
+START:  ANL P1,#0FEh    ; lift the pen; bit 4 stays high: not ready yet
+        ; (reset has selected RB0 and MB0)
         MOV R4,#LOW(1-ORGX)
         MOV R5,#HIGH(1-ORGX)
         MOV R0,#SIG
@@ -262,7 +263,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0380h       ; placed by pack.py
+        ORG 05B5h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -286,7 +287,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0501h       ; placed by pack.py
+        ORG 0506h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -296,7 +297,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06CDh       ; placed by pack.py
+        ORG 06BEh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -309,7 +310,7 @@ PUSHB:  MOV R0,#PBC1
         MOV A,@R0
         RET
 
-        ORG 050Eh       ; placed by pack.py
+        ORG 0513h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -322,7 +323,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0546h       ; placed by pack.py
+        ORG 054Bh       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -339,7 +340,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 05CAh       ; placed by pack.py
+        ORG 05E6h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -358,7 +359,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0599h       ; placed by pack.py
+        ORG 059Eh       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -381,7 +382,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 05E4h       ; placed by pack.py
+        ORG 04D5h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -549,7 +550,7 @@ M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 02B1h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
 ; were read. Changes all of bank 0.
@@ -593,7 +594,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06E4h       ; placed by pack.py
+        ORG 06D5h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -611,7 +612,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0674h       ; placed by pack.py
+        ORG 0665h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -628,7 +629,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0685h       ; placed by pack.py
+        ORG 0676h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -717,7 +718,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 04D7h       ; placed by pack.py
+        ORG 04B7h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -754,7 +755,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 04B3h       ; placed by pack.py
+        ORG 0493h       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -869,7 +870,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 06EEh       ; placed by pack.py
+        ORG 06E9h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -879,7 +880,7 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 04F1h       ; placed by pack.py
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -895,7 +896,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06D9h       ; placed by pack.py
+        ORG 06CAh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -907,7 +908,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 06F6h       ; placed by pack.py
+        ORG 0500h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -916,7 +917,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06FCh       ; placed by pack.py
+        ORG 06F1h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -925,7 +926,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0702h       ; placed by pack.py
+        ORG 06F7h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -934,7 +935,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 04F5h       ; placed by pack.py
+        ORG 02F7h       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -944,7 +945,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 06C0h       ; placed by pack.py
+        ORG 06B1h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -961,7 +962,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05B0h       ; placed by pack.py
+        ORG 05CCh       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -994,7 +995,7 @@ ADDTO:  CALL LD45
         DEC R0
         JMP ST45
 
-        ORG 0584h       ; placed by pack.py
+        ORG 0589h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
 ; the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -1010,7 +1011,7 @@ HC_NEG: ADD A,#40h
         MOV R5,#0C0h
 HC_RET: RET
 
-        ORG 0694h       ; placed by pack.py
+        ORG 0685h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1031,7 +1032,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0651h       ; placed by pack.py
+        ORG 0642h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1106,7 +1107,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 061Ch       ; placed by pack.py
+        ORG 060Dh       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1155,7 +1156,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 056Fh       ; placed by pack.py
+        ORG 0574h       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1170,7 +1171,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 0488h       ; placed by pack.py
+        ORG 06DFh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1179,26 +1180,8 @@ MOVEPT: CALL TOPLOT
 SETANC: MOV R0,#LXL
         MOV R1,#ANXL
         JMP COPY4
-; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it.
-TOPLOT: MOV R0,#FLAGS
-        MOV A,@R0
-        JB0 MP_REL
-TP_ABS: MOV R0,#NXL
-        MOV R1,#SCX
-        CALL UTOP
-        MOV R0,#NYL
-        MOV R1,#SCY
-        JMP UTOP
-MP_REL: MOV R0,#NXL
-        MOV R1,#SCX
-        MOV R6,#LXL
-        CALL UREL
-        MOV R0,#NYL
-        MOV R1,#SCY
-        MOV R6,#LYL
-        JMP UREL
 
-        ORG 06A3h       ; placed by pack.py
+        ORG 0694h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1214,7 +1197,25 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 045Ch       ; placed by pack.py
+        ORG 02B1h       ; placed by pack.py
+; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
+; and MP_REL take them as absolute and as relative. Changes F1.
+TOPLOT: MOV R0,#FLAGS
+        MOV A,@R0
+        JB0 MP_REL
+TP_ABS: CLR F1
+        JMP TP_GO
+MP_REL: CLR F1
+        CPL F1          ; F1: relative
+TP_GO:  MOV R0,#NXL
+        MOV R1,#SCX
+        MOV R6,#LXL
+        CALL UCONV
+        MOV R0,#NYL
+        MOV R1,#SCY
+        MOV R6,#LYL
+; UCONV: UREL with F1 set, else UTOP.
+UCONV:  JF1 UREL
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
@@ -1247,7 +1248,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 02E8h       ; placed by pack.py
+        ORG 037Fh       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1267,7 +1268,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 060Fh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1278,7 +1279,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 055Ah       ; placed by pack.py
+        ORG 055Fh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1298,7 +1299,7 @@ RD_L:   MOV A,R7
         DJNZ R6,RD_L
         RET
 
-        ORG 042Fh       ; placed by pack.py
+        ORG 0466h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1328,7 +1329,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0532h       ; placed by pack.py
+        ORG 0537h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1886,7 +1887,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 0437h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2926,7 +2927,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 051Fh       ; placed by pack.py
+        ORG 0524h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2951,7 +2952,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 06B2h       ; placed by pack.py
+        ORG 06A3h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
