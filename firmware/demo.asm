@@ -263,7 +263,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 05B5h       ; placed by pack.py
+        ORG 0599h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -287,7 +287,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0506h       ; placed by pack.py
+        ORG 04F1h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -297,20 +297,20 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06BEh       ; placed by pack.py
+        ORG 06B1h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
         XCH A,@R0
         INC R0
         MOV @R0,A       ; PBC2 := PBC1
+        DEC R0
+        MOV A,@R0
         MOV R0,#PBCNT
         INC @R0
-        MOV R0,#PBC1
-        MOV A,@R0
         RET
 
-        ORG 0513h       ; placed by pack.py
+        ORG 0521h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -323,7 +323,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 054Bh       ; placed by pack.py
+        ORG 0559h       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -340,7 +340,7 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 05E6h       ; placed by pack.py
+        ORG 05CAh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -359,7 +359,7 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 059Eh       ; placed by pack.py
+        ORG 0582h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -594,7 +594,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06D5h       ; placed by pack.py
+        ORG 06C7h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -612,7 +612,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0665h       ; placed by pack.py
+        ORG 0658h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -629,7 +629,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0676h       ; placed by pack.py
+        ORG 0669h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -870,7 +870,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 06E9h       ; placed by pack.py
+        ORG 06DBh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -880,7 +880,18 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 04F1h       ; placed by pack.py
+        ORG 05E4h       ; placed by pack.py
+; HOLDC: R5:R4 held within -16384..16383 (beyond: to +-16383), the range
+; of coordinates, so that the difference of two always fits a word.
+HOLDC:  MOV A,R5
+        ADD A,#40h      ; bit 7: beyond, either way; bit 6 then: below
+        JB7 HC_OUT
+        RET
+HC_OUT: MOV R4,#0FFh
+        MOV R5,#3Fh
+        JB6 NEG45
+        RET
+
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -896,7 +907,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06CAh       ; placed by pack.py
+        ORG 06BCh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -908,7 +919,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 06E3h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -917,7 +928,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06F1h       ; placed by pack.py
+        ORG 06E9h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -926,7 +937,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06F7h       ; placed by pack.py
+        ORG 06EFh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -945,7 +956,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 06B1h       ; placed by pack.py
+        ORG 06A4h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -962,7 +973,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05CCh       ; placed by pack.py
+        ORG 05B0h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -995,23 +1006,8 @@ ADDTO:  CALL LD45
         DEC R0
         JMP ST45
 
-        ORG 0589h       ; placed by pack.py
-; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
-; the difference of two always fits a word.
-HOLDC:  MOV A,R5
-        JB7 HC_NEG
-        ADD A,#-40h
-        JNC HC_RET
-        MOV R4,#0FFh
-        MOV R5,#3Fh
-        RET
-HC_NEG: ADD A,#40h
-        JC HC_RET
-        MOV R4,#01h
-        MOV R5,#0C0h
-HC_RET: RET
 
-        ORG 0685h       ; placed by pack.py
+        ORG 0678h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1032,7 +1028,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0642h       ; placed by pack.py
+        ORG 0635h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1061,7 +1057,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 01C0h       ; placed by pack.py
+        ORG 01C1h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1086,9 +1082,10 @@ CP_LOOP: MOV R0,#AXL
         MOV R1,#BXL
         MOV A,R6
         JNZ CP_CUT
+        MOV A,R0
+        XCH A,R1
+        MOV R0,A
         MOV A,R2
-        MOV R0,#BXL
-        MOV R1,#AXL
 CP_CUT: MOV R6,#WXL     ; A: its code
         JB0 CP_GO
         MOV R6,#WXH
@@ -1107,7 +1104,7 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 060Dh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1156,7 +1153,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 0574h       ; placed by pack.py
+        ORG 056Dh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1171,7 +1168,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 06DFh       ; placed by pack.py
+        ORG 06D1h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1181,7 +1178,7 @@ SETANC: MOV R0,#LXL
         MOV R1,#ANXL
         JMP COPY4
 
-        ORG 0694h       ; placed by pack.py
+        ORG 0687h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1268,7 +1265,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0503h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1279,23 +1276,19 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 055Fh       ; placed by pack.py
+        ORG 0510h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
-        MOV A,#LOW(DEFP1)
         JMP ID_8
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
-        MOV A,#LOW(DEFWIN)
 ID_8:   MOV R6,#8
-; ROMDEF: R6 bytes of defaults from page 3 (from offset A on) to @R0 on.
-ROMDEF: MOV R7,A
-RD_L:   MOV A,R7
+RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
+        ADD A,#LOW(DEFWIN-WXL)
         MOVP3 A,@A
         MOV @R0,A
         INC R0
-        INC R7
         DJNZ R6,RD_L
         RET
 
@@ -1329,7 +1322,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0537h       ; placed by pack.py
+        ORG 0545h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -2927,7 +2920,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0524h       ; placed by pack.py
+        ORG 0532h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2952,7 +2945,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 06A3h       ; placed by pack.py
+        ORG 0696h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
