@@ -473,12 +473,10 @@ PN_EXP: XRL A,#'.'      ; the byte after the digits
         JNZ PN_END
         CALL GETCH      ; an exponent needs a sign or digit after the E
         CALL ISNUM
-        JC PN_E
-        CALL PUSHB      ; not one: both bytes go back, E first out
-        JMP PN_END
+        CALL PUSHB      ; (keeps CY)
+        JNC PN_END      ; not one: both bytes go back, E first out
 ; Programs write an exponent (%g) only for sizes below 1e-4 or from 1e6 on:
 ; a negative one makes the number 0, a positive one the largest.
-PN_E:   CALL PUSHB
         CALL GETCH      ; the sign, if any
         MOV R6,A
 PE_NX:  CALL GETCH      ; the digits are passed over
@@ -919,7 +917,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 06E3h       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -928,7 +926,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06E9h       ; placed by pack.py
+        ORG 06E3h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -937,7 +935,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06EFh       ; placed by pack.py
+        ORG 06E9h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -999,7 +997,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 0339h       ; placed by pack.py
+        ORG 00F9h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
