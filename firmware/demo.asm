@@ -153,8 +153,7 @@ SCBOT   EQU 6Eh
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-PMAX    EQU 76h         ; PARAMS: how many more may come, how many read
-PCNT    EQU 77h
+PCNT    EQU 77h         ; PARAMS: how many were read
 UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
@@ -287,7 +286,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 04F1h       ; placed by pack.py
+        ORG 0518h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -297,7 +296,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06B1h       ; placed by pack.py
+        ORG 04FFh       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -310,7 +309,7 @@ PUSHB:  MOV R0,#PBC1
         INC @R0
         RET
 
-        ORG 0521h       ; placed by pack.py
+        ORG 0536h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -323,7 +322,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0559h       ; placed by pack.py
+        ORG 056Eh       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -382,7 +381,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 04D5h       ; placed by pack.py
+        ORG 04CEh       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -412,7 +411,7 @@ NU_YES: MOV A,R0
 
 ; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
 ; gives it), or CY clear at the end of the list, whose byte is put back.
-; Changes R2, R3, R6, R7; keeps R1.
+; Changes R2, R6, R7; keeps R1 and R3.
 NEXTNUM: CALL SKIPSEP
         CALL ISNUM
         JNC NN_END
@@ -421,7 +420,7 @@ NEXTNUM: CALL SKIPSEP
 ; a fraction, an exponent (E or e with a sign or digits: 1.5e-3, 2E+02).
 ; R5:R4: its integer part, toward zero, held at +-32767; NFL/NFH: the
 ; fraction of its size in 65536ths; NNEG: 1 when it is negative. The byte
-; after it is put back. CY set. Changes R2, R3, R6, R7; keeps R1.
+; after it is put back. CY set. Changes R2, R6, R7; keeps R1 and R3.
 PNUM:   MOV R2,A
         CALL PN_ZERO
         MOV A,R2
@@ -528,18 +527,18 @@ PN_ZERO: CLR A
         RET
 
 ; MUL10: R5:R4 := R5:R4 * 10 + A, held at 7FFFh, by ten additions.
-; Changes R2, R3, R7.
+; Changes R2, R6, R7.
 MUL10:  XCH A,R4        ; R4 := the digit
         MOV R2,A
         MOV A,R5
-        MOV R3,A        ; R3:R2 := the number
+        MOV R6,A        ; R6:R2 := the number
         MOV R5,#0
         MOV R7,#10
 M10_ADD: MOV A,R4
         ADD A,R2
         MOV R4,A
         MOV A,R5
-        ADDC A,R3
+        ADDC A,R6
         MOV R5,A
         JB7 M10_MAX     ; past 32767 (no sum reaches 65536 first)
         DJNZ R7,M10_ADD
@@ -558,15 +557,10 @@ PARAMS: MOV R0,#PINT
 PA_CLR: MOV @R0,A
         INC R0
         DJNZ R6,PA_CLR
-        MOV R0,#PMAX
-        MOV A,R3
-        MOV @R0,A
-        MOV R1,#PINT    ; where the next number goes: NEXTNUM keeps R1
-PA_LOOP: MOV R0,#PMAX
-        MOV A,@R0
+        MOV R1,#PINT    ; where the next number goes: NEXTNUM keeps R1,
+PA_LOOP: MOV A,R3       ;   and R3, how many more may come
         JZ PA_END
-        DEC A
-        MOV @R0,A
+        DEC R3
         CALL NEXTNUM
         JNC PA_END
         MOV A,R4
@@ -592,7 +586,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06C7h       ; placed by pack.py
+        ORG 06BCh       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -716,7 +710,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 04B7h       ; placed by pack.py
+        ORG 04B0h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -753,7 +747,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 0493h       ; placed by pack.py
+        ORG 048Ch       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -868,7 +862,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 06DBh       ; placed by pack.py
+        ORG 06D0h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -905,7 +899,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06BCh       ; placed by pack.py
+        ORG 06B1h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -926,7 +920,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06E3h       ; placed by pack.py
+        ORG 06D8h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -935,7 +929,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06E9h       ; placed by pack.py
+        ORG 06DEh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1151,7 +1145,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 056Dh       ; placed by pack.py
+        ORG 04EAh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1166,7 +1160,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 06D1h       ; placed by pack.py
+        ORG 06C6h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1263,7 +1257,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 0503h       ; placed by pack.py
+        ORG 050Bh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1274,7 +1268,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0510h       ; placed by pack.py
+        ORG 0525h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1290,7 +1284,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 0466h       ; placed by pack.py
+        ORG 045Fh       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1320,7 +1314,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0545h       ; placed by pack.py
+        ORG 055Ah       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1878,7 +1872,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0437h       ; placed by pack.py
+        ORG 0430h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2918,7 +2912,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0532h       ; placed by pack.py
+        ORG 0547h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
