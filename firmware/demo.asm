@@ -286,7 +286,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0518h       ; placed by pack.py
+        ORG 02F3h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -296,7 +296,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 04FFh       ; placed by pack.py
+        ORG 06A2h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -586,7 +586,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06BCh       ; placed by pack.py
+        ORG 06B8h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -621,7 +621,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0669h       ; placed by pack.py
+        ORG 04FFh       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -862,7 +862,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 06D0h       ; placed by pack.py
+        ORG 06CCh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -899,7 +899,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06B1h       ; placed by pack.py
+        ORG 06ADh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -920,7 +920,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06D8h       ; placed by pack.py
+        ORG 06D4h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -929,7 +929,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06DEh       ; placed by pack.py
+        ORG 06DAh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -938,7 +938,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 02F7h       ; placed by pack.py
+        ORG 050Fh       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -948,7 +948,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 06A4h       ; placed by pack.py
+        ORG 0695h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -999,7 +999,7 @@ ADDTO:  CALL LD45
         JMP ST45
 
 
-        ORG 0678h       ; placed by pack.py
+        ORG 0669h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1160,7 +1160,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 06C6h       ; placed by pack.py
+        ORG 06C2h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1170,7 +1170,7 @@ SETANC: MOV R0,#LXL
         MOV R1,#ANXL
         JMP COPY4
 
-        ORG 0687h       ; placed by pack.py
+        ORG 0678h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1186,7 +1186,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 02B1h       ; placed by pack.py
+        ORG 02ADh       ; placed by pack.py
 ; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
 ; and MP_REL take them as absolute and as relative. Changes F1.
 TOPLOT: MOV R0,#FLAGS
@@ -1257,7 +1257,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 050Bh       ; placed by pack.py
+        ORG 0518h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1357,17 +1357,13 @@ SELPEN: CALL PENUP
         MOV @R0,A
         MOV A,R4        ; (n - 1) mod 4 from the low byte alone: 256 is 0 mod 4
         DEC A
-        ANL A,#3
-        MOV R6,A        ; place wanted
+        ANL A,#3        ; place wanted
         MOV R0,#HELD
-        MOV A,@R0       ; place held
+        XCH A,@R0       ; HELD := place wanted; A := place held
         CPL A           ; each turn takes the holder one place down:
-        ADD A,R6        ; held - wanted turns
+        ADD A,@R0       ; held - wanted turns
         CPL A
         ANL A,#3
-        XCH A,R6
-        MOV @R0,A       ; HELD := place wanted
-        MOV A,R6
         JZ SP_RET
         MOV R0,#TURNS
         MOV @R0,A
@@ -1410,16 +1406,15 @@ MAIN:   CALL M_ONE
         JMP MAIN
 M_ONE:  CALL GETCH
         CALL UPPER
+        JC M_LET
         XRL A,#ESC
-        JZ M_ESC
-        XRL A,#ESC
-        JNC M_RET       ; ';' and whatever else stands between instructions
-        MOV R3,A        ; first letter: GETCH and UPPER keep R3
+        JNZ M_RET       ; ';' and whatever else stands between instructions
+        JMP ESCSEQ
+M_LET:  MOV R3,A        ; first letter: GETCH and UPPER keep R3
         CALL GETCH
         CALL UPPER
         JC M_PAIR
         JMP PUSHB       ; a lone letter: read its follower again
-M_ESC:  JMP ESCSEQ
 
 ; Looks the mnemonic up in CMDTAB (in this page) and jumps to its handler
 ; through the handler's stub, also in this page: the handler returns to
@@ -2937,7 +2932,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 0696h       ; placed by pack.py
+        ORG 0687h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
