@@ -120,10 +120,7 @@ HELD    EQU 21h         ; holder place in use: 0 black, 1 blue, 2 green, 3 red
 FLAGS   EQU 22h         ; bit 0: relative coordinates (PR); bit 1: no pen (SP0);
                         ; bit 2: pen down (PD); bit 3: user units (SC)
 PBCNT   EQU 23h         ; bytes put back by PUSHB (0-2); PBC1 comes out first
-PBC1    EQU 24h
-PBC2    EQU 25h
-LBTERM  EQU 26h         ; the byte that ends a label
-MN1     EQU 27h         ; first letter of the mnemonic being read
+ZERO4   EQU 24h         ; four bytes kept 0: the point (0, 0)
 CHR     EQU 28h         ; font byte being drawn
 TURNS   EQU 29h         ; pen changes still to make
 CXL     EQU 2Ah         ; carriage position in steps from the origin: X, Y
@@ -152,18 +149,14 @@ SCY     EQU 5Ch         ;   numerator, denominator (4 words); then Y
 SXMIN   EQU 64h         ; SC's numbers: xmin, xmax, ymin, ymax
 ESSL    EQU 6Ch         ; ES: extra cells and lines, 256ths
 ESLL    EQU 6Eh
-CODEA   EQU TURNS       ; outcode of A while cutting (never during SP)
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-PPTR    EQU 75h         ; PARAMS: where, how many at most, how many read
-PMAX    EQU 76h
-PCNT    EQU 77h
+PCNT    EQU 77h         ; PARAMS: how many were read
 UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
-MPTR    EQU 7Bh         ; STEPSP's point
-ISP     EQU 7Ch         ; ISECT: P, Q, the edge
+ISP     EQU 7Ch         ; ISECT: P's other coordinate; SSAX: its three pointers
 ISQ     EQU 7Dh
 ISE     EQU 7Eh
 CLIPN   EQU 7Fh         ; cuts left before a segment is given up
@@ -178,7 +171,9 @@ SCBOT   EQU 9Dh
 NSINV   EQU 9Eh         ; label direction: -sine, cosine, sine (256 is 1)
 COSV    EQU 0A0h
 SINV    EQU 0A2h
-ZERO4   EQU 0A4h        ; four bytes kept 0: the point (0, 0)
+PBC1    EQU 0A4h        ; (PBCNT's bytes)
+PBC2    EQU 0A5h
+LBTERM  EQU 0A6h        ; the byte that ends a label
 UX8     EQU 0A8h        ; font vectors, eighths of a unit: a grid column,
 VX8     EQU 0ACh        ;   a grid row, the advance, the line feed (down);
 ADX8    EQU 0B0h        ;   X then Y each
@@ -218,20 +213,22 @@ TRA     EQU PINT+12
         ORG 7
         RETR            ; timer interrupt: the timer is never started
 
-START:  SEL RB0
-        ANL P1,#0FEh    ; lift the pen; bit 4 stays high: not ready yet
+START:  ANL P1,#0FEh    ; lift the pen; bit 4 stays high: not ready yet
+        ; (reset has selected RB0 and MB0)
+        MOV R4,#LOW(1-ORGX)
+        MOV R5,#HIGH(1-ORGX)
         MOV R0,#SIG
         MOV A,@R0
         XRL A,#SIGVAL
         JZ ST_WARM
         ; Program start: the mechanism has seen no phase yet, so the first
         ; write steps neither motor, whatever it is.
+        CLR A
         SEL RB1
-        MOV R7,#0
+        MOV R7,A
         SEL RB0
         MOV @R0,#SIGVAL
-        MOV R4,#LOW(-ORGX)
-        MOV R5,#HIGH(-ORGX)
+        DEC R4          ; column 0: -ORGX
         JMP ST_OUT
         ; Reset CPU: the mechanism still knows the last phase it saw. R7 was
         ; saved just before each write, so that phase is R7's or, if the
@@ -247,25 +244,16 @@ ST_WARM: SEL RB1
         ANL A,#PHMASK
         MOV R7,A
         SEL RB0
-        MOV R4,#LOW(1-ORGX)
-        MOV R5,#HIGH(1-ORGX)
-ST_OUT: SEL RB1
-        MOV A,R7
-        SEL RB0
-        MOVP3 A,@A
+ST_OUT: MOVP3 A,@A      ; A: bank 1 R7
         OUTL BUS,A
         MOV R0,#CXL
         CALL ST45
         MOV R4,#LOW(ORGY-HOMEY)
         MOV R5,#HIGH(ORGY-HOMEY)
-        MOV R0,#CYL
+        INC R0          ; CYL
         CALL ST45
-        MOV R0,#HELD
-        MOV @R0,#0      ; the mechanism starts with the black pen
-        MOV R0,#PBCNT
-        MOV @R0,#0
-        MOV R0,#ZERO4
-        MOV R6,#4
+        MOV R0,#HELD    ; HELD (the mechanism starts with the black pen),
+        MOV R6,#7       ;   FLAGS, PBCNT and ZERO4 := 0
         CLR A
 ST_ZERO: MOV @R0,A
         INC R0
@@ -276,7 +264,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0599h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -300,31 +288,30 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 02F1h       ; placed by pack.py
+        ORG 02F3h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
         JZ GETCH
-        XRL A,#CR
-        XRL A,#LF
+        XRL A,#07h      ; CR XOR LF
         JZ GETCH
         XRL A,#LF
         RET
 
-        ORG 07BEh       ; placed by pack.py
+        ORG 06A2h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
         XCH A,@R0
         INC R0
         MOV @R0,A       ; PBC2 := PBC1
+        DEC R0
+        MOV A,@R0
         MOV R0,#PBCNT
         INC @R0
-        MOV R0,#PBC1
-        MOV A,@R0
         RET
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 0536h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -337,7 +324,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 00EAh       ; placed by pack.py
+        ORG 056Eh       ; placed by pack.py
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -349,13 +336,12 @@ SKIPTO: CALL GETCH
         JZ SK_BACK
         MOV A,R2
         CALL UPPER
-        CALL ISLET
         JNC SKIPTO
 SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 0526h       ; placed by pack.py
+        ORG 05CAh       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -374,24 +360,20 @@ ES_PAR: MOV R3,#':'
         JMP SKIPTO
 ES_RET: RET
 
-        ORG 0694h       ; placed by pack.py
+        ORG 0582h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
 
-; UPPER: small letters to capitals; other bytes unchanged.
+; UPPER: small letters to capitals, other bytes unchanged; then as ISLET.
 UPPER:  MOV R0,A
         ADD A,#-'a'
         JNC UP_SAME
         ADD A,#-26
         JC UP_SAME
-        MOV A,R0
-        ADD A,#-20h
-        RET
+        ADD A,#'a'+26-20h ; back, and 20h down
+        MOV R0,A
 UP_SAME: MOV A,R0
-        RET
-
-        ORG 0502h       ; placed by pack.py
 ; ISLET: CY set for a capital letter.
 ISLET:  MOV R0,A
         ADD A,#-'A'     ; CY: at least 'A'
@@ -401,7 +383,16 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 06CEh       ; placed by pack.py
+        ORG 04CEh       ; placed by pack.py
+; ISNUM: CY set for a byte that starts a number: sign, point or digit.
+ISNUM:  MOV R0,A
+        XRL A,#'+'
+        JZ NU_YES
+        XRL A,#06h      ; '+' XOR '-'
+        JZ NU_YES
+        XRL A,#03h      ; '-' XOR '.'
+        JZ NU_YES
+        MOV A,R0
 ; ISDIG: CY set for a decimal digit.
 ISDIG:  MOV R0,A
         ADD A,#-'0'
@@ -410,61 +401,44 @@ ISDIG:  MOV R0,A
         CPL C
 ID_RET: MOV A,R0
         RET
-
-        ORG 0617h       ; placed by pack.py
-; ISNUM: CY set for a byte that starts a number: digit, sign or point.
-ISNUM:  CALL ISDIG
-        JC NU_RET
-        XRL A,#'+'
-        JZ NU_YES
-        XRL A,#06h      ; '+' XOR '-'
-        JZ NU_YES
-        XRL A,#03h      ; '-' XOR '.'
-        JZ NU_YES
-        MOV A,R0        ; CY is still clear from ISDIG
-NU_RET: RET
-NU_YES: CLR C
+NU_YES: MOV A,R0
+        CLR C
         CPL C
-        MOV A,R0
         RET
 
-        ORG 0052h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
 
-; PNUM: reads a number: an optional sign, digits, a fraction, an exponent
-; (E or e with a sign or digits: 1.5e-3, 2E+02). R5:R4: its integer part,
-; toward zero, held at +-32767; NFL/NFH: the fraction of its size in
-; 65536ths; NNEG: 1 when it is negative. The byte after it is put back.
-; Changes R1-R3, R6, R7.
-PNUM:   CLR A
-        MOV R4,A
-        MOV R5,A
-        MOV R0,#NFL
-        MOV @R0,A
-        INC R0
-        MOV @R0,A
-        INC R0
-        MOV @R0,A       ; NNEG
-        CALL GETCH
-        MOV R2,A
+; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
+; gives it), or CY clear at the end of the list, whose byte is put back.
+; Changes R2, R6, R7; keeps R1 and R3.
+NEXTNUM: CALL SKIPSEP
+        CALL ISNUM
+        JNC NN_END
+        ; on into PNUM with the number's first byte
+; PNUM: reads a number whose first byte is in A: an optional sign, digits,
+; a fraction, an exponent (E or e with a sign or digits: 1.5e-3, 2E+02).
+; R5:R4: its integer part, toward zero, held at +-32767; NFL/NFH: the
+; fraction of its size in 65536ths; NNEG: 1 when it is negative. The byte
+; after it is put back. CY set. Changes R2, R6, R7; keeps R1 and R3.
+PNUM:   MOV R2,A
+        CALL PN_ZERO
+        MOV A,R2
         XRL A,#'-'
         JNZ PN_PLUS
-        MOV R0,#NNEG
-        INC @R0
+        INC @R0         ; NNEG
         JMP PN_NEXT
 PN_PLUS: XRL A,#06h     ; '-' XOR '+'
         JZ PN_NEXT
         MOV A,R2
-        JMP PN_DIG
-PN_NEXT: CALL GETCH
 PN_DIG: CALL ISDIG
         JNC PN_FRAC
         ADD A,#-'0'
-        MOV R7,A
         CALL MUL10
-        JMP PN_NEXT
+PN_NEXT: CALL GETCH
+        JMP PN_DIG
 PN_FRAC: XRL A,#'.'
         JNZ PN_EXP      ; A is the byte XOR '.'
         MOV R6,#LOW(FRACW)
@@ -474,20 +448,16 @@ PN_FD:  CALL GETCH
         ADD A,#-'0'
         JZ PN_FNX
         MOV R7,A        ; the digit times its weight, by additions
-        MOV A,R6
-        MOVP3 A,@A
-        MOV R2,A
-        MOV A,R6
-        INC A
-        MOVP3 A,@A
-        MOV R3,A
 PN_FADD: MOV R0,#NFL
-        MOV A,@R0
-        ADD A,R2
+        MOV A,R6
+        MOVP3 A,@A
+        ADD A,@R0
         MOV @R0,A
         INC R0
-        MOV A,@R0
-        ADDC A,R3
+        MOV A,R6
+        INC A           ; (keeps CY)
+        MOVP3 A,@A
+        ADDC A,@R0
         MOV @R0,A
         DJNZ R7,PN_FADD
 PN_FNX: MOV A,R6
@@ -504,13 +474,10 @@ PN_EXP: XRL A,#'.'      ; the byte after the digits
         JNZ PN_END
         CALL GETCH      ; an exponent needs a sign or digit after the E
         CALL ISNUM
-        JC PN_E
-        CALL PUSHB      ; not one: both bytes go back, E first out
-        MOV A,R2
-        JMP PN_END
+        CALL PUSHB      ; (keeps CY)
+        JNC PN_END      ; not one: both bytes go back, E first out
 ; Programs write an exponent (%g) only for sizes below 1e-4 or from 1e6 on:
 ; a negative one makes the number 0, a positive one the largest.
-PN_E:   CALL PUSHB
         CALL GETCH      ; the sign, if any
         MOV R6,A
 PE_NX:  CALL GETCH      ; the digits are passed over
@@ -519,165 +486,109 @@ PE_NX:  CALL GETCH      ; the digits are passed over
         CALL PUSHB
         MOV A,R6
         XRL A,#'-'
-        JZ PE_ZERO
-        MOV R4,#0FFh
+        JNZ PN_MAX
+        CALL PN_ZERO
+        JMP PN_CY
+PN_END: MOV A,R2         ; the byte after the number goes back
+        CALL PUSHB
+PN_SIGN: MOV R0,#NNEG
+        MOV A,@R0
+        JZ PN_CY
+        CALL NEG45
+PN_CY:  CLR C
+        CPL C
+        RET
+NN_END: JMP PUSHB       ; CY is clear
+
+; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
+; (sizes, directions, spaces: up to 127.99). Keeps R1.
+FIXNUM: CALL ABS45      ; the size
+        MOV A,R5
+        JNZ PN_MAX
+        MOV A,R4
+        JB7 PN_MAX
+        MOV R5,A
+        MOV R0,#NFL+1
+        MOV A,@R0
+        MOV R4,A
+        JMP PN_SIGN
+PN_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP PN_SIGN
-PE_ZERO: CLR A
+
+; PN_ZERO: R5:R4, NFL, NFH and NNEG := 0; R0 is left on NNEG.
+PN_ZERO: CLR A
         MOV R4,A
         MOV R5,A
         MOV R0,#NFL
         MOV @R0,A
         INC R0
         MOV @R0,A
-        JMP PN_SIGN
-PN_END: MOV A,R2         ; the byte after the number goes back
-        CALL PUSHB
-PN_SIGN: MOV R0,#NNEG
-        MOV A,@R0
-        JZ PN_RET
-        JMP NEG45
-PN_RET: RET
+        INC R0
+        MOV @R0,A
+        RET
 
-        ORG 05A8h       ; placed by pack.py
-; MUL10: R5:R4 := R5:R4 * 10 + R7, held at 7FFFh. Changes R2, R3.
-MUL10:  MOV A,R5
-        ADD A,#-0Dh     ; 0D00h and more: past 32767 once multiplied
-        JC M10_MAX
-        MOV A,R5
-        XRL A,#0Ch
-        JNZ M10_OK
-        MOV A,R4
-        ADD A,#100h-0CCh ; 0CCCh and more: past 32767 with the digit
-        JC M10_MAX
-M10_OK: CALL SHL45      ; 2x
-        MOV A,R4
+; MUL10: R5:R4 := R5:R4 * 10 + A, held at 7FFFh, by ten additions.
+; Changes R2, R6, R7.
+MUL10:  XCH A,R4        ; R4 := the digit
         MOV R2,A
         MOV A,R5
-        MOV R3,A
-        CALL SHL45
-        CALL SHL45      ; 8x
-        MOV A,R4
+        MOV R6,A        ; R6:R2 := the number
+        MOV R5,#0
+        MOV R7,#10
+M10_ADD: MOV A,R4
         ADD A,R2
         MOV R4,A
         MOV A,R5
-        ADDC A,R3
-        MOV R5,A        ; 10x
-        MOV A,R4
-        ADD A,R7
-        MOV R4,A
-        CLR A
-        ADDC A,R5
+        ADDC A,R6
         MOV R5,A
+        JB7 M10_MAX     ; past 32767 (no sum reaches 65536 first)
+        DJNZ R7,M10_ADD
         RET
 M10_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         RET
 
-        ORG 04FAh       ; placed by pack.py
-; SHL45: R5:R4 := R5:R4 * 2.
-SHL45:  CLR C
-        MOV A,R4
-        RLC A
-        MOV R4,A
-        MOV A,R5
-        RLC A
-        MOV R5,A
-        RET
-
-        ORG 055Fh       ; placed by pack.py
-; FIXNUM: R5:R4 := the number PNUM read last, in 256ths, held at +-32767
-; (sizes, directions, spaces: up to 127.99).
-FIXNUM: MOV R0,#NNEG
-        MOV A,@R0
-        JZ FX_POS
-        CALL NEG45      ; the size
-FX_POS: MOV A,R5
-        JNZ FX_MAX
-        MOV A,R4
-        JB7 FX_MAX
-        MOV R5,A
-        MOV R0,#NFL+1
-        MOV A,@R0
-        MOV R4,A
-        JMP FX_SGN
-FX_MAX: MOV R4,#0FFh
-        MOV R5,#7Fh
-FX_SGN: MOV R0,#NNEG
-        MOV A,@R0
-        JZ FX_RET
-        JMP NEG45
-FX_RET: RET
-
-        ORG 06A3h       ; placed by pack.py
-; NEXTNUM: the next parameter: CY set and the number in R5:R4 (as PNUM
-; gives it), or CY clear at the end of the list, whose byte is put back.
-; Changes R1-R3, R6, R7.
-NEXTNUM: CALL SKIPSEP
-        CALL ISNUM
-        JNC NN_END
-        CALL PUSHB
-        CALL PNUM
-        CLR C
-        CPL C
-        RET
-NN_END: JMP PUSHB       ; CY is clear
-
-        ORG 02AEh       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
-; also into PFIX in 256ths; numbers not given are 0. A := how many were
-; read. Changes all of bank 0.
-PARAMS: MOV R0,#PMAX
-        MOV A,R3
-        MOV @R0,A
-        INC R0
-        MOV @R0,#0      ; PCNT
-        MOV R0,#PINT
+; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
+; were read. Changes all of bank 0.
+PARAMS: MOV R0,#PINT
         MOV R6,#22
         CLR A
 PA_CLR: MOV @R0,A
         INC R0
         DJNZ R6,PA_CLR
-PA_LOOP: MOV R0,#PMAX
-        MOV A,@R0
-        INC R0
-        XRL A,@R0
+        MOV R1,#PINT    ; where the next number goes: NEXTNUM keeps R1,
+PA_LOOP: MOV A,R3       ;   and R3, how many more may come
         JZ PA_END
+        DEC R3
         CALL NEXTNUM
         JNC PA_END
-        MOV R0,#PCNT
-        MOV A,@R0
-        RL A
-        ADD A,#PINT
-        MOV R1,A
         MOV A,R4
         MOV @R1,A
         INC R1
         MOV A,R5
         MOV @R1,A
-        MOV A,@R0
-        ADD A,#-4
-        JC PA_NX
+        INC R1
+        MOV A,R1
+        ADD A,#LOW(-(PINT+9))
+        JC PA_LOOP      ; past the fourth
         CALL FIXNUM
-        MOV R0,#PCNT
-        MOV A,@R0
-        RL A
-        ADD A,#PFIX
-        MOV R1,A
-        MOV A,R4
-        MOV @R1,A
-        INC R1
-        MOV A,R5
-        MOV @R1,A
-PA_NX:  MOV R0,#PCNT
-        INC @R0
+        MOV A,R1
+        ADD A,#PFIX-PINT-2
+        MOV R0,A
+        CALL ST45
         JMP PA_LOOP
-PA_END: MOV R0,#PCNT
-        MOV A,@R0
+PA_END: MOV A,R1
+        ADD A,#LOW(-PINT)
+        RR A
+        MOV R0,#PCNT
+        MOV @R0,A
         RET
 
 
-        ORG 07D5h       ; placed by pack.py
+        ORG 06B8h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -695,44 +606,38 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0749h       ; placed by pack.py
+        ORG 0658h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
-STEPSP: MOV A,R0
-        MOV R1,#MPTR
+STEPSP: CALL STEPS
+        MOV R1,#TXL
+        CALL ST67
+        INC R0          ; STEPS left R0 on X's high byte: Y
+        CALL STEPS
+        MOV R1,#TYL
+; ST67: the word at @R1 := R7:R6.
+ST67:   MOV A,R6
         MOV @R1,A
-        CALL LD45
-        CALL STEPS
-        MOV R0,#TXL
-        CALL ST45
-        MOV R0,#MPTR
-        MOV A,@R0
-        ADD A,#2
-        MOV R0,A
-        CALL LD45
-        CALL STEPS
-        MOV R0,#TYL
-        JMP ST45
+        INC R1
+        MOV A,R7
+        MOV @R1,A
+        RET
 
-        ORG 0763h       ; placed by pack.py
-; STEPS: R5:R4, plotter units from 0 to 16383, to steps, rounded (see
-; STEPMUL). Changes R1-R3, R6, R7.
-STEPS:  MOV A,R4
+        ORG 04FFh       ; placed by pack.py
+; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
+; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
+STEPS:  MOV A,@R0
         ADD A,#10
         MOV R4,A
-        CLR A
-        ADDC A,R5
+        INC R0
+        MOV A,@R0
+        ADDC A,#0
         MOV R5,A
         MOV R2,#LOW(STEPMUL)
         MOV R3,#HIGH(STEPMUL)
-        CALL MULU
-        MOV A,R6
-        MOV R4,A
-        MOV A,R7
-        MOV R5,A
-        RET
+        JMP MULU        ; the steps are the product's high word
 
-        ORG 038Fh       ; placed by pack.py
+        ORG 0397h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -744,8 +649,7 @@ DRAWTO: MOV R0,#LXL
         CALL COPY
         MOV R0,#NXL
         MOV R1,#LXL
-        MOV R6,#4
-        CALL COPY
+        CALL COPY4
         MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#06h
@@ -768,15 +672,10 @@ DR_CMP: MOV A,@R0
         DJNZ R6,DR_CMP
         JMP DR_DRAW
 DR_JUMP: CALL PENUP
-        SEL MB1
-        CALL LINE
-        SEL MB0
+        CALL GOLINE
         CALL PHDN
 DR_DRAW: MOV R0,#BXL
-        CALL STEPSP
-        SEL MB1
-        CALL LINE
-        SEL MB0
+        CALL STLINE
         MOV R0,#LXL     ; the end was cut off: the pen lifts at the edge
         CALL OUTC
         JZ DR_RET
@@ -790,8 +689,10 @@ SYNC:   CALL PENUP
         CALL OUTC
         JNZ DR_RET
         MOV R0,#LXL
-        CALL STEPSP
-        SEL MB1
+; STLINE: the carriage to the point at @R0 (plotter units, on the page).
+STLINE: CALL STEPSP
+; GOLINE: LINE, called from bank 0.
+GOLINE: SEL MB1
         CALL LINE
         SEL MB0
         RET
@@ -811,7 +712,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 01DFh       ; placed by pack.py
+        ORG 04B0h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -820,14 +721,14 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
 
 ; MULU: R7:R6:R5:R4 := R5:R4 * R3:R2, unsigned, by shifts and additions
 ; (16 rounds of about 20 instructions). Changes R1.
-MULU:   MOV R7,#0
-        MOV R6,#0
+MULU:   CLR A
+        MOV R7,A
+        MOV R6,A
         MOV R1,#16
 MU_LOOP: MOV A,R4
-        CLR C
-        JB0 MU_ADD
-        JMP MU_SH
-MU_ADD: MOV A,R6
+        RRC A           ; CY := the low bit
+        JNC MU_SH       ; the shift takes in this clear CY
+        MOV A,R6
         ADD A,R2
         MOV R6,A
         MOV A,R7
@@ -848,9 +749,10 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 04D9h       ; placed by pack.py
-; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
-MULS:   CLR F0
+        ORG 048Ch       ; placed by pack.py
+; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
+; differ.
+MSIGN:  CLR F0
         MOV A,R5
         CPL A
         JB7 MS_A
@@ -858,10 +760,14 @@ MULS:   CLR F0
         CPL F0
 MS_A:   MOV A,R3
         CPL A
-        JB7 MS_B
+        JB7 MS_RET
         CALL NEG23
         CPL F0
-MS_B:   CALL MULU
+MS_RET: RET
+
+; MULS: R7:R6:R5:R4 := R5:R4 * R3:R2, signed. Changes R1-R3, F0.
+MULS:   CALL MSIGN
+        CALL MULU
         JF0 NEG32
         RET
 
@@ -877,18 +783,44 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-
-        ORG 0472h       ; placed by pack.py
-; DIVU: R5:R4 := R7:R6:R5:R4 / R3:R2, unsigned, the remainder in R7:R6; CY
-; set (and R5:R4 0FFFFh) when the quotient needs more than 16 bits, a
-; divisor of 0 included. Changes R1.
-DIVU:   MOV A,R6
+        ORG 0200h       ; placed by pack.py
+; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
+; at +-32767: the sizes multiplied, the product divided by shifts and
+; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
+MULDIV: CALL MSIGN
+        CALL MULU
+        MOV R0,#MDDL
+        CALL LD23
+        CPL A
+        JB7 MD_DP
+        CALL NEG23
+        CPL F0
+MD_DP:  MOV A,R3        ; + half the divisor, to round
+        CLR C
+        RRC A
+        MOV R1,A
+        MOV A,R2
+        RRC A
+        ADD A,R4
+        MOV R4,A
+        MOV A,R1
+        ADDC A,R5
+        MOV R5,A
+        CLR A
+        ADDC A,R6
+        MOV R6,A
+        CLR A
+        ADDC A,R7
+        MOV R7,A
+        ; R5:R4 := R7:R6:R5:R4 / R3:R2, the remainder in R7:R6; a quotient
+        ; of more than 16 bits (a divisor of 0 included) is held
+        MOV A,R6
         CPL A
         ADD A,R2
         MOV A,R7
         CPL A
         ADDC A,R3
-        JNC DV_OVF      ; R7:R6 >= divisor
+        JNC MD_MAX      ; R7:R6 >= divisor
         MOV R1,#16
 DV_LOOP: CLR C
         MOV A,R4
@@ -923,63 +855,16 @@ DV_SUB: MOV A,R6
         MOV R7,A
         INC R4
 DV_NEXT: DJNZ R1,DV_LOOP
-        CLR C
-        RET
-DV_OVF: MOV R4,#0FFh
-        MOV R5,#0FFh
-        CLR C
-        CPL C
-        RET
-
-        ORG 0400h       ; placed by pack.py
-; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
-; at +-32767. Changes R1-R3, R6, R7, F0, F1.
-MULDIV: CALL MULS
-        CLR F1
-        MOV A,R7
-        CPL A
-        JB7 MD_P
-        CALL NEG32
-        CPL F1
-MD_P:   MOV R0,#MDDL
-        MOV A,@R0
-        MOV R2,A
-        INC R0
-        MOV A,@R0
-        MOV R3,A
-        CPL A
-        JB7 MD_DP
-        CALL NEG23
-        CPL F1
-MD_DP:  MOV A,R3        ; + half the divisor, to round
-        CLR C
-        RRC A
-        MOV R1,A
-        MOV A,R2
-        RRC A
-        ADD A,R4
-        MOV R4,A
-        MOV A,R1
-        ADDC A,R5
-        MOV R5,A
-        CLR A
-        ADDC A,R6
-        MOV R6,A
-        CLR A
-        ADDC A,R7
-        MOV R7,A
-        CALL DIVU
-        JC MD_MAX
         MOV A,R5
         JB7 MD_MAX
-MD_SGN: JF1 MD_NEG
+MD_SGN: JF0 MD_NEG
         RET
 MD_NEG: JMP NEG45
 MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 07DFh       ; placed by pack.py
+        ORG 06CCh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -989,7 +874,18 @@ SETMDD: MOV R0,#MDDL
         MOV @R0,A
         RET
 
-        ORG 06B2h       ; placed by pack.py
+        ORG 05E4h       ; placed by pack.py
+; HOLDC: R5:R4 held within -16384..16383 (beyond: to +-16383), the range
+; of coordinates, so that the difference of two always fits a word.
+HOLDC:  MOV A,R5
+        ADD A,#40h      ; bit 7: beyond, either way; bit 6 then: below
+        JB7 HC_OUT
+        RET
+HC_OUT: MOV R4,#0FFh
+        MOV R5,#3Fh
+        JB6 NEG45
+        RET
+
 ; ABS45: R5:R4 := |R5:R4|.
 ABS45:  MOV A,R5
         JB7 NEG45
@@ -1005,7 +901,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 07CAh       ; placed by pack.py
+        ORG 06ADh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -1017,7 +913,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 07EEh       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -1026,7 +922,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07F4h       ; placed by pack.py
+        ORG 06D4h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -1035,7 +931,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 07FAh       ; placed by pack.py
+        ORG 06DAh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -1044,8 +940,9 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 0339h       ; placed by pack.py
-; COPY: R6 bytes from @R0 on to @R1 on.
+        ORG 050Fh       ; placed by pack.py
+; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
+COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
         MOV @R1,A
         INC R0
@@ -1053,7 +950,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 07B1h       ; placed by pack.py
+        ORG 0695h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -1070,57 +967,41 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0540h       ; placed by pack.py
+        ORG 05B0h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
-        XRL A,R3
-        MOV R6,A        ; bit 7 set: the signs differ and cannot overflow
         MOV A,R4
         ADD A,R2
         MOV R4,A
         MOV A,R5
         ADDC A,R3
         MOV R5,A
-        MOV A,R6
-        JB7 AS_RET
-        MOV A,R5
         XRL A,R7
-        JB7 AS_OVF      ; same signs in, the other sign out
-AS_RET: RET
-AS_OVF: MOV A,R7
-        JB7 AS_NEG
-        MOV R4,#0FFh
-        MOV R5,#7Fh
+        MOV R6,A
+        MOV A,R5
+        XRL A,R3
+        ANL A,R6
+        JB7 AS_OVF      ; the sum's sign differs from both operands'
         RET
-AS_NEG: MOV R4,#0
-        MOV R5,#80h
+AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
+        RL A
+        ANL A,#1
+        DEC A
+        MOV R4,A
+        XRL A,#80h
+        MOV R5,A
         RET
 
-        ORG 07E7h       ; placed by pack.py
+        ORG 00F9h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
         JMP ST45
 
-        ORG 062Dh       ; placed by pack.py
-; HOLDC: R5:R4 held within -16383..16383, the range of coordinates, so that
-; the difference of two always fits a word.
-HOLDC:  MOV A,R5
-        JB7 HC_NEG
-        ADD A,#-40h
-        JNC HC_RET
-        MOV R4,#0FFh
-        MOV R5,#3Fh
-        RET
-HC_NEG: ADD A,#40h
-        JC HC_RET
-        MOV R4,#01h
-        MOV R5,#0C0h
-HC_RET: RET
 
-        ORG 0785h       ; placed by pack.py
+        ORG 0669h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1141,7 +1022,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0726h       ; placed by pack.py
+        ORG 0635h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1170,42 +1051,36 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 0264h       ; placed by pack.py
+        ORG 01C1h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
 CLIP:   MOV R0,#CLIPN
-        MOV @R0,#9      ; each cut settles one edge: 8 are plenty
+        MOV @R0,#-9     ; each cut settles one edge: 8 are plenty
 CP_LOOP: MOV R0,#AXL
         CALL OUTC
-        MOV R0,#CODEA
-        MOV @R0,A
+        MOV R6,A        ; A's code (OUTC keeps R6)
         MOV R0,#BXL
         CALL OUTC
-        MOV R1,#CODEA
-        MOV R2,A
-        ORL A,@R1
+        MOV R2,A        ; B's code
+        ORL A,R6
         JZ CP_IN
         MOV A,R2
-        ANL A,@R1
+        ANL A,R6
         JNZ CP_OUT      ; both beyond the same edge
         MOV R0,#CLIPN
+        INC @R0
         MOV A,@R0
-        DEC A
-        MOV @R0,A
         JZ CP_OUT
-        MOV A,@R1
-        JZ CP_B
-        MOV R3,A
-        MOV R0,#AXL
+        MOV R0,#AXL     ; the end to move: A if it is outside, else B
         MOV R1,#BXL
-        JMP CP_CUT
-CP_B:   MOV A,R2
-        MOV R3,A
-        MOV R0,#BXL
-        MOV R1,#AXL
-CP_CUT: MOV R6,#WXL
-        MOV A,R3
+        MOV A,R6
+        JNZ CP_CUT
+        MOV A,R0
+        XCH A,R1
+        MOV R0,A
+        MOV A,R2
+CP_CUT: MOV R6,#WXL     ; A: its code
         JB0 CP_GO
         MOV R6,#WXH
         JB1 CP_GO
@@ -1223,48 +1098,41 @@ CP_OUT: CLR C
         CPL C
         RET
 
-        ORG 06D8h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
 ; other coordinate of a point is at the address XOR 2. Goes on with CLIP.
-ISECT:  MOV A,R0
-        MOV R3,A
-        MOV A,R1
-        MOV R2,A
-        MOV R0,#ISP
-        MOV A,R3
-        MOV @R0,A
-        INC R0
-        MOV A,R2
-        MOV @R0,A       ; ISQ
-        INC R0
-        MOV A,R6
-        MOV @R0,A       ; ISE
-        MOV A,R2
+ISECT:  MOV A,R0        ; R0 := Q, R1 := P
+        XCH A,R1
         MOV R0,A
-        MOV A,R3
-        MOV R1,A
         CALL SUB16      ; Q.main - P.main
+        MOV A,R0        ; on Q's high byte: (Q + 1) XOR 3 is Q XOR 2
+        XRL A,#3
+        MOV R7,A        ; Q.other
         CALL SETMDD
-        MOV R0,#ISP
-        MOV A,@R0
-        MOV R1,A
-        MOV R0,#ISE
-        MOV A,@R0
+        MOV A,R6
         MOV R0,A
+        DEC R1
         CALL SUB16      ; E - P.main
         MOV A,R2
         MOV R4,A
         MOV A,R3
         MOV R5,A
+        DEC R0          ; P.main := E: it is not needed any more
+        DEC R1
+        MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R1
+        MOV A,@R0
+        MOV @R1,A
+        MOV A,R1        ; on P's high byte
+        XRL A,#3
+        MOV R1,A        ; P.other
         MOV R0,#ISP
-        MOV A,@R0
-        XRL A,#2
-        MOV R1,A
-        MOV R0,#ISQ
-        MOV A,@R0
-        XRL A,#2
+        MOV @R0,A
+        MOV A,R7
         MOV R0,A
         CALL SUB16      ; Q.other - P.other
         CALL MULDIV
@@ -1274,21 +1142,12 @@ ISECT:  MOV A,R0
         MOV R3,A
         MOV R0,#ISP
         MOV A,@R0
-        XRL A,#2
         MOV R0,A
         CALL ADDTO
-        MOV R0,#ISE
-        MOV A,@R0
-        MOV R0,A
-        CALL LD45
-        MOV R0,#ISP
-        MOV A,@R0
-        MOV R0,A
-        CALL ST45
         JMP CP_LOOP
 
 
-        ORG 0642h       ; placed by pack.py
+        ORG 04EAh       ; placed by pack.py
 ; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
 ; The byte that ends the list goes back to the main loop.
 COORDS: CALL NEXTNUM
@@ -1303,7 +1162,7 @@ COORDS: CALL NEXTNUM
         JMP COORDS
 CO_RET: RET
 
-        ORG 05D3h       ; placed by pack.py
+        ORG 06C2h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1311,28 +1170,9 @@ MOVEPT: CALL TOPLOT
 ; SETANC: the point CR goes back to := (LX, LY).
 SETANC: MOV R0,#LXL
         MOV R1,#ANXL
-        MOV R6,#4
-        JMP COPY
-; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it.
-TOPLOT: MOV R0,#FLAGS
-        MOV A,@R0
-        JB0 MP_REL
-TP_ABS: MOV R0,#NXL
-        MOV R1,#SCX
-        CALL UTOP
-        MOV R0,#NYL
-        MOV R1,#SCY
-        JMP UTOP
-MP_REL: MOV R0,#NXL
-        MOV R1,#SCX
-        MOV R6,#LXL
-        CALL UREL
-        MOV R0,#NYL
-        MOV R1,#SCY
-        MOV R6,#LYL
-        JMP UREL
+        JMP COPY4
 
-        ORG 0794h       ; placed by pack.py
+        ORG 0678h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1348,49 +1188,58 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 057Fh       ; placed by pack.py
+        ORG 02ADh       ; placed by pack.py
+; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
+; and MP_REL take them as absolute and as relative. Changes F1.
+TOPLOT: MOV R0,#FLAGS
+        MOV A,@R0
+        JB0 MP_REL
+TP_ABS: CLR F1
+        JMP TP_GO
+MP_REL: CLR F1
+        CPL F1          ; F1: relative
+TP_GO:  MOV R0,#NXL
+        MOV R1,#SCX
+        MOV R6,#LXL
+        CALL UCONV
+        MOV R0,#NYL
+        MOV R1,#SCY
+        MOV R6,#LYL
+; UCONV: UREL with F1 set, else UTOP.
+UCONV:  JF1 UREL
 ; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
 ; place, through the axis record at R1 (see SCX); without SC the number is
 ; plotter units already. Held to the coordinate range.
-UTOP:   CALL SETPTR
+UTOP:   MOV A,R1
+        MOV R6,A        ; the base: the record's origin
+        CALL SETPTR
         CALL LD45
         MOV R0,#FLAGS
         MOV A,@R0
-        JB3 UT_SC
-        JMP UT_END
-UT_SC:  MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#2
-        MOV R0,A
-        CALL LD23
+        CPL A
+        JB3 UT_END      ; no SC
+        MOV A,#2
+        CALL URP
         CALL NEG23
         CALL ADDSAT     ; - user origin
-        CALL USCALE
-        MOV R0,#URPTR
+        JMP UR_GO
+; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
+; @R6 plus it, scaled.
+UREL:   CALL SETPTR
+        CALL LD45
+UR_GO:  CALL USCALE
+        MOV R0,#ULPTR
         MOV A,@R0
         MOV R0,A
         CALL LD23
-        CALL ADDSAT     ; + origin
+        CALL ADDSAT     ; + the base
 UT_END: CALL HOLDC
         MOV R0,#UPTR
         MOV A,@R0
         MOV R0,A
         JMP ST45
 
-        ORG 0775h       ; placed by pack.py
-; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
-; @R6 plus it, scaled.
-UREL:   CALL SETPTR
-        CALL LD45
-        CALL USCALE
-        MOV R0,#ULPTR
-        MOV A,@R0
-        MOV R0,A
-        CALL LD23
-        CALL ADDSAT
-        JMP UT_END
-
-        ORG 050Ch       ; placed by pack.py
+        ORG 037Fh       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1398,20 +1247,19 @@ USCALE: MOV R0,#FLAGS
         MOV A,@R0
         JB3 US_ON
         RET
-US_ON:  MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#6
-        MOV R0,A
-        CALL LD23
+US_ON:  MOV A,#6
+        CALL URP
         CALL SETMDD
-        MOV R0,#URPTR
-        MOV A,@R0
-        ADD A,#4
-        MOV R0,A
-        CALL LD23
+        MOV A,#4
+        CALL URP
         JMP MULDIV
+; URP: R3:R2 := the word A bytes into the axis record at URPTR.
+URP:    MOV R0,#URPTR
+        ADD A,@R0
+        MOV R0,A
+        JMP LD23
 
-        ORG 06C1h       ; placed by pack.py
+        ORG 0518h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1422,27 +1270,23 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0657h       ; placed by pack.py
+        ORG 0525h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
-        MOV A,#LOW(DEFP1)
         JMP ID_8
 ; IWDEF: the window is the whole page.
 IWDEF:  MOV R0,#WXL
-        MOV A,#LOW(DEFWIN)
 ID_8:   MOV R6,#8
-; ROMDEF: R6 bytes of defaults from page 3 (from offset A on) to @R0 on.
-ROMDEF: MOV R7,A
-RD_L:   MOV A,R7
+RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
+        ADD A,#LOW(DEFWIN-WXL)
         MOVP3 A,@A
         MOV @R0,A
         INC R0
-        INC R7
         DJNZ R6,RD_L
         RET
 
-        ORG 04A9h       ; placed by pack.py
+        ORG 045Fh       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1450,30 +1294,29 @@ C_IW:   MOV R3,#4
         JZ IW_SET
         CALL IWDEF
         JMP SYNC
-IW_SET: MOV R1,#0
-IW_ONE: MOV A,R1        ; each number held within the page
-        ADD A,#PINT
-        MOV R0,A
-        CALL LD45
+IW_SET: MOV R0,#PINT
+        MOV R1,#WXL
+IW_ONE: CALL LD45       ; each number held within the page
+        INC R0
         MOV R2,#LOW(YMAXU)
         MOV R3,#HIGH(YMAXU)
         MOV A,R1
-        JB1 IW_LX       ; the Y numbers sit at odd word places
+        JB1 IW_LX       ; the Y words sit at WYL and WYH
         MOV R2,#LOW(XMAXU)
         MOV R3,#HIGH(XMAXU)
 IW_LX:  CALL CLAMP0
-        MOV A,R1
-        ADD A,#WXL
-        MOV R0,A
-        CALL ST45
+        MOV A,R4
+        MOV @R1,A
         INC R1
+        MOV A,R5
+        MOV @R1,A
         INC R1
         MOV A,R1
-        XRL A,#8
+        XRL A,#WXL+8
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 055Ah       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1489,17 +1332,18 @@ CLAMP0: MOV A,R5
         MOV A,R3
         MOV R5,A
 C0_RET: RET
-C0_ZERO: MOV R4,#0
-        MOV R5,#0
+C0_ZERO: CLR A
+        MOV R4,A
+        MOV R5,A
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 025Bh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
-        MOV R4,#0
-        MOV R5,#0
-        JMP SELPEN
+        CLR A
+        MOV R4,A
+        MOV R5,A
 
 ; SELPEN: selects pen R5:R4 (HP-GL number). Lifts the pen; for pen n > 0
 ; turns the holder to place (n - 1) mod 4 by as many trips into the
@@ -1515,47 +1359,37 @@ SELPEN: CALL PENUP
         MOV @R0,A
         MOV A,R4        ; (n - 1) mod 4 from the low byte alone: 256 is 0 mod 4
         DEC A
-        ANL A,#3
-        MOV R6,A        ; place wanted
+        ANL A,#3        ; place wanted
         MOV R0,#HELD
-        MOV A,@R0       ; place held
+        XCH A,@R0       ; HELD := place wanted; A := place held
         CPL A           ; each turn takes the holder one place down:
-        ADD A,R6        ; held - wanted turns
+        ADD A,@R0       ; held - wanted turns
         CPL A
         ANL A,#3
-        XCH A,R6
-        MOV @R0,A       ; HELD := place wanted
-        MOV A,R6
         JZ SP_RET
         MOV R0,#TURNS
         MOV @R0,A
-        MOV R0,#CXL
-        CALL LD45
-        MOV R0,#SAVXL
-        CALL ST45
-        MOV R0,#CYL     ; the trips go along the current row
-        CALL LD45
-        MOV R0,#TYL
-        CALL ST45
-SP_TURN: MOV R4,#LOW(ZONEIN)
-        MOV R5,#HIGH(ZONEIN)
-        SEL MB1
-        CALL LINEX      ; into the zone: the holder turns
-        SEL MB0
+        MOV R0,#CXL     ; the trips go along the current row: TY is CY,
+        MOV R1,#SAVXL   ;   as every LINE leaves them
+        MOV R6,#2
+        CALL COPY
+SP_TURN: MOV A,#LOW(ZONEIN)
+        CALL SP_GO      ; into the zone: the holder turns
         MOV R0,#TURNS
         MOV A,@R0
         DEC A
         MOV @R0,A
         JZ SP_BACK
-        MOV R4,#LOW(ZONEOUT)
-        MOV R5,#HIGH(ZONEOUT)
-        SEL MB1
-        CALL LINEX      ; out of the zone: the next trip in turns it again
-        SEL MB0
+        MOV A,#LOW(ZONEOUT)
+        CALL SP_GO      ; out of the zone: the next trip in turns it again
         JMP SP_TURN
 SP_BACK: MOV R0,#SAVXL
         CALL LD45
-        SEL MB1
+        JMP GOLX
+SP_GO:  MOV R4,A        ; ZONEIN and ZONEOUT share their high byte
+        MOV R5,#HIGH(ZONEIN)
+; GOLX: LINEX, called from bank 0.
+GOLX:   SEL MB1
         CALL LINEX
         SEL MB0
         RET
@@ -1569,93 +1403,74 @@ SP_RET: RET
 ; Main loop: one instruction at a time
 ; ===========================================================================
         ORG 100h
-MAIN:   CALL GETCH
+MAIN:   CALL M_ONE
+        SEL MB0         ; handlers in bank 1 return with MB1 selected
+        JMP MAIN
+M_ONE:  CALL GETCH
         CALL UPPER
+        JC M_LET
         XRL A,#ESC
-        JZ M_ESC
-        XRL A,#ESC
-        CALL ISLET
-        JNC MAIN        ; ';' and whatever else stands between instructions
-        MOV R0,#MN1
-        MOV @R0,A
+        JNZ M_RET       ; ';' and whatever else stands between instructions
+        JMP ESCSEQ
+M_LET:  MOV R3,A        ; first letter: GETCH and UPPER keep R3
         CALL GETCH
         CALL UPPER
-        CALL ISLET
         JC M_PAIR
-        CALL PUSHB      ; a lone letter: read its follower again
-        JMP MAIN
-M_ESC:  CALL ESCSEQ
-        JMP MAIN
+        JMP PUSHB       ; a lone letter: read its follower again
 
-; Looks the mnemonic up in CMDTAB (in this page) and calls its handler
-; through the handler's stub, also in this page. Handlers in bank 1 return
-; with MB1 still selected.
+; Looks the mnemonic up in CMDTAB (in this page) and jumps to its handler
+; through the handler's stub, also in this page: the handler returns to
+; MAIN.
 M_PAIR: MOV R2,A        ; second letter
-        MOV R0,#MN1
-        MOV A,@R0
-        MOV R3,A        ; first letter
         MOV R4,#LOW(CMDTAB)
 M_FIND: MOV A,R4
         MOVP A,@A
         JZ M_UNK
+        INC R4
         XRL A,R3
-        JNZ M_NEXT
+        JNZ M_N2
         MOV A,R4
-        INC A
         MOVP A,@A
+        INC R4
         XRL A,R2
-        JNZ M_NEXT
-        MOV A,R4
-        ADD A,#2        ; JMPP jumps to the byte this points at
-        CALL M_GO
-        SEL MB0
-        JMP MAIN
-M_GO:   JMPP @A
-M_NEXT: MOV A,R4
-        ADD A,#3
-        MOV R4,A
+        JNZ M_N1
+        MOV A,R4        ; JMPP jumps to the byte this points at
+        JMPP @A
+M_N2:   INC R4
+M_N1:   INC R4
         JMP M_FIND
 M_UNK:  MOV R3,#';'     ; anything else is skipped (PW, LT, VS, OE, ...)
-        CALL SKIPTO
-        JMP MAIN
+        JMP SKIPTO
 
 H_IN:   SEL MB1
         JMP C_IN
 H_SP:
         JMP C_SP
 ; The handlers short enough to sit in this page themselves.
-C_PU:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FBh
-        MOV @R0,A
-        CALL PENUP
-        JMP COORDS
-C_PD:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#04h
-        MOV @R0,A
-        CALL PDDOT
-        JMP COORDS
-C_PA:   MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FEh
-        MOV @R0,A
-        JMP COORDS
-C_PR:   MOV R0,#FLAGS
-        MOV A,@R0
-        ORL A,#01h
-        MOV @R0,A
+; PDDOT reads only the no-pen bit of FLAGS: it may come before the pen bit.
+C_PU:   CALL PENUP
+        MOV A,#0FBh
+        JMP PU_AND
+C_PA:   MOV A,#0FEh
+PU_AND: MOV R0,#FLAGS
+        ANL A,@R0
+        JMP PU_ST
+C_PD:   CALL PDDOT
+        MOV A,#04h
+        JMP PU_OR
+C_PR:   MOV A,#01h
+PU_OR:  MOV R0,#FLAGS
+        ORL A,@R0
+PU_ST:  MOV @R0,A
         JMP COORDS
 ; DT t: the byte t ends labels; DT; brings back ETX.
 C_DT:   CALL GETRAW
-        MOV R2,A
-        XRL A,#';'
-        JNZ DT_SET
-        MOV R2,#ETX
-DT_SET: MOV R0,#LBTERM
-        MOV A,R2
+        MOV R0,#LBTERM
         MOV @R0,A
-        RET
+        XRL A,#';'
+        JNZ M_RET
+        MOV @R0,#ETX
+M_RET:  RET
 H_IP:   SEL MB1
         JMP C_IP
 H_SC:   SEL MB1
@@ -2131,34 +1946,28 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 043Ah       ; placed by pack.py
+        ORG 0430h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
-C_LO:   MOV R3,#1
-        CALL PARAMS
-        MOV R0,#PINT+1
-        MOV A,@R0
+C_LO:   CALL NEXTNUM
+        JNC LO_1        ; no number
+        MOV A,R5
         JNZ LO_1        ; 256 and more, or below 0
-        DEC R0
-        MOV A,@R0
+        MOV A,R4
         DEC A           ; n - 1
         MOV R2,A
-        ADD A,#-19
-        JC LO_1         ; 0, or 20 and more
+        ADD A,#-19      ; CY: 0, or 20 and more
         MOV A,R2
-        ADD A,#LOW(LOTAB)
-        MOVP A,@A
-        JMP LO_ST
+        JNC LO_T
 LO_1:   CLR A
-LO_ST:  MOV R2,A        ; LOH from the high nibble, LOV from the low one
+LO_T:   ADD A,#LOW(LOTAB)
+        MOVP A,@A
+        MOV R0,#LOV     ; LOV from the low nibble, LOH from the high one
+        MOV @R0,#0
+        XCHD A,@R0
         SWAP A
-        ANL A,#0Fh
-        MOV R0,#LOH
-        MOV @R0,A
-        MOV A,R2
-        ANL A,#0Fh
-        INC R0
+        DEC R0
         MOV @R0,A
         RET
 ; By n - 1: along (0 left, 1 centre, 2 right) and up (0 bottom, 1 middle,
@@ -3362,7 +3171,7 @@ SET256: MOV R2,#0
         MOV R3,#1
         JMP SETMDDF
 
-        ORG 0681h       ; placed by pack.py
+        ORG 0547h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3387,7 +3196,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 07A3h       ; placed by pack.py
+        ORG 0687h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
