@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +485,137 @@ TEST_F(Firmware, KeepsThePenStateAndTheWindowAroundShapes)
         EXPECT_EQ(InkOutside(window.picture, PixelX(3000), PixelY(5000), PixelX(5000), PixelY(3000), &inked), 0)
             << hpgl;
         EXPECT_GT(inked, 20) << hpgl;
+    }
+}
+
+// Whether a pixel near the point (plotter units) is inked: a vertex of a
+// chord or the end of a line lands on its pixel within one either way.
+bool InkNear(const QImage& p, double ux, double uy)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (p.pixel(PixelX(ux) + dx, PixelY(uy) + dy) != White)
+                return true;
+    return false;
+}
+
+// The pen's pixel from the final state's "x,y,D|U,index", with its state.
+struct TPenAt {
+    int x, y;
+    char state;
+};
+TPenAt PenAt(const TPlot& plot)
+{
+    TPenAt pen{-1, -1, '?'};
+    std::sscanf(plot.Pen().c_str(), "%d,%d,%c", &pen.x, &pen.y, &pen.state);
+    return pen;
+}
+
+// AA and AR draw round their centre from the pen, counterclockwise for a
+// positive sweep, as the pen is (moving lifted when it is up) and leave it at
+// the arc's end; EW and WG (its outline) draw a wedge round the pen, its sides
+// with the pen down, and leave the pen at the centre, up or down as before.
+// Points checked are vertices of the chords (5 degrees apart from the start).
+TEST_F(Firmware, DrawsArcsAndWedges)
+{
+    struct TCase {
+        const char* hpgl;
+        std::vector<std::pair<double, double>> inked, blank;  // plotter units
+        double penX, penY;
+        char state;
+    };
+    const std::vector<TCase> cases = {
+        {"PA2000,2000;PD;AA2000,3000,90;", {{2707, 2293}, {3000, 3000}}, {{1000, 3000}, {2000, 4000}}, 3000, 3000, 'D'},
+        {"PA3000,5000;PD;AR500,0,-180;", {{3500, 5500}, {3854, 5354}}, {{3500, 4500}}, 4000, 5000, 'D'},  // clockwise
+        {"PA2000,2000;AA2000,3000,90;PD3000,3500;", {{3000, 3250}}, {{2707, 2293}, {2500, 2500}}, 3000, 3500, 'D'},
+        {"PA2000,2000;PD;AA2000,3000;", {}, {{2707, 2293}, {3000, 3000}}, 2000, 2000, 'D'},  // no sweep: nothing
+        {"PA5000,3000;EW1000,30,120;", {{5433, 3250}, {5000, 4000}, {4567, 3250}}, {{5000, 2000}, {5866, 2500}},
+         5000, 3000, 'U'},
+        {"PA5000,3000;WG-1000,30,120;", {{5000, 2000}, {4567, 2750}}, {{5000, 4000}}, 5000, 3000, 'U'},
+        {"PA5000,3000;EW1000,0,-90;", {{5707, 2293}, {5000, 2500}}, {{5707, 3707}}, 5000, 3000, 'U'},
+        {"PA5000,3000;PD;EW1000,0,90;PA6000,2000;", {{5500, 2500}, {5707, 3707}}, {}, 6000, 2000, 'D'},
+        {"IW4500,2500,5500,3500;PA5000,3000;EW2000,0,360;IW;", {{5400, 3000}}, {{6000, 3000}, {7000, 3000}},
+         5000, 3000, 'U'},
+        {"PA5000,3000;EW1000,45;", {}, {{5707, 3707}, {5500, 3500}}, 5000, 3000, 'U'},  // no sweep: nothing
+    };
+    for (const TCase& c : cases) {
+        // PR; last: its byte is taken only once the shape is done.
+        const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PR;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        for (auto [x, y] : c.inked)
+            EXPECT_TRUE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
+        for (auto [x, y] : c.blank)
+            EXPECT_FALSE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
+        const TPenAt pen = PenAt(plot);
+        EXPECT_EQ(pen.x, PixelX(c.penX)) << c.hpgl;
+        EXPECT_EQ(pen.y, PixelY(c.penY)) << c.hpgl;
+        EXPECT_EQ(pen.state, c.state) << c.hpgl;
+    }
+}
+
+// CP moves the pen by character cells along the label direction and by lines
+// across it; ES adds to the cell and the line; DR turns labels by a direction
+// taken in proportion to P2 - P1. SI1,1.5: a cell 600 units, a line 1200.
+TEST_F(Firmware, MovesByCellsAndLinesInTheLabelDirection)
+{
+    struct TCase {
+        const char* hpgl;
+        double x, y;  // where the pen ends, plotter units
+    };
+    const std::vector<TCase> cases = {
+        {"CP2,1;", 3200, 3200},
+        {"CP-1,-1.5;", 1400, 200},
+        {"LBAB\x03" "CP;", 2000, 800},  // carriage return and line feed
+        {"ES1,0;LBAB\x03", 4400, 2000},
+        {"ES-0.5;LBAB\x03", 2600, 2000},
+        {"ES1,1;ES;LBAB\x03", 3200, 2000},
+        {"SI0.5,0.75;ES0,1;CP0,-1;", 2000, 800},
+        {"DI0,1;CP1,0;", 2000, 2600},
+        {"DR0,1;CP1,0;", 2000, 2600},
+        {"DR1,1;CP1,0;", 2491, 2344},                          // along (10000, 7200): 35 degrees
+        {"IP0,0,2000,4000;SI1,1.5;DR1,1;CP1,0;", 2272, 2535},  // along (2000, 4000): 63 degrees
+        {"DR1,1;DR;CP1,0;", 2600, 2000},
+    };
+    for (const TCase& c : cases) {
+        const TPlot plot = PlotText(std::string("IN;SI1,1.5;PA2000,2000;") + c.hpgl + "PU;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        const TPenAt pen = PenAt(plot);
+        EXPECT_LE(std::abs(pen.x - PixelX(c.x)) + std::abs(pen.y - PixelY(c.y)), 1)
+            << c.hpgl << ": pen at " << plot.Pen() << ", expected " << PixelX(c.x) << "," << PixelY(c.y);
+    }
+}
+
+// SC type 1 gives both axes the smaller scale and places the drawing by its
+// left and bottom percentages in the room left over (50 when not given), also
+// after a later IP; type 2 sets the user origin at P1 and a unit's size.
+// P1 (430,200), P2 (10430,7400) after IN.
+TEST_F(Firmware, ScalesIsotropicallyAndByFactor)
+{
+    struct TCase {
+        const char* hpgl;
+        double x0, y0, x1, y1;  // the line drawn, plotter units
+    };
+    const std::vector<TCase> cases = {
+        {"SC0,100,0,100,1;PU0,0;PD100,100;", 1830, 200, 9030, 7400},
+        {"SC0,100,0,100,1,0,100;PU0,0;PD100,100;", 430, 200, 7630, 7400},
+        {"SC0,100,0,100,1,100,0;PU0,0;PD100,100;", 3230, 200, 10430, 7400},
+        {"SC0,100,0,50,1;PU0,0;PD100,50;", 430, 1300, 10430, 6300},
+        {"SC-50,50,50,-50,1,100,0;PU0,0;PD40,0;", 6830, 3800, 9710, 3800},  // Y runs downwards
+        {"SC0,100,0,100,1;IP1000,1000,3000,5000;PU0,0;PD100,100;", 1000, 2000, 3000, 4000},
+        {"SC0,4,0,4,2;PU1000,1000;PD1500,1000;", 4430, 4200, 6430, 4200},
+        {"SC0,0.5,0,0.5,2;PU1000,1000;PD2000,1000;", 930, 700, 1430, 700},
+    };
+    for (const TCase& c : cases) {
+        const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PU;SP0;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        const QRect box = InkBox(plot.picture);
+        const QRect want = QRect(QPoint(PixelX(c.x0), PixelY(c.y0)), QPoint(PixelX(c.x1), PixelY(c.y1))).normalized();
+        EXPECT_LE(std::abs(box.left() - want.left()) + std::abs(box.right() - want.right()) +
+                      std::abs(box.top() - want.top()) + std::abs(box.bottom() - want.bottom()),
+                  2)
+            << c.hpgl << ": ink in " << box.left() << "," << box.top() << " - " << box.right() << ","
+            << box.bottom() << ", expected " << want.left() << "," << want.top() << " - " << want.right() << ","
+            << want.bottom();
     }
 }
 
