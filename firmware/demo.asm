@@ -2084,7 +2084,9 @@ DI_GO:  MOV R3,#2
         MOV R6,#4
         CALL COPYF
 DI_SET: JF0 DR_SET
-DI_AT:  CALL ATAN
+DI_AT:  SEL MB0
+        CALL ATAN
+        SEL MB1
         JMP DI_ST
 DI_D:   CLR A
         MOV R4,A
@@ -2227,115 +2229,6 @@ LS_DIV: MOV A,R6
         CALL MULDIV
         SEL MB1
         RET
-
-        ORG 0A66h       ; placed by pack.py
-; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
-; the largest angle of the first quarter not past it, then its quarter;
-; (0, 0) is 0.
-ATAN:   MOV R0,#PINT
-        SEL MB0
-        CALL LD45
-        CALL ABS45
-        SEL MB1
-        MOV R0,#PINT+4
-        CALL ST45F
-        MOV R0,#PINT+2
-        SEL MB0
-        CALL LD45
-        CALL ABS45
-        SEL MB1
-        MOV R0,#PINT+6
-        CALL ST45F
-        MOV R0,#PINT+8  ; the angle, counted up while not past the direction
-        MOV @R0,#0
-        MOV R0,#PINT+4
-        MOV A,@R0
-        INC R0
-        ORL A,@R0
-        INC R0
-        ORL A,@R0
-        INC R0
-        ORL A,@R0
-        MOV R0,#PINT+8
-        JZ AT_Q         ; (0, 0)
-AT_L:   MOV A,@R0
-        XRL A,#90
-        JZ AT_Q
-        XRL A,#90
-        INC A
-        CALL ATEST
-        MOV R0,#PINT+8
-        JC AT_Q
-        INC @R0
-        JMP AT_L
-AT_Q:   MOV A,@R0
-        MOV R4,A
-        MOV R5,#0
-        MOV R0,#PINT+1  ; X negative: 180 - angle
-        MOV A,@R0
-        CPL A
-        JB7 AT_Y
-        SEL MB0
-        CALL NEG45
-        MOV R2,#180
-        MOV R3,#0
-        CALL ADDSAT
-        SEL MB1
-AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
-        MOV A,@R0
-        CPL A
-        JB7 AT_RET
-        SEL MB0
-        CALL NEG45
-        SEL MB1
-AT_RET: RET
-
-        ORG 0CFCh       ; placed by pack.py
-; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
-ATEST:  MOV R4,A
-        MOV R5,#0
-        MOV R0,#PINT+11
-        MOV @R0,A
-        CALL SINE
-        MOV R0,#PINT+4
-        SEL MB0
-        CALL LD23
-        CALL MULS
-        SEL MB1
-        MOV R0,#SQN
-        MOV A,R4
-        MOV @R0,A
-        INC R0
-        MOV A,R5
-        MOV @R0,A
-        INC R0
-        MOV A,R6
-        MOV @R0,A
-        MOV R0,#PINT+11
-        MOV A,@R0
-        ADD A,#90
-        MOV R4,A
-        MOV R5,#0
-        CALL SINE
-        MOV R0,#PINT+6
-        SEL MB0
-        CALL LD23
-        CALL MULS
-        SEL MB1
-        MOV R0,#SQN     ; CPL(cos * |y|) + sin * |x| carries when it is more
-        MOV A,R4
-        CPL A
-        ADD A,@R0
-        INC R0
-        MOV A,R5
-        CPL A
-        ADDC A,@R0
-        INC R0
-        MOV A,R6
-        CPL A
-        ADDC A,@R0
-        RET
-
 
         ORG 0EC3h       ; placed by pack.py
 
@@ -3328,5 +3221,101 @@ IS23:   MOV A,R4
         MOV A,R5
         MOV R3,A
 IS_RET: RET
+
+        ORG 066Ch       ; placed by pack.py
+; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
+; the largest angle of the first quarter not past it, then its quarter;
+; (0, 0) is 0. Changes all of bank 0, F0, F1.
+ATAN:   MOV R0,#PINT
+        CALL LD45
+        CALL ABS45
+        MOV R0,#PINT+4
+        CALL ST45
+        MOV R0,#PINT+2
+        CALL LD45
+        CALL ABS45
+        MOV R0,#PINT+6
+        CALL ST45
+        MOV R0,#PINT+8  ; the angle, counted up while not past the direction
+        MOV @R0,#0
+        MOV R0,#PINT+4
+        MOV A,@R0
+        INC R0
+        ORL A,@R0
+        INC R0
+        ORL A,@R0
+        INC R0
+        ORL A,@R0
+        MOV R0,#PINT+8
+        JZ AT_Q         ; (0, 0)
+AT_L:   MOV A,@R0
+        XRL A,#90
+        JZ AT_Q
+        XRL A,#90
+        INC A
+        CALL ATEST
+        MOV R0,#PINT+8
+        JC AT_Q
+        INC @R0
+        JMP AT_L
+AT_Q:   MOV A,@R0
+        MOV R4,A
+        MOV R5,#0
+        MOV R0,#PINT+1  ; X negative: 180 - angle
+        MOV A,@R0
+        CPL A
+        JB7 AT_Y
+        CALL NEG45
+        MOV R2,#180
+        MOV R3,#0
+        CALL ADDSAT
+AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
+        MOV A,@R0
+        CPL A
+        JB7 AT_RET
+        JMP NEG45
+AT_RET: RET
+
+        ORG 066Ch       ; placed by pack.py
+; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
+ATEST:  MOV R0,#PINT+11
+        MOV @R0,A
+        MOV R0,#PINT+4
+        CALL AT_P       ; sin * |x|
+        MOV R0,#SQN
+        MOV A,R4
+        MOV @R0,A
+        INC R0
+        MOV A,R5
+        MOV @R0,A
+        INC R0
+        MOV A,R6
+        MOV @R0,A
+        MOV R0,#PINT+11
+        MOV A,@R0
+        ADD A,#90
+        MOV R0,#PINT+6
+        CALL AT_P       ; cos * |y|
+        MOV R0,#SQN     ; CPL(cos * |y|) + sin * |x| carries when it is more
+        MOV A,R4
+        CPL A
+        ADD A,@R0
+        INC R0
+        MOV A,R5
+        CPL A
+        ADDC A,@R0
+        INC R0
+        MOV A,R6
+        CPL A
+        ADDC A,@R0
+        RET
+; AT_P: R6:R5:R4 := sin(A degrees, 0-180) * 256 times the word at @R0.
+AT_P:   MOV R4,A
+        MOV R5,#0
+        SEL MB1
+        CALL SINE       ; (keeps R0)
+        SEL MB0
+        CALL LD23
+        JMP MULS
 
         END
