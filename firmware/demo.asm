@@ -1813,12 +1813,19 @@ C_SC:   MOV R0,#FLAGS
         CALL PARAMSF
         ADD A,#-4
         JNC SC_RET
-        MOV R0,#PINT
+        MOV R0,#PINT+12 ; left and bottom not given: 50
+        ADD A,#-3
+        JC SC_LB
+        MOV @R0,#50
+        INC A
+        JZ SC_LB        ; six numbers: the left one given
+        MOV R0,#PINT+10
+        MOV @R0,#50
+SC_LB:  MOV R0,#PINT
         MOV R1,#SXMIN
         MOV R6,#8
         CALL COPYF
-        MOV R0,#PINT+8  ; type, left and bottom, a byte each
-        MOV R1,#SCTYP
+        MOV R1,#SCTYP   ; type, left and bottom, a byte each (R0 is on the type)
         MOV R6,#3
 SC_B:   MOV A,@R0
         MOV @R1,A
@@ -1826,16 +1833,6 @@ SC_B:   MOV A,@R0
         INC R0
         INC R1
         DJNZ R6,SC_B
-        MOV R0,#PCNT    ; left and bottom not given: 50
-        MOV A,@R0
-        ADD A,#-7
-        JC SC_2
-        MOV R0,#SCBOT
-        MOV @R0,#50
-        INC A
-        JZ SC_2
-        DEC R0
-        MOV @R0,#50
 SC_2:   MOV R0,#SCTYP   ; type 2: the factors in 256ths
         MOV A,@R0
         XRL A,#2
@@ -3151,22 +3148,18 @@ ISO:    MOV R0,#SCX
 ; scale needs, |D| |N'| / |D'|, is less than |N|, N becomes that room with
 ; its own sign, and the origin moves by the percentage of what is left.
 ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
-        MOV R0,#URPTR
         MOV A,#6
-        CALL ISABS
+        CALL ISBABS
         CALL ISMDD      ; MDDL := |D'|
-        MOV R0,#URPTR
         MOV A,#4
-        CALL ISABS
+        CALL ISBABS
         CALL IS23       ; |N'|
-        MOV R0,#UPTR
         MOV A,#6
-        CALL ISABS      ; |D|
+        CALL ISAABS     ; |D|
         CALL MULDIV
         CALL IS23       ; R3:R2 := the room
-        MOV R0,#UPTR
         MOV A,#4
-        CALL ISABS      ; |N|
+        CALL ISAABS     ; |N|
         MOV A,R2        ; CPL(room) + |N| carries when |N| is more
         CPL A
         ADD A,R4
@@ -3175,14 +3168,10 @@ ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
         ADDC A,R5
         JNC IS_RET
         CALL ISMDD      ; N * room / |N|: the room with N's sign
-        MOV R0,#UPTR
-        MOV A,#4
-        CALL ISLD
+        CALL ISAN
         CALL MULDIV
         CALL IS23
-        MOV R0,#UPTR
-        MOV A,#4
-        CALL ISLD
+        CALL ISAN
         DEC R0
         MOV A,R2
         MOV @R0,A
@@ -3207,11 +3196,16 @@ ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
         MOV A,@R0
         MOV R0,A
         JMP ADDTO       ; the origin moves
-; ISABS: R5:R4 := |the word A bytes on from the record whose address is at
-; @R0|; ISLD the word itself, R0 on its high byte.
-ISABS:  CALL ISLD
+; ISAABS, ISBABS: R5:R4 := |the word A bytes into the record at UPTR or
+; at URPTR|; ISAN: R5:R4 := N, R0 on its high byte.
+ISBABS: MOV R0,#URPTR
+        JMP IS_ABS
+ISAABS: MOV R0,#UPTR
+IS_ABS: CALL IS_LD
         JMP ABS45
-ISLD:   ADD A,@R0
+ISAN:   MOV R0,#UPTR
+        MOV A,#4
+IS_LD:  ADD A,@R0
         MOV R0,A
         JMP LD45
 ISMDD:  MOV R0,#MDDL
