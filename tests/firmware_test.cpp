@@ -727,7 +727,9 @@ TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
                           "SI2,3;DI1,1;PU200,200;LB" + std::string(47, 'W') + "\x03"
                           "SC-1,1,-1,1;PU-2,-2;PD2,2,-2,2;SC;"
                           "PU0,1000;LB" + std::string(36, 'W') + "\r\x03PU;"
-                          "PA5520,3860;CI3800,1;CI3800;CI30000,1;PA0,0;RA11040,7721;PU;")};
+                          "PA5520,3860;CI3800,1;CI3800;CI30000,1;PA0,0;RA11040,7721;PU;"
+                          "PA5520,3860;WG3800,0,360,1;PA1720,3860;AA5520,3860,-360,1;"
+                          "SC0,100,0,100,1,20,80;ES2,3;DR1,1;PU;")};
     for (const fs::path& file : files) {
         uint64_t instructions = 0, sinceAck = 0, longest = 0, bytes = 0;
         bool waiting = false;  // between an acknowledge and the next ready
