@@ -714,7 +714,8 @@ protected:
 // documented bound, for every sample and for the slowest instructions there are:
 // a pen change needing three turns at the right edge, IN far from home, a line
 // across the whole area, a label of busy glyphs, circles across the page with
-// a point every degree, one far larger than the page, a rectangle round it.
+// a point every degree, one far larger than the page, a rectangle round it,
+// a wedge and an arc as large as the circle.
 TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
 {
     const std::vector<fs::path> files = {
