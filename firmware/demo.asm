@@ -2913,6 +2913,7 @@ AA_RET: RET
 ; point, SAVFL := FLAGS. CY set when there are three or more.
 SH_RD:  MOV R3,#4
         CALL PARAMSF
+        MOV R7,A        ; how many (CHORD, SHC and COPY keep R7)
         MOV R0,#PINT+4
         MOV R1,#SWPL
         MOV R6,#2
@@ -2926,8 +2927,7 @@ SH_RD:  MOV R3,#4
         MOV R1,#NXL
         MOV R6,#4
         CALL COPYF
-        MOV R0,#PCNT
-        MOV A,@R0
+        MOV A,R7
         ADD A,#-3
         RET
 
