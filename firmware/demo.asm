@@ -1501,8 +1501,7 @@ H_EW:   SEL MB1
         JMP C_EW
 H_CP:   SEL MB1
         JMP C_CP
-H_ES:   SEL MB1
-        JMP C_ES
+H_ES:   JMP C_ES
 H_DR:   SEL MB1
         JMP C_DR
 
@@ -2030,17 +2029,6 @@ CP_ADD: MOV R0,#LXL
         MOV R1,#LXL
         JMP VSCALE
 
-        ORG 0DAAh       ; placed by pack.py
-; ES cells,lines: that much more space (less when negative) from one
-; character to the next, in cells, and from one line to the next, in
-; lines; ES; none.
-C_ES:   MOV R3,#2
-        CALL PARAMSF
-        MOV R0,#PFIX
-        MOV R1,#ESSL
-        MOV R6,#4
-        CALL COPYF
-        JMP LBSET
 
         ORG 0DAAh       ; placed by pack.py
 ; SRDEF: the size after IN.
@@ -2095,35 +2083,15 @@ DI_ST:  MOV R0,#NSINV
 ; direction follows the page's proportions. DR; along X.
 DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         MOV R3,#40h
-        CALL SETMDDF
+        SEL MB0
+        CALL SETMDD
         CLR A
         CALL DRAX
         MOV A,#2
         CALL DRAX
+        SEL MB1
         JMP DI_AT
 
-        ORG 0DAAh       ; placed by pack.py
-; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
-; (P2 - P1) over MDDL.
-DRAX:   MOV R0,#ISP
-        MOV @R0,A
-        ADD A,#P2XL
-        MOV R0,A
-        ADD A,#-4
-        MOV R1,A
-        CALL SUB16F
-        CALL DRPTR
-        CALL LD45F
-        SEL MB0
-        CALL MULDIV
-        SEL MB1
-        CALL DRPTR
-        JMP ST45F
-DRPTR:  MOV R0,#ISP
-        MOV A,@R0
-        ADD A,#PINT
-        MOV R0,A
-        RET
 
         ORG 0912h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
@@ -2885,18 +2853,15 @@ CI_RET: RET
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
 ; the pen stays at the arc's end. Fewer than three numbers: nothing.
-C_AA:   CALL SH_RD  ; (not from a routine of its own: PARAMS needs 6 levels)
+C_AR:   CLR F1
+        CPL F1          ; relative (F1 outlasts SH_RD)
+        JMP AA_RD
+C_AA:   CLR F1          ; absolute
+AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JNC AA_RET
         SEL MB0
-        CALL TP_ABS
-        SEL MB1
-        JMP AA_GO
-C_AR:   CALL SH_RD
-        JNC AA_RET
-        SEL MB0
-        CALL MP_REL
-        SEL MB1
-AA_GO:  MOV R0,#NXL     ; C := the centre
+        CALL TP_GO      ; the centre to plotter units
+        SEL MB1  MOV R0,#NXL     ; C := the centre
         MOV R1,#CEXL
         MOV R6,#4
         CALL COPYF
@@ -3311,5 +3276,39 @@ AT_P:   MOV R4,A
         SEL MB0
         CALL LD23
         JMP MULS
+
+        ORG 066Ch       ; placed by pack.py
+; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
+; (P2 - P1) over MDDL.
+DRAX:   MOV R0,#ISP
+        MOV @R0,A
+        ADD A,#P2XL
+        MOV R0,A
+        ADD A,#-4
+        MOV R1,A
+        CALL SUB16
+        CALL DRPTR
+        CALL LD45
+        CALL MULDIV
+        CALL DRPTR
+        JMP ST45
+DRPTR:  MOV R0,#ISP
+        MOV A,@R0
+        ADD A,#PINT
+        MOV R0,A
+        RET
+
+        ORG 066Ch       ; placed by pack.py
+; ES cells,lines: that much more space (less when negative) from one
+; character to the next, in cells, and from one line to the next, in
+; lines; ES; none.
+C_ES:   MOV R3,#2
+        CALL PARAMS
+        MOV R0,#PFIX
+        MOV R1,#ESSL
+        MOV R6,#4
+        CALL COPY
+        SEL MB1
+        JMP LBSET
 
         END
