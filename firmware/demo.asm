@@ -3145,16 +3145,14 @@ ISAX:   CALL SETPTR     ; UPTR, URPTR, ULPTR := R0, R1, R6
         MOV @R0,A       ; N := it
         CALL NEG23
         CALL ADDSAT     ; what is left, signed
+        MOV R2,#100
+        MOV R3,#0
+        CALL SETMDD
         MOV R0,#ULPTR
         MOV A,@R0
         MOV R0,A
         MOV A,@R0
-        MOV R2,A
-        MOV R3,#0
-        MOV R0,#MDDL
-        MOV @R0,#100
-        INC R0
-        MOV @R0,#0
+        MOV R2,A        ; (R3 is still 0)
         CALL MULDIV     ; the percentage of it
         CALL IS23
         MOV R0,#UPTR
