@@ -2861,7 +2861,8 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JNC AA_RET
         SEL MB0
         CALL TP_GO      ; the centre to plotter units
-        SEL MB1  MOV R0,#NXL     ; C := the centre
+        SEL MB1
+        MOV R0,#NXL     ; C := the centre
         MOV R1,#CEXL
         MOV R6,#4
         CALL COPYF
