@@ -170,7 +170,7 @@ DIANG   EQU 9Ch         ; label direction, degrees (DI)
 NSINV   EQU 9Eh         ; -sine, cosine, sine of it (256 is 1)
 COSV    EQU 0A0h
 SINV    EQU 0A2h
-PBC1    EQU 0A4h        ; (PBCNT's bytes)
+PBC1    EQU 0A4h        ; the bytes PUSHB put back (PBCNT counts them)
 PBC2    EQU 0A5h
 LBTERM  EQU 0A6h        ; the byte that ends a label
 UX8     EQU 0A8h        ; font vectors, eighths of a unit: a grid column,
