@@ -1566,50 +1566,45 @@ LINEX:  MOV R0,#TXL
 ; walk: every step moves the major axis, and the minor one too whenever the
 ; error term goes below zero. A step of both is one write, so the mechanism
 ; draws it as one diagonal. (CX, CY) becomes (TX, TY).
-LINE:   MOV R0,#TXL
-        MOV R1,#CXL
-        CALL SUB16F      ; R3:R2 := dx
-        MOV A,R3
-        SEL RB1
-        MOV R0,#XPLUS
-        CPL A
-        JB7 LN_XP
-        MOV R0,#XMINUS
-        SEL RB0
+LINE:   MOV R0,#TYL     ; Y, then X: the way along it, its step and C := T
+        MOV R1,#CYL     ;   (the walk needs no position: the target is current)
+        MOV R6,#2
+        MOV R7,#0       ; the diagonal step, built up: Y's code, then X's
         SEL MB0
-        CALL NEG23
-        SEL MB1
-LN_XP:  SEL RB0
-        MOV A,R2
-        MOV R4,A
-        MOV A,R3
-        MOV R5,A        ; R5:R4 := |dx|
-        MOV R0,#TYL
-        MOV R1,#CYL
-        CALL SUB16F      ; R3:R2 := dy
-        MOV A,R3
-        SEL RB1
-        MOV R1,#YPLUS
-        CPL A
-        JB7 LN_YP
-        MOV R1,#YMINUS
-        SEL RB0
-        SEL MB0
-        CALL NEG23
-        SEL MB1
-LN_YP:  SEL RB1
-        MOV A,R0
-        ADD A,R1
-        MOV R5,A        ; bank 1 R5: the diagonal step
-        SEL RB0
-        MOV R0,#TXL     ; the walk needs no position: the target is current
-        MOV R1,#CXL
-        MOV R6,#4
-LN_CP:  MOV A,@R0
+LN_AX:  CALL SUB16      ; R3:R2 := T - C; R0, R1 are left on the high bytes
+        MOV A,@R0
         MOV @R1,A
-        INC R0
-        INC R1
-        DJNZ R6,LN_CP
+        DEC R0
+        DEC R1
+        MOV A,@R0
+        MOV @R1,A
+        MOV A,R7        ; Y's code moves up to bits 5-4; +1 (XPLUS) forward
+        SWAP A
+        INC A
+        MOV R7,A
+        MOV A,R3
+        CPL A
+        JB7 LN_FWD
+        INC R7          ; +3 (XMINUS) back
+        INC R7
+        CALL NEG23
+LN_FWD: MOV A,R2        ; R5:R4 := |d|; the way before (|dy|) to R3:R2
+        XCH A,R4
+        MOV R2,A
+        MOV A,R3
+        XCH A,R5
+        MOV R3,A
+        DEC R0
+        DEC R0
+        DEC R1
+        DEC R1
+        DJNZ R6,LN_AX
+        MOV A,R7
+        SEL RB1
+        MOV R5,A        ; bank 1 R5: the diagonal step
+        ANL A,#0Fh
+        MOV R6,A        ; bank 1 R6: the major-axis step, X's unless Y is longer
+        SEL RB0
         ; the axis with the longer way is the major one
         MOV A,R4
         CPL A
@@ -1625,42 +1620,31 @@ LN_CP:  MOV A,@R0
         XCH A,R5
         MOV R3,A
         SEL RB1
-        MOV A,R1
-        JMP LN_MAJ
-LN_XMAJ: SEL RB1
-        MOV A,R0
-LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
+        MOV A,R5        ; the diagonal less X's step: Y's
+        XRL A,R6
+        MOV R6,A
         SEL RB0
-        MOV A,R4
-        ORL A,R5
-        JZ LN_RET       ; nowhere to go
-        ; step count in bank 1: R4 low, R3 high; R3 is one more unless the
-        ; low byte is 0, as the two DJNZ below count
-        MOV A,R4
+LN_XMAJ: MOV A,R4       ; step count in bank 1: R4 low, R3 high; R3 is one
+        SEL RB1         ;   more unless the low byte is 0, as the two DJNZ
+        MOV R4,A        ;   below count
         ADD A,#0FFh     ; CY: low byte not 0
+        SEL RB0
         MOV A,R5
         ADDC A,#0
+        JZ LN_RET       ; nowhere to go
         SEL RB1
         MOV R3,A
         SEL RB0
-        MOV A,R4
-        SEL RB1
-        MOV R4,A
-        SEL RB0
         ; bank 0: R7:R6 major way, R5:R4 minus the minor way, R3:R2 error
-        MOV A,R4
-        MOV R6,A
-        MOV A,R5
-        MOV R7,A
-        SEL MB0
         CALL NEG23
         SEL MB1
         MOV A,R2
-        MOV R4,A
+        XCH A,R4
+        MOV R6,A
         MOV A,R3
-        MOV R5,A
+        XCH A,R5
+        MOV R7,A
         CLR C           ; error starts at half the major way
-        MOV A,R7
         RRC A
         MOV R3,A
         MOV A,R6
@@ -1733,7 +1717,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0ABFh       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1777,7 +1761,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0CA0h       ; placed by pack.py
+        ORG 0C9Dh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1799,7 +1783,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 089Eh       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1897,7 +1881,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0CBFh       ; placed by pack.py
+        ORG 0CBCh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1924,7 +1908,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0DAAh       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1938,7 +1922,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C73h       ; placed by pack.py
+        ORG 0C70h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -1967,7 +1951,7 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 0912h       ; placed by pack.py
+        ORG 0886h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2029,7 +2013,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DDBh       ; placed by pack.py
+        ORG 0DB8h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2042,7 +2026,7 @@ VM_GO:  MOV A,R0
         MOV R1,#ZERO4
         JMP VSCALE
 
-        ORG 0DF5h       ; placed by pack.py
+        ORG 0DDCh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2052,7 +2036,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0DD2h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2062,7 +2046,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 0A66h       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2124,7 +2108,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CFCh       ; placed by pack.py
+        ORG 0CF9h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2222,7 +2206,7 @@ VS_ONE: MOV R0,#ULPTR
         JNZ VS_ONE
         RET
 
-        ORG 0DBBh       ; placed by pack.py
+        ORG 0DA7h       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2237,7 +2221,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0DE9h       ; placed by pack.py
+        ORG 0DC6h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         MOV R1,#FX8
@@ -2462,7 +2446,7 @@ LF_ADV: MOV R4,A
         CALL VSCALE
         RET
 
-        ORG 0CEDh       ; placed by pack.py
+        ORG 0CEAh       ; placed by pack.py
 ; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
 LF_OFF: MOV R4,A
         MOV R5,#0
@@ -2473,7 +2457,7 @@ LO_GO:  MOV R0,#LOXL
         MOV R1,#LOXL
         JMP VSCALE
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 091Dh       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2541,7 +2525,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0CDDh       ; placed by pack.py
+        ORG 0CDAh       ; placed by pack.py
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R4,A
         MOV R5,#0
@@ -2553,7 +2537,7 @@ GM_GO:  MOV R0,#NXL
         CALL VSCALE
         RET
 
-        ORG 0901h       ; placed by pack.py
+        ORG 090Ch       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2705,7 +2689,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0D36h       ; placed by pack.py
+        ORG 0D33h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2802,7 +2786,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0AB2h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2852,7 +2836,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0C43h       ; placed by pack.py
+        ORG 0C40h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2885,7 +2869,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D86h       ; placed by pack.py
+        ORG 0D83h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2920,7 +2904,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DCCh       ; placed by pack.py
+        ORG 0AF5h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -2943,7 +2927,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D60h       ; placed by pack.py
+        ORG 0D5Dh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
