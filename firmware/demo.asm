@@ -1761,7 +1761,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0C9Dh       ; placed by pack.py
+        ORG 0C7Eh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1881,7 +1881,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0CBCh       ; placed by pack.py
+        ORG 0C9Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1908,7 +1908,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0D94h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1922,7 +1922,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C70h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2013,20 +2013,15 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DB8h       ; placed by pack.py
+        ORG 0DA5h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
         MOV R3,#1
-VM_GO:  MOV A,R0
-        MOV R7,A
-        CALL SETMDDF
-        MOV A,R7
-        MOV R0,A
-        MOV R1,#ZERO4
-        JMP VSCALE
+VM_GO:  MOV R1,#ZERO4
+        JMP VSC_D
 
-        ORG 0DDCh       ; placed by pack.py
+        ORG 0EF0h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2036,7 +2031,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DD2h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2108,7 +2103,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CF9h       ; placed by pack.py
+        ORG 0CCCh       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2155,26 +2150,36 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0C40h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
 ; ===========================================================================
 
+; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
+GL_MOV: MOV R0,#NXL
+; VMOVE: the point at @R0 moved by A (signed) times the vector at @R6;
+; VM_R0: VSCALE with R1 := R0.
+VMOVE:  MOV R4,A
+        MOV R5,#0
+        CPL A
+        JB7 VM_R0
+        DEC R5
+VM_R0:  MOV A,R0
+        MOV R1,A
 ; VSCALE: the point at @R0 := the point at @R1 + R5:R4 times the vector at
 ; @R6 (eighths of a unit) over the word at MDDL, held to the coordinate
-; range. Changes R1-R7, F0, F1.
+; range. @R0 is a point, at an address divisible by 4 (see Variables): the
+; loop ends as its pointer passes from the Y word to the next point.
+; Changes R1-R7, F0, F1.
 VSCALE: SEL MB0
         CALL SETPTR
-        SEL MB1
+VS_GO:  SEL MB0
         MOV R0,#PINT+12
-        CALL ST45F       ; the factor
-        MOV R0,#VCNT
-        MOV @R0,#2
+        CALL ST45       ; the factor
 VS_ONE: MOV R0,#ULPTR
         MOV A,@R0
         MOV R0,A
-        SEL MB0
         CALL LD23
         MOV R0,#PINT+12
         CALL LD45
@@ -2185,50 +2190,49 @@ VS_ONE: MOV R0,#ULPTR
         CALL LD23
         CALL ADDSAT
         CALL HOLDC
-        SEL MB1
         MOV R0,#UPTR
         MOV A,@R0
         MOV R0,A
-        CALL ST45F
-        MOV R0,#UPTR    ; on to the Y of all three
+        CALL ST45
+        MOV R0,#ULPTR   ; on to the Y of all three
         INC @R0
         INC @R0
-        INC R0
+        DEC R0
         INC @R0
         INC @R0
-        INC R0
+        DEC R0
         INC @R0
         INC @R0
-        MOV R0,#VCNT
         MOV A,@R0
-        DEC A
-        MOV @R0,A
-        JNZ VS_ONE
+        JB1 VS_ONE      ; from X to Y
+        SEL MB1
         RET
 
-        ORG 0DA7h       ; placed by pack.py
-; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
-VADD:   MOV A,R0
-        MOV R7,A
-        MOV A,#8
-        CALL SETMDA
-        MOV A,R1
-        MOV R6,A
-        MOV A,R7
-        MOV R0,A
-        MOV R1,A
-        MOV R4,#1
-        MOV R5,#0
-        JMP VSCALE
-
-        ORG 0DC6h       ; placed by pack.py
+        ORG 0D56h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
-        MOV R1,#FX8
-        CALL VADD
+        CALL LF_ONE
         MOV R0,#LXL
-        MOV R1,#FX8
-        JMP VADD
+LF_ONE: MOV R6,#FX8     ; the point at @R0 += the line feed
+        MOV A,R0
+        MOV R1,A
+        MOV R4,#1
+        JMP VS8
+; LF_ADV: the point at @R0 := the line origin + A advances.
+LF_ADV: MOV R4,A
+        MOV R1,#LOXL
+        MOV R6,#ADX8
+; VS8: VSCALE with R5:R4 := R4 (0-255) and MDDL := 8.
+VS8:    CLR A
+        MOV R5,A
+        MOV R3,A
+        MOV R2,#8
+; VSC_D: VSCALE with MDDL := R3:R2.
+VSC_D:  SEL MB0
+        CALL SETPTR
+        CALL SETMDD
+        SEL MB1
+        JMP VS_GO
 
         ORG 0BA8h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
@@ -2363,7 +2367,7 @@ LB_END: CALL LBFLUSH
         SEL MB1
         RET
 
-        ORG 0983h       ; placed by pack.py
+        ORG 0997h       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
@@ -2399,15 +2403,11 @@ LF_KN:  MOV R0,#LOXL
         MOV R6,#ADX8
         CALL VSCALE
         MOV R0,#LOH     ; then half columns and half rows from the tables
-        MOV A,@R0
-        ADD A,#LOW(LOCOL)
-        MOVP3 A,@A
+        MOV A,#LOW(LOCOL)
         MOV R6,#UX8
         CALL LF_OFF
         MOV R0,#LOV
-        MOV A,@R0
-        ADD A,#LOW(LOROW)
-        MOVP3 A,@A
+        MOV A,#LOW(LOROW)
         MOV R6,#VX8
         CALL LF_OFF
         MOV R0,#LBI
@@ -2432,32 +2432,17 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV A,@R0
         MOV @R0,#0
         MOV R0,#LXL
-; LF_ADV: the point at @R0 := the line origin + A advances.
-LF_ADV: MOV R4,A
-        MOV A,R0
-        MOV R6,A
-        MOV A,#8
-        CALL SETMDA
-        MOV A,R6
-        MOV R0,A
-        MOV R5,#0
-        MOV R1,#LOXL
-        MOV R6,#ADX8
-        CALL VSCALE
-        RET
+        JMP LF_ADV
 
-        ORG 0CEAh       ; placed by pack.py
-; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
-LF_OFF: MOV R4,A
-        MOV R5,#0
-        JB7 LO_NEG
-        JMP LO_GO
-LO_NEG: MOV R5,#0FFh
-LO_GO:  MOV R0,#LOXL
-        MOV R1,#LOXL
-        JMP VSCALE
+        ORG 0EF9h       ; placed by pack.py
+; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
+; (page 3) halves of the vector at @R6.
+LF_OFF: ADD A,@R0
+        MOVP3 A,@A
+        MOV R0,#LOXL
+        JMP VMOVE
 
-        ORG 091Dh       ; placed by pack.py
+        ORG 0931h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2525,19 +2510,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0CDAh       ; placed by pack.py
-; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
-GL_MOV: MOV R4,A
-        MOV R5,#0
-        JB7 GM_NEG
-        JMP GM_GO
-GM_NEG: MOV R5,#0FFh
-GM_GO:  MOV R0,#NXL
-        MOV R1,#NXL
-        CALL VSCALE
-        RET
-
-        ORG 090Ch       ; placed by pack.py
+        ORG 0CBBh       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2689,7 +2662,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0D33h       ; placed by pack.py
+        ORG 0D06h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2836,7 +2809,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0C40h       ; placed by pack.py
+        ORG 0901h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2869,27 +2842,23 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D83h       ; placed by pack.py
+        ORG 0D76h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
-        CALL SET256
         MOV R0,#V0XL
         CALL LD45F
         MOV R0,#NXL
         MOV R1,#CEXL
         MOV R6,#ROTV+2  ; x (cos, sin)
-        CALL VSCALE
+        MOV R2,#0       ; over 256
+        MOV R3,#1
+        CALL VSC_D
         MOV R0,#V0YL
         CALL LD45F
         MOV R0,#NXL
-        MOV R1,#NXL
         MOV R6,#ROTV    ; + y (-sin, cos)
-        JMP VSCALE
-; SET256: MDDL := 256, for factors in 256ths.
-SET256: MOV R2,#0
-        MOV R3,#1
-        JMP SETMDDF
+        JMP VM_R0
 
         ORG 0547h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
@@ -2927,7 +2896,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D5Dh       ; placed by pack.py
+        ORG 0D30h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
