@@ -286,7 +286,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 02F3h       ; placed by pack.py
+        ORG 0529h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -296,7 +296,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06A2h       ; placed by pack.py
+        ORG 06A0h       ; placed by pack.py
 ; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
 ; wait, so that "E" after a number can be looked past. Keeps A and CY.
 PUSHB:  MOV R0,#PBC1
@@ -309,7 +309,7 @@ PUSHB:  MOV R0,#PBC1
         INC @R0
         RET
 
-        ORG 0536h       ; placed by pack.py
+        ORG 00EFh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -381,7 +381,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 04CEh       ; placed by pack.py
+        ORG 04E4h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -404,7 +404,7 @@ NU_YES: MOV A,R0
         CPL C
         RET
 
-        ORG 0042h       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
@@ -433,10 +433,26 @@ PN_PLUS: XRL A,#06h     ; '-' XOR '+'
         MOV A,R2
 PN_DIG: CALL ISDIG
         JNC PN_FRAC
-        ADD A,#-'0'
-        CALL MUL10
+        ADD A,#-'0'     ; R5:R4 := R5:R4 * 10 + the digit, by ten additions,
+        XCH A,R4        ;   held at 7FFFh
+        MOV R2,A
+        MOV A,R5
+        MOV R6,A        ; R6:R2 := the number
+        MOV R5,#0
+        MOV R7,#10
+PN_M10: MOV A,R4
+        ADD A,R2
+        MOV R4,A
+        MOV A,R5
+        ADDC A,R6
+        MOV R5,A
+        JB7 PN_BIG      ; past 32767 (no sum reaches 65536 first)
+        DJNZ R7,PN_M10
 PN_NEXT: CALL GETCH
         JMP PN_DIG
+PN_BIG: MOV R4,#0FFh
+        MOV R5,#7Fh
+        JMP PN_NEXT
 PN_FRAC: XRL A,#'.'
         JNZ PN_EXP      ; A is the byte XOR '.'
         MOV R6,#LOW(FRACW)
@@ -514,6 +530,19 @@ PN_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP PN_SIGN
 
+; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
+; The byte that ends the list goes back to the main loop.
+COORDS: CALL NEXTNUM
+        JNC PN_CY
+        MOV R0,#NXL
+        CALL ST45
+        CALL NEXTNUM
+        JNC PN_CY       ; an X without its Y is dropped
+        MOV R0,#NYL
+        CALL ST45
+        CALL MOVEPT
+        JMP COORDS
+
 ; PN_ZERO: R5:R4, NFL, NFH and NNEG := 0; R0 is left on NNEG.
 PN_ZERO: CLR A
         MOV R4,A
@@ -526,28 +555,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-; MUL10: R5:R4 := R5:R4 * 10 + A, held at 7FFFh, by ten additions.
-; Changes R2, R6, R7.
-MUL10:  XCH A,R4        ; R4 := the digit
-        MOV R2,A
-        MOV A,R5
-        MOV R6,A        ; R6:R2 := the number
-        MOV R5,#0
-        MOV R7,#10
-M10_ADD: MOV A,R4
-        ADD A,R2
-        MOV R4,A
-        MOV A,R5
-        ADDC A,R6
-        MOV R5,A
-        JB7 M10_MAX     ; past 32767 (no sum reaches 65536 first)
-        DJNZ R7,M10_ADD
-        RET
-M10_MAX: MOV R4,#0FFh
-        MOV R5,#7Fh
-        RET
-
-        ORG 0400h       ; placed by pack.py
+        ORG 02C9h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
 ; were read. Changes all of bank 0.
@@ -586,7 +594,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06B8h       ; placed by pack.py
+        ORG 06B6h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -604,7 +612,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0658h       ; placed by pack.py
+        ORG 0500h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -621,7 +629,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 04FFh       ; placed by pack.py
+        ORG 0658h       ; placed by pack.py
 ; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
 STEPS:  MOV A,@R0
@@ -710,7 +718,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 04B0h       ; placed by pack.py
+        ORG 04C6h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -747,7 +755,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 048Ch       ; placed by pack.py
+        ORG 04A2h       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -781,7 +789,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767: the sizes multiplied, the product divided by shifts and
 ; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
@@ -862,7 +870,7 @@ MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP MD_SGN
 
-        ORG 06CCh       ; placed by pack.py
+        ORG 06CAh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -899,7 +907,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06ADh       ; placed by pack.py
+        ORG 06ABh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -911,7 +919,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 0339h       ; placed by pack.py
+        ORG 01BDh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -920,7 +928,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06D4h       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -929,7 +937,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06DAh       ; placed by pack.py
+        ORG 06D2h       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -938,7 +946,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 050Fh       ; placed by pack.py
+        ORG 0513h       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -948,7 +956,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0695h       ; placed by pack.py
+        ORG 0693h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -991,7 +999,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 00F9h       ; placed by pack.py
+        ORG 02F9h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -999,7 +1007,7 @@ ADDTO:  CALL LD45
         JMP ST45
 
 
-        ORG 0669h       ; placed by pack.py
+        ORG 0667h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1022,7 +1030,7 @@ SLT:    MOV A,@R0
 
         ORG 0635h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
-; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
+; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
         MOV R2,A
         MOV R3,#0
@@ -1049,7 +1057,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 01C1h       ; placed by pack.py
+        ORG 01C3h       ; placed by pack.py
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1090,10 +1098,8 @@ CP_CUT: MOV R6,#WXL     ; A: its code
         JB2 CP_GO
         MOV R6,#WYH
 CP_GO:  JMP ISECT        ; a jump, not a call: the stack is full here
-CP_IN:  CLR C
-        RET
-CP_OUT: CLR C
-        CPL C
+CP_IN:  RET             ; CY is clear from OUTC
+CP_OUT: CPL C
         RET
 
         ORG 0600h       ; placed by pack.py
@@ -1145,22 +1151,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         JMP CP_LOOP
 
 
-        ORG 04EAh       ; placed by pack.py
-; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
-; The byte that ends the list goes back to the main loop.
-COORDS: CALL NEXTNUM
-        JNC CO_RET
-        MOV R0,#NXL
-        CALL ST45
-        CALL NEXTNUM
-        JNC CO_RET      ; an X without its Y is dropped
-        MOV R0,#NYL
-        CALL ST45
-        CALL MOVEPT
-        JMP COORDS
-CO_RET: RET
-
-        ORG 06C2h       ; placed by pack.py
+        ORG 06C0h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1170,7 +1161,7 @@ SETANC: MOV R0,#LXL
         MOV R1,#ANXL
         JMP COPY4
 
-        ORG 0678h       ; placed by pack.py
+        ORG 0676h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1186,7 +1177,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 02ADh       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
 ; and MP_REL take them as absolute and as relative. Changes F1.
 TOPLOT: MOV R0,#FLAGS
@@ -1257,7 +1248,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 0518h       ; placed by pack.py
+        ORG 051Ch       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1268,7 +1259,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0525h       ; placed by pack.py
+        ORG 0536h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1284,7 +1275,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 045Fh       ; placed by pack.py
+        ORG 0475h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1335,7 +1326,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 025Bh       ; placed by pack.py
+        ORG 009Dh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1851,7 +1842,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0430h       ; placed by pack.py
+        ORG 0446h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2885,7 +2876,7 @@ SHC:    MOV R0,#LXL
         MOV @R0,A
         RET
 
-        ORG 0687h       ; placed by pack.py
+        ORG 0685h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
