@@ -1899,7 +1899,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0D94h       ; placed by pack.py
+        ORG 0AF6h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2004,7 +2004,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DA5h       ; placed by pack.py
+        ORG 0D8Ch       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2012,7 +2012,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0EF0h       ; placed by pack.py
+        ORG 0D83h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2094,7 +2094,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CCCh       ; placed by pack.py
+        ORG 0CBBh       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2199,7 +2199,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D56h       ; placed by pack.py
+        ORG 0D45h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2225,75 +2225,61 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0BA8h       ; placed by pack.py
+        ORG 0AB2h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
-SINE:   MOV A,R5
+SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
+        MOV A,R5        ;   odd, and the sine changes sign
         JB7 SN_ADD
-SN_BIG: MOV A,R4        ; 360 and more: 360 less
-        ADD A,#LOW(-360)
-        MOV R2,A
-        MOV A,R5
-        ADDC A,#HIGH(-360)
-        JB7 SN_OK
-        MOV R5,A
-        MOV A,R2
-        MOV R4,A
-        JMP SN_BIG
-SN_ADD: MOV A,R4        ; below 0: 360 more
-        ADD A,#LOW(360)
-        MOV R4,A
-        MOV A,R5
-        ADDC A,#HIGH(360)
-        MOV R5,A
-        JMP SINE
-SN_OK:  MOV R6,#0       ; 180-359: the negative of 0-179
+SN_SUB: INC R6          ; 180 less until below 0,
         MOV A,R4
         ADD A,#LOW(-180)
-        MOV R2,A
+        MOV R4,A
         MOV A,R5
         ADDC A,#HIGH(-180)
-        JB7 SN_Q
-        MOV A,R2
+        MOV R5,A
+        CPL A
+        JB7 SN_SUB
+SN_ADD: INC R6          ; then 180 more until 0 or above: 0-179
+        MOV A,R4
+        ADD A,#180
         MOV R4,A
-        INC R6
-SN_Q:   MOV A,R4        ; 91-179: as 180 - angle
+        MOV A,R5
+        ADDC A,#0
+        MOV R5,A
+        JB7 SN_ADD
+        MOV A,R4        ; 91-179: as 180 - angle
         ADD A,#-91
         JNC SN_T
-        MOV A,R4
         CPL A
-        ADD A,#181
+        ADD A,#90
         MOV R4,A
 SN_T:   MOV R5,#1       ; 90 degrees: 256, one more than a byte holds
         MOV A,R4
         XRL A,#90
         JZ SN_90
         DEC R5
-        MOV A,R4        ; the entry of the even angle at or below it
-        RR A
-        ANL A,#7Fh
-        ADD A,#LOW(SINTAB)
+        MOV A,R4        ; the entries of the even angles at and above it,
+        CLR C           ;   halved and added: the entry itself when even,
+        RRC A           ;   halfway to the next when odd
         MOV R2,A
+        ADDC A,#LOW(SINTAB)
         MOVP3 A,@A
-        XCH A,R4
-        JB0 SN_ODD
-        MOV A,R4
-        JMP SN_90
-SN_ODD: INC R2          ; an odd angle: halfway to the next entry
-        MOV A,R2
+        XCH A,R2
+        ADD A,#LOW(SINTAB)
         MOVP3 A,@A
-        ADD A,R4
+        ADD A,R2
         RRC A
 SN_90:  MOV R4,A
         MOV A,R6
-        JZ SN_RET
+        CPL A
+        JB0 SN_RET
         SEL MB0
         CALL NEG45
         SEL MB1
-        RET
 SN_RET: RET
 
-        ORG 0B54h       ; placed by pack.py
+        ORG 0BACh       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2425,7 +2411,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0EF9h       ; placed by pack.py
+        ORG 0D94h       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2501,7 +2487,7 @@ GL_END: MOV R0,#FLAGS
         MOV @R0,A
         RET
 
-        ORG 0CBBh       ; placed by pack.py
+        ORG 0B09h       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2653,7 +2639,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0D06h       ; placed by pack.py
+        ORG 0CF5h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2694,7 +2680,7 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0B5Dh       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2750,7 +2736,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0AB2h       ; placed by pack.py
+        ORG 0B1Ah       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2833,7 +2819,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D76h       ; placed by pack.py
+        ORG 0D65h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2864,7 +2850,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0AF5h       ; placed by pack.py
+        ORG 0EF0h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -2887,7 +2873,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D30h       ; placed by pack.py
+        ORG 0D1Fh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
