@@ -1752,7 +1752,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0C7Eh       ; placed by pack.py
+        ORG 0B0Bh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1774,7 +1774,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 093Eh       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1872,7 +1872,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C9Dh       ; placed by pack.py
+        ORG 0C6Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1899,7 +1899,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0AF6h       ; placed by pack.py
+        ORG 0D61h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1913,7 +1913,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0C40h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2004,7 +2004,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D8Ch       ; placed by pack.py
+        ORG 0AFDh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2012,7 +2012,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0D83h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2022,7 +2022,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0EF3h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2032,7 +2032,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2094,7 +2094,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0CBBh       ; placed by pack.py
+        ORG 0C99h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2141,7 +2141,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0C40h       ; placed by pack.py
+        ORG 0900h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2199,7 +2199,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D45h       ; placed by pack.py
+        ORG 0D23h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2225,7 +2225,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0AB2h       ; placed by pack.py
+        ORG 0B6Dh       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2279,7 +2279,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0BACh       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2411,7 +2411,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0D94h       ; placed by pack.py
+        ORG 0B05h       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2419,89 +2419,77 @@ LF_OFF: ADD A,@R0
         MOV R0,#LOXL
         JMP VMOVE
 
-        ORG 0931h       ; placed by pack.py
+        ORG 0AADh       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
-GLYPH:  MOV R3,#HIGH(FONT1)
-        ADD A,#-40h
-        JNC GL_PG       ; 20h-3Fh: the first font page
-        MOV R3,#HIGH(FONT2)
-GL_PG:  ANL A,#1Fh      ; glyphs to pass over: each page holds 32 in order
-        MOV R0,#CHR
-        MOV @R0,A
-        MOV R0,#FPL
+GLYPH:  ADD A,#-40h     ; CY: 40h-5Fh, the second font page
+        ANL A,#1Fh      ; glyphs to pass over: each page holds 32 in order
+        MOV R3,A
+        INC R3
+        CLR A
+        RLC A
+        MOV R0,#FPL+1
+        MOV @R0,A       ; the page: 0 the first, 1 the second
+        DEC R0
         MOV @R0,#LOW(G_SPC)     ; the first glyph of either page
-        INC R0
-        MOV A,R3
-        MOV @R0,A
-GL_SKIP: MOV R0,#CHR
-        MOV A,@R0
-        JZ GL_NEXT
-        DEC A
-        MOV @R0,A
+        JMP GL_SK
 GL_PASS: CALL FONTRD
-        JB3 GL_SKIP     ; its last point
-        JMP GL_PASS
+        CPL A
+        JB3 GL_PASS     ; up to its last point
+GL_SK:  DJNZ R3,GL_PASS
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
-        CPL A           ; pen down (FLAGS bit 2), unless bit 7 says up
-        SWAP A
-        RR A
-        ANL A,#04h
-        MOV R1,A
-        MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FBh
-        ORL A,R1
-        MOV @R0,A
-GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
-        MOV R1,#NXL
-        MOV R6,#4
-        CALL COPYF
-        MOV A,#8
-        CALL SETMDA
-        MOV R0,#CHR
-        MOV A,@R0
-        SWAP A
+        SWAP A          ; N := G + x columns (MDDL := 8)
         ANL A,#07h
+        MOV R4,A
+        MOV R0,#NXL
+        MOV R1,#GOXL
         MOV R6,#UX8
-        CALL GL_MOV
-        MOV R0,#CHR
+        CALL VS8
+        MOV R0,#CHR     ; + y rows
         MOV A,@R0
         ANL A,#07h
-        ADD A,#-1       ; font rows count from 1 below the baseline
+        DEC A           ; font rows count from 1 below the baseline
         MOV R6,#VX8
         CALL GL_MOV
+        MOV R0,#CHR     ; pen down (FLAGS bit 2), unless bit 7 says up
+        MOV A,@R0
+        CPL A
+        SWAP A
+        RR A
+        MOV R0,#FLAGS
+        XRL A,@R0
+        ANL A,#04h
+        XRL A,@R0
+        MOV @R0,A
         SEL MB0         ; not through DRAWTOF: a stroke cut at the
         CALL DRAWTO     ;   window fills the stack as it is
         SEL MB1
         MOV R0,#CHR
         MOV A,@R0
-        JB3 GL_END      ; the glyph's last point
-        JMP GL_NEXT
-GL_END: MOV R0,#FLAGS
+        CPL A
+        JB3 GL_NEXT     ; not yet the glyph's last point
+        MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FBh
         MOV @R0,A
         RET
 
-        ORG 0B09h       ; placed by pack.py
+        ORG 0C8Bh       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
-FONTRD: MOV R0,#FPL
+FONTRD: MOV R0,#FPL+1
         MOV A,@R0
-        MOV R2,A
-        INC @R0
-        INC R0
-        MOV A,@R0
-        XRL A,#HIGH(FONT1)
+        DEC R0
         JNZ FR_2
-        MOV A,R2
+        MOV A,@R0
+        INC @R0
         JMP RDF1
-FR_2:   MOV A,R2
+FR_2:   MOV A,@R0
+        INC @R0
         JMP RDF2
 ; ===========================================================================
 ; Stroke font
@@ -2639,7 +2627,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0CF5h       ; placed by pack.py
+        ORG 0CD3h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2680,7 +2668,7 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0B5Dh       ; placed by pack.py
+        ORG 0BB1h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2736,7 +2724,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B1Ah       ; placed by pack.py
+        ORG 0B2Ah       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2786,7 +2774,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0901h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2819,7 +2807,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D65h       ; placed by pack.py
+        ORG 0D43h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2850,7 +2838,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0EF0h       ; placed by pack.py
+        ORG 0D72h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -2873,7 +2861,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D1Fh       ; placed by pack.py
+        ORG 0CFDh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
