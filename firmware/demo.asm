@@ -1708,7 +1708,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B39h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1752,7 +1752,7 @@ IP_SET: CALL SCSET
         JMP LBSET
 IP_RET: RET
 
-        ORG 0B0Bh       ; placed by pack.py
+        ORG 0C3Fh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1774,7 +1774,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 093Eh       ; placed by pack.py
+        ORG 09A7h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1872,7 +1872,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C6Dh       ; placed by pack.py
+        ORG 0C5Eh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1899,7 +1899,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0D61h       ; placed by pack.py
+        ORG 0AF8h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1913,7 +1913,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C40h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2004,7 +2004,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0AFDh       ; placed by pack.py
+        ORG 0D5Eh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2012,7 +2012,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 0D55h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2022,7 +2022,7 @@ LS_SZ:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0EF3h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2032,7 +2032,7 @@ LS_DIV: MOV A,R6
         SEL MB1
         RET
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 094Eh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0.
@@ -2094,7 +2094,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0C99h       ; placed by pack.py
+        ORG 0C7Ch       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2141,7 +2141,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0900h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2150,14 +2150,15 @@ ATEST:  MOV R4,A
 ; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
 GL_MOV: MOV R0,#NXL
 ; VMOVE: the point at @R0 moved by A (signed) times the vector at @R6;
-; VM_R0: VSCALE with R1 := R0.
-VMOVE:  MOV R4,A
+; VSEXT: VSCALE with R5:R4 := A (signed).
+VMOVE:  XCH A,R0
+        MOV R1,A
+        XCH A,R0
+VSEXT:  MOV R4,A
         MOV R5,#0
         CPL A
-        JB7 VM_R0
+        JB7 VSCALE
         DEC R5
-VM_R0:  MOV A,R0
-        MOV R1,A
 ; VSCALE: the point at @R0 := the point at @R1 + R5:R4 times the vector at
 ; @R6 (eighths of a unit) over the word at MDDL, held to the coordinate
 ; range. @R0 is a point, at an address divisible by 4 (see Variables): the
@@ -2199,7 +2200,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D23h       ; placed by pack.py
+        ORG 0D06h       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2225,7 +2226,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0B6Dh       ; placed by pack.py
+        ORG 0BBCh       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2279,7 +2280,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0901h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2295,26 +2296,21 @@ C_LB:   MOV R0,#LBN
         MOV @R0,#0
 LB_NEXT:SEL MB0
         CALL GETRAW
-        SEL MB1
-        MOV R2,A
         MOV R0,#LBTERM
         XRL A,@R0
         JZ LB_END
-        MOV A,R2
+        XRL A,@R0
+        CALL UPPER      ; (the terminator may be a small letter)
+        SEL MB1
+        MOV R2,A
         XRL A,#CR
         JZ LB_CR
-        MOV A,R2
-        XRL A,#LF
+        XRL A,#07h      ; CR XOR LF
         JZ LB_LF
         MOV A,R2
         ADD A,#-20h
         JNC LB_NEXT
-        MOV A,R2
-        SEL MB0
-        CALL UPPER
-        SEL MB1
-        MOV R2,A
-        ADD A,#-60h
+        ADD A,#-40h     ; CY: 60h and above
         JNC LB_KEEP
         MOV R2,#' '
 LB_KEEP: MOV R0,#LBN
@@ -2324,8 +2320,8 @@ LB_KEEP: MOV R0,#LBN
         MOV R1,A
         MOV A,R2
         MOV @R1,A
-        MOV A,@R0
-        XRL A,#LBMAX
+        INC R1          ; LBBUF + LBMAX is 100h: the buffer is full when
+        MOV A,R1        ;   this wraps to 0
         JNZ LB_NEXT
         CALL LBFLUSH    ; full: what it holds is drawn
         JMP LB_NEXT
@@ -2338,20 +2334,23 @@ LB_CR:  CALL LBFLUSH
 LB_LF:  CALL LBFLUSH
         CALL LFEED
         JMP LB_NEXT
-LB_END: CALL LBFLUSH
+LB_END: SEL MB1
+        CALL LBFLUSH
         SEL MB0
-        CALL SYNC
-        SEL MB1
-        RET
+        JMP SYNC
 
-        ORG 0997h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
         MOV A,@R0
         JNZ LF_GO
         RET
-LF_GO:  MOV A,#16       ; LO's offsets, in halves of the vectors
+LF_GO:  CPL A           ; 1 - N
+        INC A
+        INC A
+        MOV R7,A
+        MOV A,#16       ; LO's offsets, in halves of the vectors
         CALL SETMDA
         MOV R0,#LOH     ; along: (N - 1) half advances back per step right
         MOV A,@R0
@@ -2360,25 +2359,14 @@ LF_GO:  MOV A,#16       ; LO's offsets, in halves of the vectors
         ADD A,#3
 LF_H:   MOV R6,A        ; 0, 1, 2
         INC R6
-        MOV R0,#LBN
-        MOV A,@R0
-        DEC A
-        MOV R2,A
         CLR A
-LF_K:   DJNZ R6,LF_K1   ; A := (N - 1) * (0, 1, 2)
-        JMP LF_K2
-LF_K1:  ADD A,R2
-        JMP LF_K
-LF_K2:  CPL A
-        INC A
-        MOV R4,A
-        MOV R5,#0FFh
-        JNZ LF_KN
-        MOV R5,#0
-LF_KN:  MOV R0,#LOXL
+        JMP LF_KE
+LF_K:   ADD A,R7
+LF_KE:  DJNZ R6,LF_K    ; A := (1 - N) * (0, 1, 2)
+        MOV R0,#LOXL
         MOV R1,#LXL
         MOV R6,#ADX8
-        CALL VSCALE
+        CALL VSEXT
         MOV R0,#LOH     ; then half columns and half rows from the tables
         MOV A,#LOW(LOCOL)
         MOV R6,#UX8
@@ -2405,13 +2393,11 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R1,#LBN
         XRL A,@R1
         JNZ LF_CH
-        MOV R0,#LBN     ; the pen at the next cell
-        MOV A,@R0
-        MOV @R0,#0
+        XCH A,@R1       ; the buffer emptied; the pen at the next cell
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0D66h       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2419,7 +2405,7 @@ LF_OFF: ADD A,@R0
         MOV R0,#LOXL
         JMP VMOVE
 
-        ORG 0AADh       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2477,7 +2463,7 @@ GL_NEXT: CALL FONTRD
         MOV @R0,A
         RET
 
-        ORG 0C8Bh       ; placed by pack.py
+        ORG 0EF0h       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2627,7 +2613,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0CD3h       ; placed by pack.py
+        ORG 0CB6h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R1-R7.
 TRIG:   MOV A,R0
@@ -2668,7 +2654,7 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0BB1h       ; placed by pack.py
+        ORG 0AA9h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2724,7 +2710,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B2Ah       ; placed by pack.py
+        ORG 0B79h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2774,7 +2760,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0B09h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2807,7 +2793,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D43h       ; placed by pack.py
+        ORG 0D26h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2822,8 +2808,9 @@ ARCPT:  MOV R0,#ROTV
         MOV R0,#V0YL
         CALL LD45F
         MOV R0,#NXL
+        MOV R1,#NXL
         MOV R6,#ROTV    ; + y (-sin, cos)
-        JMP VM_R0
+        JMP VSCALE
 
         ORG 0547h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
@@ -2838,7 +2825,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D72h       ; placed by pack.py
+        ORG 0D46h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -2861,7 +2848,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CFDh       ; placed by pack.py
+        ORG 0CE0h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
