@@ -200,8 +200,6 @@ VCNT    EQU 0CFh        ; coordinates left in VSCALE and LS_VEC
 SQN     EQU 0C0h        ; DI: the product ATEST compares (3 bytes)
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
-TRP     EQU ISP         ; TRIG: where the result goes, the angle
-TRA     EQU PINT+12
 
 ; ===========================================================================
 ; Reset and start-up
@@ -1671,7 +1669,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0FCBh       ; placed by pack.py
+        ORG 0B05h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1708,7 +1706,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0B39h       ; placed by pack.py
+        ORG 0FC8h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1720,24 +1718,13 @@ C_IP:   MOV R3,#4
         JZ IP_D
         ADD A,#-2
         JNC IP_RET      ; a lone number: nothing
-        MOV R0,#PCNT
-        MOV A,@R0
-        XRL A,#4
-        JZ IP_4
+        JB1 IP_4        ; four (A 2); two or three (A 0, 1): P1 alone
         MOV R0,#PINT
         MOV R1,#P1XL
-        CALL SUB16F
-        MOV R0,#P2XL
-        SEL MB0
-        CALL ADDTO
-        SEL MB1
+        CALL IP_AX
         MOV R0,#PINT+2
-        MOV R1,#P1YL
-        CALL SUB16F
-        MOV R0,#P2YL
-        SEL MB0
-        CALL ADDTO
-        SEL MB1
+        INC R1          ; (left on P1X's high byte)
+        CALL IP_AX
         MOV R6,#4
         JMP IP_CP
 IP_4:   MOV R6,#8
@@ -1750,9 +1737,17 @@ IP_D:   SEL MB0
         SEL MB1
 IP_SET: CALL SCSET
         JMP LBSET
+; IP_AX: on one axis, P2 += the number at @R0 - the word of P1 at @R1.
+IP_AX:  CALL SUB16F
+        MOV A,R1        ; on P1's high byte: P2 is 3 bytes on
+        ADD A,#3
+        MOV R0,A
+        SEL MB0
+        CALL ADDTO
+        SEL MB1
 IP_RET: RET
 
-        ORG 0C3Fh       ; placed by pack.py
+        ORG 0C2Dh       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1872,7 +1867,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C5Eh       ; placed by pack.py
+        ORG 0C4Ch       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1899,7 +1894,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0AF8h       ; placed by pack.py
+        ORG 0D3Ch       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1913,7 +1908,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -2004,7 +1999,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D5Eh       ; placed by pack.py
+        ORG 0EF3h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2012,7 +2007,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0D55h       ; placed by pack.py
+        ORG 0AF8h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  SEL MB0
@@ -2094,7 +2089,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0C7Ch       ; placed by pack.py
+        ORG 0C78h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2141,7 +2136,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B3Ah       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2200,7 +2195,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D06h       ; placed by pack.py
+        ORG 0CFCh       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2397,7 +2392,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0D66h       ; placed by pack.py
+        ORG 0D5Ch       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2463,7 +2458,7 @@ GL_NEXT: CALL FONTRD
         MOV @R0,A
         RET
 
-        ORG 0EF0h       ; placed by pack.py
+        ORG 0C6Ah       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2613,37 +2608,36 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0CB6h       ; placed by pack.py
+        ORG 0CD8h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
-; is 1). Changes R1-R7.
-TRIG:   MOV A,R0
-        MOV R1,#TRP
-        MOV @R1,A
-        MOV R0,#TRA
-        CALL ST45F      ; the angle, for the sine
-        MOV A,R4        ; the cosine: the sine of 90 degrees more
-        ADD A,#90
+; is 1). Changes R2-R7; R0 is left on the first word's high byte.
+TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
+        MOV R7,A
+        ADD A,#90       ; the cosine: the sine of 90 degrees more
         MOV R4,A
-        CLR A
-        ADDC A,R5
+        MOV A,R5
+        MOV R3,A
+        ADDC A,#0
         MOV R5,A
         CALL SINE
-        MOV A,#2
-        CALL TR_ST
-        MOV R0,#TRA
-        CALL LD45F
+        INC R0
+        INC R0
+        CALL ST45F      ; (R0 is left on each word's high byte)
+        MOV A,R7
+        MOV R4,A
+        MOV A,R3
+        MOV R5,A
         CALL SINE
-        MOV A,#4
-        CALL TR_ST
+        INC R0
+        CALL ST45F
         SEL MB0
         CALL NEG45
-        SEL MB1
-        CLR A
-; TR_ST: the word A bytes into TRIG's result := R5:R4.
-TR_ST:  MOV R1,#TRP
-        ADD A,@R1
+        MOV A,R0
+        ADD A,#-5
         MOV R0,A
-        JMP ST45F
+        CALL ST45
+        SEL MB1
+        RET
 
 ; ===========================================================================
 ; Instructions: circles, arcs, wedges and rectangles
@@ -2760,7 +2754,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0B09h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2793,7 +2787,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D26h       ; placed by pack.py
+        ORG 0D1Ch       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2825,7 +2819,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D46h       ; placed by pack.py
+        ORG 0D4Dh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#LXL
         MOV R1,#CEXL
@@ -2848,7 +2842,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CE0h       ; placed by pack.py
+        ORG 0CB2h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
