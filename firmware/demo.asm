@@ -153,7 +153,6 @@ SCBOT   EQU 6Eh
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-PCNT    EQU 77h         ; PARAMS: how many were read
 UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
@@ -260,7 +259,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0599h       ; placed by pack.py
+        ORG 057Dh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -284,7 +283,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 0529h       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -307,7 +306,7 @@ PUSHB:  MOV R0,#PBC1
         INC @R0
         RET
 
-        ORG 00EFh       ; placed by pack.py
+        ORG 04EFh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -320,7 +319,24 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 056Eh       ; placed by pack.py
+        ORG 04A0h       ; placed by pack.py
+; ESCSEQ: skips a device-control sequence; its ESC has been read.
+ESCSEQ: CALL GETCH
+        XRL A,#'.'
+        JNZ SK_RET      ; ESC and another byte: both dropped
+        CALL GETCH      ; the command character
+        MOV R2,A
+        MOV R3,#LOW(ESCPAR)
+ES_FIND: MOV A,R3
+        MOVP3 A,@A
+        JZ SK_RET       ; no parameters: the command character ends it
+        XRL A,R2
+        JZ ES_PAR
+        INC R3
+        JMP ES_FIND
+ES_PAR: MOV R3,#':'
+        ; on into SKIPTO
+
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -337,26 +353,8 @@ SK_BACK: MOV A,R2
         JMP PUSHB
 SK_RET: RET
 
-        ORG 05CAh       ; placed by pack.py
-; ESCSEQ: skips a device-control sequence; its ESC has been read.
-ESCSEQ: CALL GETCH
-        XRL A,#'.'
-        JNZ ES_RET      ; ESC and another byte: both dropped
-        CALL GETCH      ; the command character
-        MOV R2,A
-        MOV R3,#LOW(ESCPAR)
-ES_FIND: MOV A,R3
-        MOVP3 A,@A
-        JZ ES_RET       ; no parameters: the command character ends it
-        XRL A,R2
-        JZ ES_PAR
-        INC R3
-        JMP ES_FIND
-ES_PAR: MOV R3,#':'
-        JMP SKIPTO
-ES_RET: RET
 
-        ORG 0582h       ; placed by pack.py
+        ORG 0566h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -379,7 +377,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 04E4h       ; placed by pack.py
+        ORG 05C6h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -553,10 +551,10 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 02C9h       ; placed by pack.py
+        ORG 0446h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
-; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
-; were read. Changes all of bank 0.
+; also into PFIX in 256ths; numbers not given are 0. A := how many were
+; read. Changes all of bank 0.
 PARAMS: MOV R0,#PINT
         MOV R6,#22
         CLR A
@@ -587,8 +585,6 @@ PA_LOOP: MOV A,R3       ;   and R3, how many more may come
 PA_END: MOV A,R1
         ADD A,#LOW(-PINT)
         RR A
-        MOV R0,#PCNT
-        MOV @R0,A
         RET
 
 
@@ -641,7 +637,7 @@ STEPS:  MOV A,@R0
         MOV R3,#HIGH(STEPMUL)
         JMP MULU        ; the steps are the product's high word
 
-        ORG 0397h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -716,7 +712,7 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 04C6h       ; placed by pack.py
+        ORG 05E2h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -753,7 +749,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 04A2h       ; placed by pack.py
+        ORG 04CBh       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -787,7 +783,7 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0042h       ; placed by pack.py
+        ORG 038Bh       ; placed by pack.py
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767: the sizes multiplied, the product divided by shifts and
 ; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
@@ -861,24 +857,12 @@ DV_SUB: MOV A,R6
 DV_NEXT: DJNZ R1,DV_LOOP
         MOV A,R5
         JB7 MD_MAX
-MD_SGN: JF0 MD_NEG
-        RET
-MD_NEG: JMP NEG45
+        JMP MD_SGN
 MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
-        JMP MD_SGN
-
-        ORG 06CAh       ; placed by pack.py
-; SETMDD: the word at MDDL := R3:R2.
-SETMDD: MOV R0,#MDDL
-        MOV A,R2
-        MOV @R0,A
-        INC R0
-        MOV A,R3
-        MOV @R0,A
+MD_SGN: JF0 NEG45
         RET
 
-        ORG 05E4h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16384..16383 (beyond: to +-16383), the range
 ; of coordinates, so that the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -905,6 +889,17 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
+        ORG 02F8h       ; placed by pack.py
+; SETMDD: the word at MDDL := R3:R2.
+SETMDD: MOV R0,#MDDL
+        MOV A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A
+        RET
+
+
         ORG 06ABh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
@@ -926,7 +921,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 0339h       ; placed by pack.py
+        ORG 0511h       ; placed by pack.py
 ; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
 LD23:   MOV A,@R0
         MOV R2,A
@@ -935,7 +930,7 @@ LD23:   MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06D2h       ; placed by pack.py
+        ORG 06CAh       ; placed by pack.py
 ; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
 ST45:   MOV A,R4
         MOV @R0,A
@@ -944,7 +939,7 @@ ST45:   MOV A,R4
         MOV @R0,A
         RET
 
-        ORG 0513h       ; placed by pack.py
+        ORG 0518h       ; placed by pack.py
 ; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
 COPY4:  MOV R6,#4
 COPY:   MOV A,@R0
@@ -971,7 +966,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05B0h       ; placed by pack.py
+        ORG 05ACh       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -997,7 +992,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 02F9h       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1226,7 +1221,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 037Fh       ; placed by pack.py
+        ORG 0594h       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1246,7 +1241,7 @@ URP:    MOV R0,#URPTR
         MOV R0,A
         JMP LD23
 
-        ORG 051Ch       ; placed by pack.py
+        ORG 0521h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1257,7 +1252,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0536h       ; placed by pack.py
+        ORG 052Eh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1273,7 +1268,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 0475h       ; placed by pack.py
+        ORG 0473h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1303,7 +1298,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 055Ah       ; placed by pack.py
+        ORG 0552h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1324,7 +1319,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 009Dh       ; placed by pack.py
+        ORG 00ABh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1837,7 +1832,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0446h       ; placed by pack.py
+        ORG 02C9h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2806,7 +2801,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
 
-        ORG 0547h       ; placed by pack.py
+        ORG 053Fh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
