@@ -1664,7 +1664,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0B48h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1889,7 +1889,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0D3Ch       ; placed by pack.py
+        ORG 0AF8h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1994,7 +1994,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0EF3h       ; placed by pack.py
+        ORG 0D3Ch       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2002,25 +2002,22 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0AF8h       ; placed by pack.py
+        ORG 08F7h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
-LS_SZ:  SEL MB0
-        CALL LD45
+LS_SZ:  CALL LD45F
+LS_MD:  SEL MB0
         CALL MULDIV
         CALL HOLDC
         SEL MB1
         RET
 
-        ORG 08F7h       ; placed by pack.py
-; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
+        ORG 0D44h       ; placed by pack.py
+; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
-        SEL MB0
-        CALL MULDIV
-        SEL MB1
-        RET
+        JMP LS_MD
 
         ORG 094Eh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
@@ -2084,7 +2081,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0C78h       ; placed by pack.py
+        ORG 0C6Ah       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2131,7 +2128,7 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0B3Ah       ; placed by pack.py
+        ORG 0B7Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2190,7 +2187,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0CFCh       ; placed by pack.py
+        ORG 0CEEh       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2387,7 +2384,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0D5Ch       ; placed by pack.py
+        ORG 0D4Bh       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2453,7 +2450,7 @@ GL_NEXT: CALL FONTRD
         MOV @R0,A
         RET
 
-        ORG 0C6Ah       ; placed by pack.py
+        ORG 0B0Ah       ; placed by pack.py
 ; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
 ; sits in, so each font page starts with its own two-byte reader; no glyph
 ; crosses a page.
@@ -2603,7 +2600,7 @@ G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
 
 
-        ORG 0CD8h       ; placed by pack.py
+        ORG 0CCAh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the first word's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2699,35 +2696,20 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B79h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
 ; FLAGS as before.
-C_EA:   CALL EA_RD
-        SEL MB0
-        CALL TP_ABS
-        SEL MB1
-        JMP EA_GO
-C_ER:   CALL EA_RD
-        SEL MB0
-        CALL MP_REL
-        SEL MB1
-EA_GO:  CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
-        CALL EA_Y       ;   before each side
-        MOV R0,#NXL
-        MOV R1,#CEXL
-        CALL EA_SW
-        CALL EA_Y
-        JMP SHEND
+C_EA:   CLR F1          ; absolute (F1 outlasts PARAMS, COPY and SHC)
+        JMP EA_RD
+C_ER:   CLR F1
+        CPL F1          ; relative
 ; EA_RD: N := the two numbers; C := the pen's point; the pen down, unless
 ; a number is missing: then nothing is drawn.
 EA_RD:  MOV R3,#2
         CALL PARAMSF
-        ADD A,#-2       ; CY: both there
-        CLR A
-        RLC A
-        RL A
+        ANL A,#2        ; how many: 2 for both
         RL A
         MOV R7,A        ; 04h or 0
         MOV R0,#PINT
@@ -2736,7 +2718,17 @@ EA_RD:  MOV R3,#2
         CALL COPYF
         CALL SHC
         MOV A,R7
-        JMP SETPEN
+        CALL SETPEN
+        SEL MB0
+        CALL TP_GO      ; N to plotter units, absolute or relative as F1 says
+        SEL MB1
+        CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
+        CALL EA_Y       ;   before each side
+        MOV R0,#NXL
+        MOV R1,#CEXL
+        CALL EA_SW
+        CALL EA_Y
+        JMP SHEND
 EA_Y:   MOV R0,#NYL
         MOV R1,#CEYL
 ; EA_SW: swaps the words at @R0 and @R1, then draws to N.
@@ -2749,7 +2741,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0B18h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2782,7 +2774,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D1Ch       ; placed by pack.py
+        ORG 0D0Eh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2814,17 +2806,16 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D4Dh       ; placed by pack.py
+        ORG 0D2Eh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
-SHC:    MOV R0,#LXL
-        MOV R1,#CEXL
-        MOV R6,#4
-        CALL COPYF
-        MOV R0,#FLAGS
+SHC:    MOV R0,#FLAGS
         MOV A,@R0
         MOV R0,#SAVFL
         MOV @R0,A
-        RET
+        MOV R0,#LXL
+        MOV R1,#CEXL
+        MOV R6,#4
+        JMP COPYF
 
         ORG 0685h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
@@ -2837,7 +2828,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CB2h       ; placed by pack.py
+        ORG 0CA4h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
