@@ -1583,12 +1583,6 @@ LN_FWD: MOV A,R2        ; R5:R4 := |d|; the way before (|dy|) to R3:R2
         DEC R1
         DEC R1
         DJNZ R6,LN_AX
-        MOV A,R7
-        SEL RB1
-        MOV R5,A        ; bank 1 R5: the diagonal step
-        ANL A,#0Fh
-        MOV R6,A        ; bank 1 R6: the major-axis step, X's unless Y is longer
-        SEL RB0
         ; the axis with the longer way is the major one
         MOV A,R4
         CPL A
@@ -1603,12 +1597,15 @@ LN_FWD: MOV A,R2        ; R5:R4 := |d|; the way before (|dy|) to R3:R2
         MOV A,R3
         XCH A,R5
         MOV R3,A
+LN_XMAJ: MOV A,R7
         SEL RB1
-        MOV A,R5        ; the diagonal less X's step: Y's
-        XRL A,R6
-        MOV R6,A
+        MOV R5,A        ; bank 1 R5: the diagonal step
+        ANL A,#0Fh      ; X's step
+        JNC LN_MAJ
+        XRL A,R5        ; the diagonal less X's step: Y's
+LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         SEL RB0
-LN_XMAJ: MOV A,R4       ; step count in bank 1: R4 low, R3 high; R3 is one
+        MOV A,R4        ; step count in bank 1: R4 low, R3 high; R3 is one
         SEL RB1         ;   more unless the low byte is 0, as the two DJNZ
         MOV R4,A        ;   below count
         ADD A,#0FFh     ; CY: low byte not 0
@@ -1932,7 +1929,7 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 0886h       ; placed by pack.py
+        ORG 0884h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2002,7 +1999,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 08F7h       ; placed by pack.py
+        ORG 08F5h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2267,7 +2264,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0901h       ; placed by pack.py
+        ORG 0902h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2289,23 +2286,22 @@ LB_NEXT:SEL MB0
         XRL A,@R0
         CALL UPPER      ; (the terminator may be a small letter)
         SEL MB1
-        MOV R2,A
+        MOV R1,A
         XRL A,#CR
         JZ LB_CR
         XRL A,#07h      ; CR XOR LF
         JZ LB_LF
-        MOV A,R2
+        MOV A,R1
         ADD A,#-20h
         JNC LB_NEXT
         ADD A,#-40h     ; CY: 60h and above
         JNC LB_KEEP
-        MOV R2,#' '
+        MOV R1,#' '
 LB_KEEP: MOV R0,#LBN
         MOV A,@R0
         INC @R0
         ADD A,#LBBUF
-        MOV R1,A
-        MOV A,R2
+        XCH A,R1
         MOV @R1,A
         INC R1          ; LBBUF + LBMAX is 100h: the buffer is full when
         MOV A,R1        ;   this wraps to 0
