@@ -259,7 +259,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 057Dh       ; placed by pack.py
+        ORG 04E8h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -293,20 +293,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06A0h       ; placed by pack.py
-; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
-; wait, so that "E" after a number can be looked past. Keeps A and CY.
-PUSHB:  MOV R0,#PBC1
-        XCH A,@R0
-        INC R0
-        MOV @R0,A       ; PBC2 := PBC1
-        DEC R0
-        MOV A,@R0
-        MOV R0,#PBCNT
-        INC @R0
-        RET
-
-        ORG 04EFh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -319,7 +306,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 04A0h       ; placed by pack.py
+        ORG 02C9h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -350,11 +337,20 @@ SKIPTO: CALL GETCH
         CALL UPPER
         JNC SKIPTO
 SK_BACK: MOV A,R2
-        JMP PUSHB
+; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
+; wait, so that "E" after a number can be looked past. Keeps A and CY.
+PUSHB:  MOV R0,#PBC1
+        XCH A,@R0
+        INC R0
+        MOV @R0,A       ; PBC2 := PBC1
+        DEC R0
+        MOV A,@R0
+        MOV R0,#PBCNT
+        INC @R0
 SK_RET: RET
 
 
-        ORG 0566h       ; placed by pack.py
+        ORG 051Bh       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -377,7 +373,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 05C6h       ; placed by pack.py
+        ORG 0568h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -551,7 +547,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 0446h       ; placed by pack.py
+        ORG 04BBh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -588,7 +584,7 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06B6h       ; placed by pack.py
+        ORG 06C3h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
@@ -606,7 +602,7 @@ PHDN:   ORL P1,#01h
         OUTL BUS,A
         RET
 
-        ORG 0500h       ; placed by pack.py
+        ORG 0663h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -623,21 +619,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0658h       ; placed by pack.py
-; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
-; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
-STEPS:  MOV A,@R0
-        ADD A,#10
-        MOV R4,A
-        INC R0
-        MOV A,@R0
-        ADDC A,#0
-        MOV R5,A
-        MOV R2,#LOW(STEPMUL)
-        MOV R3,#HIGH(STEPMUL)
-        JMP MULU        ; the steps are the product's high word
-
-        ORG 0042h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -712,13 +694,25 @@ PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
         JMP PHDN
 
 
-        ORG 05E2h       ; placed by pack.py
+        ORG 05A8h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
 ; R7:R6:R5:R4.
 ; ===========================================================================
 
+; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
+; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
+STEPS:  MOV A,@R0
+        ADD A,#10
+        MOV R4,A
+        INC R0
+        MOV A,@R0
+        ADDC A,#0
+        MOV R5,A
+        MOV R2,#LOW(STEPMUL)
+        MOV R3,#HIGH(STEPMUL)
+        ; on into MULU: the steps are the product's high word
 ; MULU: R7:R6:R5:R4 := R5:R4 * R3:R2, unsigned, by shifts and additions
 ; (16 rounds of about 20 instructions). Changes R1.
 MULU:   CLR A
@@ -749,7 +743,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 04CBh       ; placed by pack.py
+        ORG 0584h       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -889,7 +883,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 02F8h       ; placed by pack.py
+        ORG 00F8h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -900,7 +894,7 @@ SETMDD: MOV R0,#MDDL
         RET
 
 
-        ORG 06ABh       ; placed by pack.py
+        ORG 06ADh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -912,7 +906,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 01BDh       ; placed by pack.py
+        ORG 0339h       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -921,35 +915,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 0511h       ; placed by pack.py
-; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
-LD23:   MOV A,@R0
-        MOV R2,A
-        INC R0
-        MOV A,@R0
-        MOV R3,A
-        RET
-
-        ORG 06CAh       ; placed by pack.py
-; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
-ST45:   MOV A,R4
-        MOV @R0,A
-        INC R0
-        MOV A,R5
-        MOV @R0,A
-        RET
-
-        ORG 0518h       ; placed by pack.py
-; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
-COPY4:  MOV R6,#4
-COPY:   MOV A,@R0
-        MOV @R1,A
-        INC R0
-        INC R1
-        DJNZ R6,COPY
-        RET
-
-        ORG 0693h       ; placed by pack.py
+        ORG 06A0h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -966,7 +932,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05ACh       ; placed by pack.py
+        ORG 0532h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -992,15 +958,21 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 0339h       ; placed by pack.py
+        ORG 06B8h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
-        JMP ST45
+; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
+ST45:   MOV A,R4
+        MOV @R0,A
+        INC R0
+        MOV A,R5
+        MOV @R0,A
+        RET
 
 
-        ORG 0667h       ; placed by pack.py
+        ORG 0674h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1021,7 +993,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0635h       ; placed by pack.py
+        ORG 0640h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1050,7 +1022,11 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 01C3h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
+; CLIP's answers (CY clear from OUTC: inside, set: outside).
+CP_IN:  RET
+CP_OUT: CPL C
+        RET
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1090,12 +1066,7 @@ CP_CUT: MOV R6,#WXL     ; A: its code
         MOV R6,#WYL
         JB2 CP_GO
         MOV R6,#WYH
-CP_GO:  JMP ISECT        ; a jump, not a call: the stack is full here
-CP_IN:  RET             ; CY is clear from OUTC
-CP_OUT: CPL C
-        RET
-
-        ORG 0600h       ; placed by pack.py
+CP_GO:                  ; on into ISECT, not a call: the stack is full here
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1143,8 +1114,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-
-        ORG 06C0h       ; placed by pack.py
+        ORG 0611h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1152,9 +1122,16 @@ MOVEPT: CALL TOPLOT
 ; SETANC: the point CR goes back to := (LX, LY).
 SETANC: MOV R0,#LXL
         MOV R1,#ANXL
-        JMP COPY4
+; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
+COPY4:  MOV R6,#4
+COPY:   MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R1
+        DJNZ R6,COPY
+        RET
 
-        ORG 0676h       ; placed by pack.py
+        ORG 0683h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1170,7 +1147,7 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 00B2h       ; placed by pack.py
 ; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
 ; and MP_REL take them as absolute and as relative. Changes F1.
 TOPLOT: MOV R0,#FLAGS
@@ -1221,7 +1198,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 0594h       ; placed by pack.py
+        ORG 054Ch       ; placed by pack.py
 ; USCALE: R5:R4, a distance in user units, to plotter units through the
 ; axis record at URPTR: times the numerator, over the denominator. Without
 ; SC it stays.
@@ -1239,9 +1216,15 @@ US_ON:  MOV A,#6
 URP:    MOV R0,#URPTR
         ADD A,@R0
         MOV R0,A
-        JMP LD23
+; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
+LD23:   MOV A,@R0
+        MOV R2,A
+        INC R0
+        MOV A,@R0
+        MOV R3,A
+        RET
 
-        ORG 0521h       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1252,7 +1235,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 052Eh       ; placed by pack.py
+        ORG 0622h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1268,7 +1251,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 0473h       ; placed by pack.py
+        ORG 05D3h       ; placed by pack.py
 ; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
 C_IW:   MOV R3,#4
         CALL PARAMS
@@ -1298,7 +1281,7 @@ IW_LX:  CALL CLAMP0
         JNZ IW_ONE
         JMP SYNC
 
-        ORG 0552h       ; placed by pack.py
+        ORG 01BDh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1319,7 +1302,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 00ABh       ; placed by pack.py
+        ORG 0469h       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1829,7 +1812,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 02C9h       ; placed by pack.py
+        ORG 01D1h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2789,7 +2772,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
 
-        ORG 053Fh       ; placed by pack.py
+        ORG 0508h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2813,7 +2796,7 @@ SHC:    MOV R0,#FLAGS
         MOV R6,#4
         JMP COPYF
 
-        ORG 0685h       ; placed by pack.py
+        ORG 0692h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
