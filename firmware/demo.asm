@@ -153,7 +153,7 @@ SCBOT   EQU 6Eh
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
+UPTR    EQU 78h         ; UCONV: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
 ISP     EQU 7Ch         ; ISECT: P's other coordinate; SSAX: its three pointers
@@ -259,7 +259,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 04E8h       ; placed by pack.py
+        ORG 0553h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -283,7 +283,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 0622h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -293,7 +293,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0504h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -350,7 +350,7 @@ PUSHB:  MOV R0,#PBC1
 SK_RET: RET
 
 
-        ORG 051Bh       ; placed by pack.py
+        ORG 053Ch       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -373,7 +373,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 0568h       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -547,7 +547,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 04BBh       ; placed by pack.py
+        ORG 05D3h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -584,25 +584,12 @@ PA_END: MOV A,R1
         RET
 
 
-        ORG 06C3h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
 ; ===========================================================================
 
-; PHDN: lowers the pen where the carriage stands. Lowering marks the paper:
-; writing the same phases again steps nothing, but the mechanism paints the
-; point under the pen.
-PHDN:   ORL P1,#01h
-        ANL P1,#0FDh
-        SEL RB1
-        MOV A,R7
-        SEL RB0
-        MOVP3 A,@A
-        OUTL BUS,A
-        RET
-
-        ORG 0663h       ; placed by pack.py
+        ORG 065Fh       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -619,7 +606,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 0400h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -664,6 +651,35 @@ DR_DRAW: MOV R0,#BXL
 DR_LIFT: JMP PENUP
 DR_RET: RET
 
+; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
+C_IW:   MOV R3,#4
+        CALL PARAMS
+        XRL A,#4
+        JZ IW_SET
+        CALL IWDEF
+        JMP SYNC
+IW_SET: MOV R0,#PINT
+        MOV R1,#WXL
+IW_ONE: CALL LD45       ; each number held within the page
+        INC R0
+        MOV R2,#LOW(YMAXU)
+        MOV R3,#HIGH(YMAXU)
+        MOV A,R1
+        JB1 IW_LX       ; the Y words sit at WYL and WYH
+        MOV R2,#LOW(XMAXU)
+        MOV R3,#HIGH(XMAXU)
+IW_LX:  CALL CLAMP0
+        MOV A,R4
+        MOV @R1,A
+        INC R1
+        MOV A,R5
+        MOV @R1,A
+        INC R1
+        MOV A,R1
+        XRL A,#WXL+8
+        JNZ IW_ONE
+        ; on into SYNC
+
 ; SYNC: lifts the pen and, if (LX, LY) is inside the window, takes the
 ; carriage there.
 SYNC:   CALL PENUP
@@ -691,7 +707,17 @@ PDDOT:  MOV R0,#FLAGS
         JB1 PD_LOW
         RET
 PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
-        JMP PHDN
+; PHDN: lowers the pen where the carriage stands. Lowering marks the paper:
+; writing the same phases again steps nothing, but the mechanism paints the
+; point under the pen.
+PHDN:   ORL P1,#01h
+        ANL P1,#0FDh
+        SEL RB1
+        MOV A,R7
+        SEL RB0
+        MOVP3 A,@A
+        OUTL BUS,A
+        RET
 
 
         ORG 05A8h       ; placed by pack.py
@@ -777,7 +803,32 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 038Bh       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
+; URP: R3:R2 := the word A bytes into the axis record at URPTR.
+URP:    MOV R0,#URPTR
+        ADD A,@R0
+        MOV R0,A
+; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
+LD23:   MOV A,@R0
+        MOV R2,A
+        INC R0
+        MOV A,@R0
+        MOV R3,A
+        RET
+
+; USCALE: R5:R4, a distance in user units, to plotter units through the
+; axis record at URPTR: times the numerator, over the denominator. Without
+; SC it stays.
+USCALE: MOV R0,#FLAGS
+        MOV A,@R0
+        JB3 US_ON
+        RET
+US_ON:  MOV A,#6
+        CALL URP
+        CALL SETMDD
+        MOV A,#4
+        CALL URP
+        ; on into MULDIV
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767: the sizes multiplied, the product divided by shifts and
 ; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
@@ -883,7 +934,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 00F8h       ; placed by pack.py
+        ORG 06BFh       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -894,7 +945,7 @@ SETMDD: MOV R0,#MDDL
         RET
 
 
-        ORG 06ADh       ; placed by pack.py
+        ORG 06A9h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -906,7 +957,7 @@ NEG23:  MOV A,R2
         MOV R3,A
         RET
 
-        ORG 0339h       ; placed by pack.py
+        ORG 00FAh       ; placed by pack.py
 ; LD45: R5:R4 := the word at @R0; R0 is left on its high byte.
 LD45:   MOV A,@R0
         MOV R4,A
@@ -915,7 +966,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06A0h       ; placed by pack.py
+        ORG 069Ch       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -932,7 +983,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 0532h       ; placed by pack.py
+        ORG 056Ah       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -958,7 +1009,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 06B8h       ; placed by pack.py
+        ORG 06B4h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -972,7 +1023,7 @@ ST45:   MOV A,R4
         RET
 
 
-        ORG 0674h       ; placed by pack.py
+        ORG 0670h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -993,7 +1044,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0640h       ; placed by pack.py
+        ORG 063Ch       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1022,7 +1073,7 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 0042h       ; placed by pack.py
+        ORG 048Fh       ; placed by pack.py
 ; CLIP's answers (CY clear from OUTC: inside, set: outside).
 CP_IN:  RET
 CP_OUT: CPL C
@@ -1114,7 +1165,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-        ORG 0611h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1131,7 +1182,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0683h       ; placed by pack.py
+        ORG 067Fh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1147,15 +1198,14 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 00B2h       ; placed by pack.py
-; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
-; and MP_REL take them as absolute and as relative. Changes F1.
-TOPLOT: MOV R0,#FLAGS
+        ORG 01C0h       ; placed by pack.py
+; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it: TP_GO
+; with F1 set by PA and PR (set: relative). Changes F1.
+TOPLOT: CLR F1
+        MOV R0,#FLAGS
         MOV A,@R0
-        JB0 MP_REL
-TP_ABS: CLR F1
-        JMP TP_GO
-MP_REL: CLR F1
+        CPL A
+        JB0 TP_GO
         CPL F1          ; F1: relative
 TP_GO:  MOV R0,#NXL
         MOV R1,#SCX
@@ -1164,15 +1214,16 @@ TP_GO:  MOV R0,#NXL
         MOV R0,#NYL
         MOV R1,#SCY
         MOV R6,#LYL
-; UCONV: UREL with F1 set, else UTOP.
-UCONV:  JF1 UREL
-; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
-; place, through the axis record at R1 (see SCX); without SC the number is
-; plotter units already. Held to the coordinate range.
-UTOP:   MOV A,R1
-        MOV R6,A        ; the base: the record's origin
-        CALL SETPTR
+; UCONV: the word at @R0, an X or Y in user units, to plotter units in its
+; place, through the axis record at R1 (see SCX); held to the coordinate
+; range. With F1 set a relative move: the word at @R6 plus it, scaled.
+; Else absolute; without SC the number is plotter units already.
+UCONV:  JF1 UC_GO
+        MOV A,R1
+        MOV R6,A        ; absolute: the base is the record's origin
+UC_GO:  CALL SETPTR
         CALL LD45
+        JF1 UR_GO
         MOV R0,#FLAGS
         MOV A,@R0
         CPL A
@@ -1181,11 +1232,6 @@ UTOP:   MOV A,R1
         CALL URP
         CALL NEG23
         CALL ADDSAT     ; - user origin
-        JMP UR_GO
-; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
-; @R6 plus it, scaled.
-UREL:   CALL SETPTR
-        CALL LD45
 UR_GO:  CALL USCALE
         MOV R0,#ULPTR
         MOV A,@R0
@@ -1198,33 +1244,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 054Ch       ; placed by pack.py
-; USCALE: R5:R4, a distance in user units, to plotter units through the
-; axis record at URPTR: times the numerator, over the denominator. Without
-; SC it stays.
-USCALE: MOV R0,#FLAGS
-        MOV A,@R0
-        JB3 US_ON
-        RET
-US_ON:  MOV A,#6
-        CALL URP
-        CALL SETMDD
-        MOV A,#4
-        CALL URP
-        JMP MULDIV
-; URP: R3:R2 := the word A bytes into the axis record at URPTR.
-URP:    MOV R0,#URPTR
-        ADD A,@R0
-        MOV R0,A
-; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
-LD23:   MOV A,@R0
-        MOV R2,A
-        INC R0
-        MOV A,@R0
-        MOV R3,A
-        RET
-
-        ORG 0633h       ; placed by pack.py
+        ORG 062Fh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1235,7 +1255,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0622h       ; placed by pack.py
+        ORG 0611h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1251,37 +1271,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 05D3h       ; placed by pack.py
-; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
-C_IW:   MOV R3,#4
-        CALL PARAMS
-        XRL A,#4
-        JZ IW_SET
-        CALL IWDEF
-        JMP SYNC
-IW_SET: MOV R0,#PINT
-        MOV R1,#WXL
-IW_ONE: CALL LD45       ; each number held within the page
-        INC R0
-        MOV R2,#LOW(YMAXU)
-        MOV R3,#HIGH(YMAXU)
-        MOV A,R1
-        JB1 IW_LX       ; the Y words sit at WYL and WYH
-        MOV R2,#LOW(XMAXU)
-        MOV R3,#HIGH(XMAXU)
-IW_LX:  CALL CLAMP0
-        MOV A,R4
-        MOV @R1,A
-        INC R1
-        MOV A,R5
-        MOV @R1,A
-        INC R1
-        MOV A,R1
-        XRL A,#WXL+8
-        JNZ IW_ONE
-        JMP SYNC
-
-        ORG 01BDh       ; placed by pack.py
+        ORG 0528h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1302,7 +1292,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 0469h       ; placed by pack.py
+        ORG 03AEh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1812,7 +1802,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 01D1h       ; placed by pack.py
+        ORG 037Fh       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -2772,7 +2762,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
 
-        ORG 0508h       ; placed by pack.py
+        ORG 0515h       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2796,7 +2786,7 @@ SHC:    MOV R0,#FLAGS
         MOV R6,#4
         JMP COPYF
 
-        ORG 0692h       ; placed by pack.py
+        ORG 068Eh       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
