@@ -1634,7 +1634,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0B48h       ; placed by pack.py
+        ORG 0B10h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1671,7 +1671,7 @@ IN_ORG: MOV @R0,A
         SEL MB1
         RET
 
-        ORG 0FC8h       ; placed by pack.py
+        ORG 0B45h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1712,7 +1712,7 @@ IP_AX:  CALL SUB16F
         SEL MB1
 IP_RET: RET
 
-        ORG 0C2Dh       ; placed by pack.py
+        ORG 0FE1h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax: user units, P1 being (xmin, ymin) and P2 (xmax,
 ; ymax). SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
@@ -1832,7 +1832,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0C4Ch       ; placed by pack.py
+        ORG 0C5Dh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1873,7 +1873,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0C30h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DI:   MOV R3,#2
         CALL PARAMSF
@@ -1964,7 +1964,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D3Ch       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -1982,7 +1982,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D44h       ; placed by pack.py
+        ORG 0B09h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2051,7 +2051,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         SEL MB1
 AT_RET: RET
 
-        ORG 0C6Ah       ; placed by pack.py
+        ORG 0C7Bh       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R4,A
         MOV R5,#0
@@ -2157,7 +2157,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0CEEh       ; placed by pack.py
+        ORG 0CFFh       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2353,7 +2353,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0D4Bh       ; placed by pack.py
+        ORG 0D4Dh       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2419,20 +2419,6 @@ GL_NEXT: CALL FONTRD
         MOV @R0,A
         RET
 
-        ORG 0B0Ah       ; placed by pack.py
-; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
-; sits in, so each font page starts with its own two-byte reader; no glyph
-; crosses a page.
-FONTRD: MOV R0,#FPL+1
-        MOV A,@R0
-        DEC R0
-        JNZ FR_2
-        MOV A,@R0
-        INC @R0
-        JMP RDF1
-FR_2:   MOV A,@R0
-        INC @R0
-        JMP RDF2
 ; ===========================================================================
 ; Stroke font
 ; ===========================================================================
@@ -2487,8 +2473,6 @@ P46     EQU 47h
 
         ORG 0E00h
 FONT1:
-RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
-        RET
 G_SPC:   DB GL+GU+P00                                       ; ' '
 G_EXCL:  DB GU+P26,P22,GU+P21,GL+P20                        ; !
 G_QUOT:  DB GU+P16,P14,GU+P36,GL+P34                        ; "
@@ -2525,11 +2509,11 @@ G_LESS:  DB GU+P46,P03,GL+P40                               ; <
 G_EQUAL: DB GU+P04,P44,GU+P02,GL+P42                        ; =
 G_GREAT: DB GU+P06,P43,GL+P00                               ; >
 G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,GL+P20    ; ?
+RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
+        RET
 
         ORG 0F00h
 FONT2:
-RDF2:   MOVP A,@A       ; the reader of this page
-        RET
 G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
          DB P10,GL+P40
 G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,GL+P43            ; A
@@ -2567,9 +2551,24 @@ G_RBRK:  DB GU+P16,P36,P30,GL+P10                           ; ]
 G_CARET: DB GU+P04,P26,GL+P44                               ; ^
 G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
+; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
+; sits in: this routine reads the second font page, the first has a reader
+; of its own after its glyphs; no glyph crosses a page.
+FONTRD: MOV R0,#FPL+1
+        MOV A,@R0
+        DEC R0
+        JZ FR_1
+        MOV A,@R0
+        INC @R0
+        MOVP A,@A
+        RET
+FR_1:   MOV A,@R0
+        INC @R0
+        JMP RDF1
 
 
-        ORG 0CCAh       ; placed by pack.py
+
+        ORG 0CDBh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the first word's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2710,7 +2709,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0B18h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2743,7 +2742,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D0Eh       ; placed by pack.py
+        ORG 0D1Fh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2775,7 +2774,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D2Eh       ; placed by pack.py
+        ORG 0D3Fh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2797,7 +2796,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CA4h       ; placed by pack.py
+        ORG 0CB5h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
