@@ -1859,7 +1859,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0AF8h       ; placed by pack.py
+        ORG 0AF4h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1964,7 +1964,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0B05h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -1982,7 +1982,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0B09h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2237,7 +2237,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0902h       ; placed by pack.py
+        ORG 0AA8h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2353,7 +2353,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0D4Dh       ; placed by pack.py
+        ORG 0FDBh       ; placed by pack.py
 ; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
 ; (page 3) halves of the vector at @R6.
 LF_OFF: ADD A,@R0
@@ -2361,7 +2361,7 @@ LF_OFF: ADD A,@R0
         MOV R0,#LOXL
         JMP VMOVE
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0900h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2383,6 +2383,15 @@ GL_SK:  DJNZ R3,GL_PASS
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
+        MOV R1,A
+        SWAP A          ; pen down (FLAGS bit 2) as bit 7 says
+        RR A
+        MOV R0,#FLAGS
+        XRL A,@R0
+        ANL A,#04h
+        XRL A,@R0
+        MOV @R0,A
+        MOV A,R1
         SWAP A          ; N := G + x columns (MDDL := 8)
         ANL A,#07h
         MOV R4,A
@@ -2396,16 +2405,6 @@ GL_NEXT: CALL FONTRD
         DEC A           ; font rows count from 1 below the baseline
         MOV R6,#VX8
         CALL GL_MOV
-        MOV R0,#CHR     ; pen down (FLAGS bit 2), unless bit 7 says up
-        MOV A,@R0
-        CPL A
-        SWAP A
-        RR A
-        MOV R0,#FLAGS
-        XRL A,@R0
-        ANL A,#04h
-        XRL A,@R0
-        MOV @R0,A
         SEL MB0         ; not through DRAWTOF: a stroke cut at the
         CALL DRAWTO     ;   window fills the stack as it is
         SEL MB1
@@ -2424,52 +2423,53 @@ GL_NEXT: CALL FONTRD
 ; ===========================================================================
 ; One byte a point on a grid of 5 columns (x 0-4) by 8 rows (y -1 to 6, the
 ; baseline at 0, capitals 6 high): bits 6-4 x, bits 2-0 y + 1. Bit 7 set
-; moves to the point with the pen up, clear draws to it; bit 3 marks a
-; glyph's last point. A grid column is a quarter of the character width, a
-; row a sixth of its height; the cell is 6 columns wide.
-GU      EQU 80h
+; draws to the point, clear moves to it with the pen up (GU takes it off
+; the point); bit 3 marks a glyph's last point. A grid column is a quarter
+; of the character width, a row a sixth of its height; the cell is 6
+; columns wide.
+GU      EQU -80h
 GL      EQU 08h
-; Pxy: the point in column x, row y (PxM: row -1).
-P0M     EQU 00h
-P00     EQU 01h
-P01     EQU 02h
-P02     EQU 03h
-P03     EQU 04h
-P04     EQU 05h
-P05     EQU 06h
-P06     EQU 07h
-P1M     EQU 10h
-P10     EQU 11h
-P11     EQU 12h
-P12     EQU 13h
-P13     EQU 14h
-P14     EQU 15h
-P15     EQU 16h
-P16     EQU 17h
-P2M     EQU 20h
-P20     EQU 21h
-P21     EQU 22h
-P22     EQU 23h
-P23     EQU 24h
-P24     EQU 25h
-P25     EQU 26h
-P26     EQU 27h
-P3M     EQU 30h
-P30     EQU 31h
-P31     EQU 32h
-P32     EQU 33h
-P33     EQU 34h
-P34     EQU 35h
-P35     EQU 36h
-P36     EQU 37h
-P4M     EQU 40h
-P40     EQU 41h
-P41     EQU 42h
-P42     EQU 43h
-P43     EQU 44h
-P44     EQU 45h
-P45     EQU 46h
-P46     EQU 47h
+; Pxy: the point in column x, row y (PxM: row -1), drawn to.
+P0M     EQU 080h
+P00     EQU 081h
+P01     EQU 082h
+P02     EQU 083h
+P03     EQU 084h
+P04     EQU 085h
+P05     EQU 086h
+P06     EQU 087h
+P1M     EQU 090h
+P10     EQU 091h
+P11     EQU 092h
+P12     EQU 093h
+P13     EQU 094h
+P14     EQU 095h
+P15     EQU 096h
+P16     EQU 097h
+P2M     EQU 0A0h
+P20     EQU 0A1h
+P21     EQU 0A2h
+P22     EQU 0A3h
+P23     EQU 0A4h
+P24     EQU 0A5h
+P25     EQU 0A6h
+P26     EQU 0A7h
+P3M     EQU 0B0h
+P30     EQU 0B1h
+P31     EQU 0B2h
+P32     EQU 0B3h
+P33     EQU 0B4h
+P34     EQU 0B5h
+P35     EQU 0B6h
+P36     EQU 0B7h
+P4M     EQU 0C0h
+P40     EQU 0C1h
+P41     EQU 0C2h
+P42     EQU 0C3h
+P43     EQU 0C4h
+P44     EQU 0C5h
+P45     EQU 0C6h
+P46     EQU 0C7h
 
         ORG 0E00h
 FONT1:
@@ -2608,7 +2608,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0AA9h       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
