@@ -1683,7 +1683,8 @@ C_IP:   MOV R3,#4
         JZ IP_D
         ADD A,#-2
         JNC IP_RET      ; a lone number: nothing
-        JB1 IP_4        ; four (A 2); two or three (A 0, 1): P1 alone
+        MOV R6,#8
+        JB1 IP_CP       ; four (A 2); two or three (A 0, 1): P1 alone
         MOV R0,#PINT
         MOV R1,#P1XL
         CALL IP_AX
@@ -1691,8 +1692,6 @@ C_IP:   MOV R3,#4
         INC R1          ; (left on P1X's high byte)
         CALL IP_AX
         MOV R6,#4
-        JMP IP_CP
-IP_4:   MOV R6,#8
 IP_CP:  MOV R0,#PINT
         MOV R1,#P1XL
         CALL COPYF
@@ -1859,7 +1858,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0AF4h       ; placed by pack.py
+        ORG 0AF8h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1964,7 +1963,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -1982,7 +1981,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0B09h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2098,14 +2097,17 @@ ATEST:  MOV R4,A
         RET
 
 
-        ORG 0B7Dh       ; placed by pack.py
+        ORG 0B7Bh       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
 ; ===========================================================================
 
-; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
-GL_MOV: MOV R0,#NXL
+; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
+; (page 3) halves of the vector at @R6.
+LF_OFF: ADD A,@R0
+        MOVP3 A,@A
+        MOV R0,#LOXL
 ; VMOVE: the point at @R0 moved by A (signed) times the vector at @R6;
 ; VSEXT: VSCALE with R5:R4 := A (signed).
 VMOVE:  XCH A,R0
@@ -2237,7 +2239,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0AA8h       ; placed by pack.py
+        ORG 0902h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2353,15 +2355,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0FDBh       ; placed by pack.py
-; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
-; (page 3) halves of the vector at @R6.
-LF_OFF: ADD A,@R0
-        MOVP3 A,@A
-        MOV R0,#LOXL
-        JMP VMOVE
-
-        ORG 0900h       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2404,7 +2398,8 @@ GL_NEXT: CALL FONTRD
         ANL A,#07h
         DEC A           ; font rows count from 1 below the baseline
         MOV R6,#VX8
-        CALL GL_MOV
+        MOV R0,#NXL     ; (MDDL is 8)
+        CALL VMOVE
         SEL MB0         ; not through DRAWTOF: a stroke cut at the
         CALL DRAWTO     ;   window fills the stack as it is
         SEL MB1
@@ -2608,7 +2603,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0AA9h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
