@@ -2159,7 +2159,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0CFFh       ; placed by pack.py
+        ORG 0CFDh       ; placed by pack.py
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2565,34 +2565,32 @@ FR_1:   MOV A,@R0
 
         ORG 0CDBh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
-; is 1). Changes R2-R7; R0 is left on the first word's high byte.
+; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
         MOV R7,A
-        ADD A,#90       ; the cosine: the sine of 90 degrees more
-        MOV R4,A
         MOV A,R5
         MOV R3,A
+        CALL SINE
+        SEL MB0
+        CALL NEG45
+        CALL ST45       ; -sine (R0 is left on each word's high byte)
+        CALL NEG45
+        INC R0
+        INC R0
+        INC R0
+        CALL ST45       ; sine
+        SEL MB1
+        MOV A,R7        ; the cosine: the sine of 90 degrees more
+        ADD A,#90
+        MOV R4,A
+        MOV A,R3
         ADDC A,#0
         MOV R5,A
         CALL SINE
-        INC R0
-        INC R0
-        CALL ST45F      ; (R0 is left on each word's high byte)
-        MOV A,R7
-        MOV R4,A
-        MOV A,R3
-        MOV R5,A
-        CALL SINE
-        INC R0
-        CALL ST45F
-        SEL MB0
-        CALL NEG45
-        MOV A,R0
-        ADD A,#-5
-        MOV R0,A
-        CALL ST45
-        SEL MB1
-        RET
+        DEC R0
+        DEC R0
+        DEC R0
+        JMP ST45F
 
 ; ===========================================================================
 ; Instructions: circles, arcs, wedges and rectangles
@@ -2737,7 +2735,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D1Fh       ; placed by pack.py
+        ORG 0D1Dh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2769,7 +2767,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D3Fh       ; placed by pack.py
+        ORG 0D3Dh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
