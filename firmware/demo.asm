@@ -152,8 +152,7 @@ ESLL    EQU 6Eh
 MDDL    EQU 70h         ; divisor of MULDIV
 NFL     EQU 72h         ; PNUM: fraction (65536ths), sign
 NNEG    EQU 74h
-PCNT    EQU 77h         ; PARAMS: how many were read
-UPTR    EQU 78h         ; UTOP and UREL: the word, the axis record, the base
+UPTR    EQU 78h         ; UCONV: the word, the axis record, the base
 URPTR   EQU 79h
 ULPTR   EQU 7Ah
 ISP     EQU 7Ch         ; ISECT: P's other coordinate; SSAX: its three pointers
@@ -171,7 +170,7 @@ SCBOT   EQU 9Dh
 NSINV   EQU 9Eh         ; label direction: -sine, cosine, sine (256 is 1)
 COSV    EQU 0A0h
 SINV    EQU 0A2h
-PBC1    EQU 0A4h        ; (PBCNT's bytes)
+PBC1    EQU 0A4h        ; the bytes PUSHB put back (PBCNT counts them)
 PBC2    EQU 0A5h
 LBTERM  EQU 0A6h        ; the byte that ends a label
 UX8     EQU 0A8h        ; font vectors, eighths of a unit: a grid column,
@@ -264,7 +263,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 0599h       ; placed by pack.py
+        ORG 06AFh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -288,7 +287,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 02F3h       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -298,20 +297,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 06A2h       ; placed by pack.py
-; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
-; wait, so that "E" after a number can be looked past. Keeps A and CY.
-PUSHB:  MOV R0,#PBC1
-        XCH A,@R0
-        INC R0
-        MOV @R0,A       ; PBC2 := PBC1
-        DEC R0
-        MOV A,@R0
-        MOV R0,#PBCNT
-        INC @R0
-        RET
-
-        ORG 0536h       ; placed by pack.py
+        ORG 00EFh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -324,7 +310,24 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 056Eh       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
+; ESCSEQ: skips a device-control sequence; its ESC has been read.
+ESCSEQ: CALL GETCH
+        XRL A,#'.'
+        JNZ SK_RET      ; ESC and another byte: both dropped
+        CALL GETCH      ; the command character
+        MOV R2,A
+        MOV R3,#LOW(ESCPAR)
+ES_FIND: MOV A,R3
+        MOVP3 A,@A
+        JZ SK_RET       ; no parameters: the command character ends it
+        XRL A,R2
+        JZ ES_PAR
+        INC R3
+        JMP ES_FIND
+ES_PAR: MOV R3,#':'
+        ; on into SKIPTO
+
 ; SKIPTO: skips bytes up to and with the one in R3, or up to the start of the
 ; next mnemonic or escape sequence, which is put back. Changes R2.
 SKIPTO: CALL GETCH
@@ -338,29 +341,20 @@ SKIPTO: CALL GETCH
         CALL UPPER
         JNC SKIPTO
 SK_BACK: MOV A,R2
-        JMP PUSHB
+; PUSHB: puts A back: the next GETRAW or GETCH gives it again. Two bytes can
+; wait, so that "E" after a number can be looked past. Keeps A and CY.
+PUSHB:  MOV R0,#PBC1
+        XCH A,@R0
+        INC R0
+        MOV @R0,A       ; PBC2 := PBC1
+        DEC R0
+        MOV A,@R0
+        MOV R0,#PBCNT
+        INC @R0
 SK_RET: RET
 
-        ORG 05CAh       ; placed by pack.py
-; ESCSEQ: skips a device-control sequence; its ESC has been read.
-ESCSEQ: CALL GETCH
-        XRL A,#'.'
-        JNZ ES_RET      ; ESC and another byte: both dropped
-        CALL GETCH      ; the command character
-        MOV R2,A
-        MOV R3,#LOW(ESCPAR)
-ES_FIND: MOV A,R3
-        MOVP3 A,@A
-        JZ ES_RET       ; no parameters: the command character ends it
-        XRL A,R2
-        JZ ES_PAR
-        INC R3
-        JMP ES_FIND
-ES_PAR: MOV R3,#':'
-        JMP SKIPTO
-ES_RET: RET
 
-        ORG 0582h       ; placed by pack.py
+        ORG 07E9h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -383,7 +377,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 04CEh       ; placed by pack.py
+        ORG 01E4h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -406,7 +400,7 @@ NU_YES: MOV A,R0
         CPL C
         RET
 
-        ORG 0042h       ; placed by pack.py
+        ORG 0200h       ; placed by pack.py
 ; ===========================================================================
 ; Numbers
 ; ===========================================================================
@@ -435,10 +429,26 @@ PN_PLUS: XRL A,#06h     ; '-' XOR '+'
         MOV A,R2
 PN_DIG: CALL ISDIG
         JNC PN_FRAC
-        ADD A,#-'0'
-        CALL MUL10
+        ADD A,#-'0'     ; R5:R4 := R5:R4 * 10 + the digit, by ten additions,
+        XCH A,R4        ;   held at 7FFFh
+        MOV R2,A
+        MOV A,R5
+        MOV R6,A        ; R6:R2 := the number
+        MOV R5,#0
+        MOV R7,#10
+PN_M10: MOV A,R4
+        ADD A,R2
+        MOV R4,A
+        MOV A,R5
+        ADDC A,R6
+        MOV R5,A
+        JB7 PN_BIG      ; past 32767 (no sum reaches 65536 first)
+        DJNZ R7,PN_M10
 PN_NEXT: CALL GETCH
         JMP PN_DIG
+PN_BIG: MOV R4,#0FFh
+        MOV R5,#7Fh
+        JMP PN_NEXT
 PN_FRAC: XRL A,#'.'
         JNZ PN_EXP      ; A is the byte XOR '.'
         MOV R6,#LOW(FRACW)
@@ -516,6 +526,19 @@ PN_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP PN_SIGN
 
+; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
+; The byte that ends the list goes back to the main loop.
+COORDS: CALL NEXTNUM
+        JNC PN_CY
+        MOV R0,#NXL
+        CALL ST45
+        CALL NEXTNUM
+        JNC PN_CY       ; an X without its Y is dropped
+        MOV R0,#NYL
+        CALL ST45
+        CALL MOVEPT
+        JMP COORDS
+
 ; PN_ZERO: R5:R4, NFL, NFH and NNEG := 0; R0 is left on NNEG.
 PN_ZERO: CLR A
         MOV R4,A
@@ -528,31 +551,10 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-; MUL10: R5:R4 := R5:R4 * 10 + A, held at 7FFFh, by ten additions.
-; Changes R2, R6, R7.
-MUL10:  XCH A,R4        ; R4 := the digit
-        MOV R2,A
-        MOV A,R5
-        MOV R6,A        ; R6:R2 := the number
-        MOV R5,#0
-        MOV R7,#10
-M10_ADD: MOV A,R4
-        ADD A,R2
-        MOV R4,A
-        MOV A,R5
-        ADDC A,R6
-        MOV R5,A
-        JB7 M10_MAX     ; past 32767 (no sum reaches 65536 first)
-        DJNZ R7,M10_ADD
-        RET
-M10_MAX: MOV R4,#0FFh
-        MOV R5,#7Fh
-        RET
-
-        ORG 0400h       ; placed by pack.py
+        ORG 065Eh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
-; also into PFIX in 256ths; numbers not given are 0. A and PCNT := how many
-; were read. Changes all of bank 0.
+; also into PFIX in 256ths; numbers not given are 0. A := how many were
+; read. Changes all of bank 0.
 PARAMS: MOV R0,#PINT
         MOV R6,#22
         CLR A
@@ -583,30 +585,15 @@ PA_LOOP: MOV A,R3       ;   and R3, how many more may come
 PA_END: MOV A,R1
         ADD A,#LOW(-PINT)
         RR A
-        MOV R0,#PCNT
-        MOV @R0,A
         RET
 
 
-        ORG 06B8h       ; placed by pack.py
 
 ; ===========================================================================
 ; Motion
 ; ===========================================================================
 
-; PHDN: lowers the pen where the carriage stands. Lowering marks the paper:
-; writing the same phases again steps nothing, but the mechanism paints the
-; point under the pen.
-PHDN:   ORL P1,#01h
-        ANL P1,#0FDh
-        SEL RB1
-        MOV A,R7
-        SEL RB0
-        MOVP3 A,@A
-        OUTL BUS,A
-        RET
-
-        ORG 0658h       ; placed by pack.py
+        ORG 074Ah       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -623,21 +610,7 @@ ST67:   MOV A,R6
         MOV @R1,A
         RET
 
-        ORG 04FFh       ; placed by pack.py
-; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
-; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
-STEPS:  MOV A,@R0
-        ADD A,#10
-        MOV R4,A
-        INC R0
-        MOV A,@R0
-        ADDC A,#0
-        MOV R5,A
-        MOV R2,#LOW(STEPMUL)
-        MOV R3,#HIGH(STEPMUL)
-        JMP MULU        ; the steps are the product's high word
-
-        ORG 0397h       ; placed by pack.py
+        ORG 0042h       ; placed by pack.py
 ; DRAWTO: from (LX, LY) to (NX, NY), plotter units; (LX, LY) := (NX, NY).
 ; With the pen down (and a pen in the holder) the part inside the window is
 ; drawn: the pen comes down where the line enters and lifts where it
@@ -682,6 +655,35 @@ DR_DRAW: MOV R0,#BXL
 DR_LIFT: JMP PENUP
 DR_RET: RET
 
+; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
+C_IW:   MOV R3,#4
+        CALL PARAMS
+        XRL A,#4
+        JZ IW_SET
+        CALL IWDEF
+        JMP SYNC
+IW_SET: MOV R0,#PINT
+        MOV R1,#WXL
+IW_ONE: CALL LD45       ; each number held within the page
+        INC R0
+        MOV R2,#LOW(YMAXU)
+        MOV R3,#HIGH(YMAXU)
+        MOV A,R1
+        JB1 IW_LX       ; the Y words sit at WYL and WYH
+        MOV R2,#LOW(XMAXU)
+        MOV R3,#HIGH(XMAXU)
+IW_LX:  CALL CLAMP0
+        MOV A,R4
+        MOV @R1,A
+        INC R1
+        MOV A,R5
+        MOV @R1,A
+        INC R1
+        MOV A,R1
+        XRL A,#WXL+8
+        JNZ IW_ONE
+        ; on into SYNC
+
 ; SYNC: lifts the pen and, if (LX, LY) is inside the window, takes the
 ; carriage there.
 SYNC:   CALL PENUP
@@ -709,16 +711,38 @@ PDDOT:  MOV R0,#FLAGS
         JB1 PD_LOW
         RET
 PD_LOW: CALL SYNC       ; the carriage is there already; lift, then lower
-        JMP PHDN
+; PHDN: lowers the pen where the carriage stands. Lowering marks the paper:
+; writing the same phases again steps nothing, but the mechanism paints the
+; point under the pen.
+PHDN:   ORL P1,#01h
+        ANL P1,#0FDh
+        SEL RB1
+        MOV A,R7
+        SEL RB0
+        MOVP3 A,@A
+        OUTL BUS,A
+        RET
 
 
-        ORG 04B0h       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
 ; R7:R6:R5:R4.
 ; ===========================================================================
 
+; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
+; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
+STEPS:  MOV A,@R0
+        ADD A,#10
+        MOV R4,A
+        INC R0
+        MOV A,@R0
+        ADDC A,#0
+        MOV R5,A
+        MOV R2,#LOW(STEPMUL)
+        MOV R3,#HIGH(STEPMUL)
+        ; on into MULU: the steps are the product's high word
 ; MULU: R7:R6:R5:R4 := R5:R4 * R3:R2, unsigned, by shifts and additions
 ; (16 rounds of about 20 instructions). Changes R1.
 MULU:   CLR A
@@ -749,7 +773,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 048Ch       ; placed by pack.py
+        ORG 068Bh       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -783,7 +807,32 @@ NEG32:  CALL NEG45
         MOV R7,A
         RET
 
-        ORG 0200h       ; placed by pack.py
+        ORG 0400h       ; placed by pack.py
+; URP: R3:R2 := the word A bytes into the axis record at URPTR.
+URP:    MOV R0,#URPTR
+        ADD A,@R0
+        MOV R0,A
+; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
+LD23:   MOV A,@R0
+        MOV R2,A
+        INC R0
+        MOV A,@R0
+        MOV R3,A
+        RET
+
+; USCALE: R5:R4, a distance in user units, to plotter units through the
+; axis record at URPTR: times the numerator, over the denominator. Without
+; SC it stays.
+USCALE: MOV R0,#FLAGS
+        MOV A,@R0
+        JB3 US_ON
+        RET
+US_ON:  MOV A,#6
+        CALL URP
+        CALL SETMDD
+        MOV A,#4
+        CALL URP
+        ; on into MULDIV
 ; MULDIV: R5:R4 := R5:R4 * R3:R2 / the word at MDDL, signed, rounded, held
 ; at +-32767: the sizes multiplied, the product divided by shifts and
 ; subtractions (16 rounds), the sign set last. Changes R1-R3, R6, R7, F0.
@@ -857,24 +906,12 @@ DV_SUB: MOV A,R6
 DV_NEXT: DJNZ R1,DV_LOOP
         MOV A,R5
         JB7 MD_MAX
-MD_SGN: JF0 MD_NEG
-        RET
-MD_NEG: JMP NEG45
+        JMP MD_SGN
 MD_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
-        JMP MD_SGN
-
-        ORG 06CCh       ; placed by pack.py
-; SETMDD: the word at MDDL := R3:R2.
-SETMDD: MOV R0,#MDDL
-        MOV A,R2
-        MOV @R0,A
-        INC R0
-        MOV A,R3
-        MOV @R0,A
+MD_SGN: JF0 NEG45
         RET
 
-        ORG 05E4h       ; placed by pack.py
 ; HOLDC: R5:R4 held within -16384..16383 (beyond: to +-16383), the range
 ; of coordinates, so that the difference of two always fits a word.
 HOLDC:  MOV A,R5
@@ -901,7 +938,18 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 06ADh       ; placed by pack.py
+        ORG 02F8h       ; placed by pack.py
+; SETMDD: the word at MDDL := R3:R2.
+SETMDD: MOV R0,#MDDL
+        MOV A,R2
+        MOV @R0,A
+        INC R0
+        MOV A,R3
+        MOV @R0,A
+        RET
+
+
+        ORG 04FFh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -922,35 +970,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 06D4h       ; placed by pack.py
-; LD23: R3:R2 := the word at @R0; R0 is left on its high byte.
-LD23:   MOV A,@R0
-        MOV R2,A
-        INC R0
-        MOV A,@R0
-        MOV R3,A
-        RET
-
-        ORG 06DAh       ; placed by pack.py
-; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
-ST45:   MOV A,R4
-        MOV @R0,A
-        INC R0
-        MOV A,R5
-        MOV @R0,A
-        RET
-
-        ORG 050Fh       ; placed by pack.py
-; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
-COPY4:  MOV R6,#4
-COPY:   MOV A,@R0
-        MOV @R1,A
-        INC R0
-        INC R1
-        DJNZ R6,COPY
-        RET
-
-        ORG 0695h       ; placed by pack.py
+        ORG 07BDh       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -967,7 +987,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 05B0h       ; placed by pack.py
+        ORG 06C6h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -993,15 +1013,21 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 00F9h       ; placed by pack.py
+        ORG 07B2h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
         DEC R0
-        JMP ST45
+; ST45: the word at @R0 := R5:R4; R0 is left on its high byte.
+ST45:   MOV A,R4
+        MOV @R0,A
+        INC R0
+        MOV A,R5
+        MOV @R0,A
+        RET
 
 
-        ORG 0669h       ; placed by pack.py
+        ORG 0786h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1022,9 +1048,9 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0635h       ; placed by pack.py
+        ORG 0727h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
-; right, bit 2 below, bit 3 above; 0 inside. Changes R1-R3, R7.
+; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
         MOV R2,A
         MOV R3,#0
@@ -1051,7 +1077,11 @@ OC_BIT: CALL SLT
         MOV R3,A
         RET
 
-        ORG 01C1h       ; placed by pack.py
+        ORG 048Fh       ; placed by pack.py
+; CLIP's answers (CY clear from OUTC: inside, set: outside).
+CP_IN:  RET
+CP_OUT: CPL C
+        RET
 ; CLIP: cuts the segment from A to B at the window (Cohen and Sutherland):
 ; an end outside is moved along the line onto the edge it lies beyond, until
 ; both are inside. CY set when no part of the segment is inside.
@@ -1091,14 +1121,7 @@ CP_CUT: MOV R6,#WXL     ; A: its code
         MOV R6,#WYL
         JB2 CP_GO
         MOV R6,#WYH
-CP_GO:  JMP ISECT        ; a jump, not a call: the stack is full here
-CP_IN:  CLR C
-        RET
-CP_OUT: CLR C
-        CPL C
-        RET
-
-        ORG 0600h       ; placed by pack.py
+CP_GO:                  ; on into ISECT, not a call: the stack is full here
 ; ISECT: moves the end P (its coordinate across the edge at @R0) onto the
 ; edge whose value is at @R6, along the line to the other end Q (@R1):
 ; P.other += (Q.other - P.other) * (E - P.main) / (Q.main - P.main). The
@@ -1146,23 +1169,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-
-        ORG 04EAh       ; placed by pack.py
-; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
-; The byte that ends the list goes back to the main loop.
-COORDS: CALL NEXTNUM
-        JNC CO_RET
-        MOV R0,#NXL
-        CALL ST45
-        CALL NEXTNUM
-        JNC CO_RET      ; an X without its Y is dropped
-        MOV R0,#NYL
-        CALL ST45
-        CALL MOVEPT
-        JMP COORDS
-CO_RET: RET
-
-        ORG 06C2h       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1170,9 +1177,16 @@ MOVEPT: CALL TOPLOT
 ; SETANC: the point CR goes back to := (LX, LY).
 SETANC: MOV R0,#LXL
         MOV R1,#ANXL
-        JMP COPY4
+; COPY4: 4 bytes from @R0 on to @R1 on; COPY: R6 bytes.
+COPY4:  MOV R6,#4
+COPY:   MOV A,@R0
+        MOV @R1,A
+        INC R0
+        INC R1
+        DJNZ R6,COPY
+        RET
 
-        ORG 0678h       ; placed by pack.py
+        ORG 075Bh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1188,15 +1202,14 @@ SETPTR: MOV A,R0
         MOV R0,A
         RET
 
-        ORG 02ADh       ; placed by pack.py
-; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it; TP_ABS
-; and MP_REL take them as absolute and as relative. Changes F1.
-TOPLOT: MOV R0,#FLAGS
+        ORG 051Dh       ; placed by pack.py
+; TOPLOT: (NX, NY) to plotter units in place, as MOVEPT takes it: TP_GO
+; with F1 set by PA and PR (set: relative). Changes F1.
+TOPLOT: CLR F1
+        MOV R0,#FLAGS
         MOV A,@R0
-        JB0 MP_REL
-TP_ABS: CLR F1
-        JMP TP_GO
-MP_REL: CLR F1
+        CPL A
+        JB0 TP_GO
         CPL F1          ; F1: relative
 TP_GO:  MOV R0,#NXL
         MOV R1,#SCX
@@ -1205,15 +1218,16 @@ TP_GO:  MOV R0,#NXL
         MOV R0,#NYL
         MOV R1,#SCY
         MOV R6,#LYL
-; UCONV: UREL with F1 set, else UTOP.
-UCONV:  JF1 UREL
-; UTOP: the word at @R0, an X or Y in user units, to plotter units in its
-; place, through the axis record at R1 (see SCX); without SC the number is
-; plotter units already. Held to the coordinate range.
-UTOP:   MOV A,R1
-        MOV R6,A        ; the base: the record's origin
-        CALL SETPTR
+; UCONV: the word at @R0, an X or Y in user units, to plotter units in its
+; place, through the axis record at R1 (see SCX); held to the coordinate
+; range. With F1 set a relative move: the word at @R6 plus it, scaled.
+; Else absolute; without SC the number is plotter units already.
+UCONV:  JF1 UC_GO
+        MOV A,R1
+        MOV R6,A        ; absolute: the base is the record's origin
+UC_GO:  CALL SETPTR
         CALL LD45
+        JF1 UR_GO
         MOV R0,#FLAGS
         MOV A,@R0
         CPL A
@@ -1222,11 +1236,6 @@ UTOP:   MOV A,R1
         CALL URP
         CALL NEG23
         CALL ADDSAT     ; - user origin
-        JMP UR_GO
-; UREL: as UTOP for a relative move: the word at @R0 becomes the word at
-; @R6 plus it, scaled.
-UREL:   CALL SETPTR
-        CALL LD45
 UR_GO:  CALL USCALE
         MOV R0,#ULPTR
         MOV A,@R0
@@ -1239,27 +1248,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 037Fh       ; placed by pack.py
-; USCALE: R5:R4, a distance in user units, to plotter units through the
-; axis record at URPTR: times the numerator, over the denominator. Without
-; SC it stays.
-USCALE: MOV R0,#FLAGS
-        MOV A,@R0
-        JB3 US_ON
-        RET
-US_ON:  MOV A,#6
-        CALL URP
-        CALL SETMDD
-        MOV A,#4
-        CALL URP
-        JMP MULDIV
-; URP: R3:R2 := the word A bytes into the axis record at URPTR.
-URP:    MOV R0,#URPTR
-        ADD A,@R0
-        MOV R0,A
-        JMP LD23
-
-        ORG 0518h       ; placed by pack.py
+        ORG 07CBh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1270,7 +1259,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 0525h       ; placed by pack.py
+        ORG 07D8h       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1286,37 +1275,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 045Fh       ; placed by pack.py
-; IW xll,yll,xur,yur: the window, plotter units, cut to the page; IW; is the whole page. The pen lifts.
-C_IW:   MOV R3,#4
-        CALL PARAMS
-        XRL A,#4
-        JZ IW_SET
-        CALL IWDEF
-        JMP SYNC
-IW_SET: MOV R0,#PINT
-        MOV R1,#WXL
-IW_ONE: CALL LD45       ; each number held within the page
-        INC R0
-        MOV R2,#LOW(YMAXU)
-        MOV R3,#HIGH(YMAXU)
-        MOV A,R1
-        JB1 IW_LX       ; the Y words sit at WYL and WYH
-        MOV R2,#LOW(XMAXU)
-        MOV R3,#HIGH(XMAXU)
-IW_LX:  CALL CLAMP0
-        MOV A,R4
-        MOV @R1,A
-        INC R1
-        MOV A,R5
-        MOV @R1,A
-        INC R1
-        MOV A,R1
-        XRL A,#WXL+8
-        JNZ IW_ONE
-        JMP SYNC
-
-        ORG 055Ah       ; placed by pack.py
+        ORG 06E0h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1337,7 +1296,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 025Bh       ; placed by pack.py
+        ORG 055Dh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1586,50 +1545,39 @@ LINEX:  MOV R0,#TXL
 ; walk: every step moves the major axis, and the minor one too whenever the
 ; error term goes below zero. A step of both is one write, so the mechanism
 ; draws it as one diagonal. (CX, CY) becomes (TX, TY).
-LINE:   MOV R0,#TXL
-        MOV R1,#CXL
-        CALL SUB16F      ; R3:R2 := dx
-        MOV A,R3
-        SEL RB1
-        MOV R0,#XPLUS
-        CPL A
-        JB7 LN_XP
-        MOV R0,#XMINUS
-        SEL RB0
+LINE:   MOV R0,#TYL     ; Y, then X: the way along it, its step and C := T
+        MOV R1,#CYL     ;   (the walk needs no position: the target is current)
+        MOV R6,#2
+        MOV R7,#0       ; the diagonal step, built up: Y's code, then X's
         SEL MB0
-        CALL NEG23
-        SEL MB1
-LN_XP:  SEL RB0
-        MOV A,R2
-        MOV R4,A
-        MOV A,R3
-        MOV R5,A        ; R5:R4 := |dx|
-        MOV R0,#TYL
-        MOV R1,#CYL
-        CALL SUB16F      ; R3:R2 := dy
-        MOV A,R3
-        SEL RB1
-        MOV R1,#YPLUS
-        CPL A
-        JB7 LN_YP
-        MOV R1,#YMINUS
-        SEL RB0
-        SEL MB0
-        CALL NEG23
-        SEL MB1
-LN_YP:  SEL RB1
-        MOV A,R0
-        ADD A,R1
-        MOV R5,A        ; bank 1 R5: the diagonal step
-        SEL RB0
-        MOV R0,#TXL     ; the walk needs no position: the target is current
-        MOV R1,#CXL
-        MOV R6,#4
-LN_CP:  MOV A,@R0
+LN_AX:  CALL SUB16      ; R3:R2 := T - C; R0, R1 are left on the high bytes
+        MOV A,@R0
         MOV @R1,A
-        INC R0
-        INC R1
-        DJNZ R6,LN_CP
+        DEC R0
+        DEC R1
+        MOV A,@R0
+        MOV @R1,A
+        MOV A,R7        ; Y's code moves up to bits 5-4; +1 (XPLUS) forward
+        SWAP A
+        INC A
+        MOV R7,A
+        MOV A,R3
+        CPL A
+        JB7 LN_FWD
+        INC R7          ; +3 (XMINUS) back
+        INC R7
+        CALL NEG23
+LN_FWD: MOV A,R2        ; R5:R4 := |d|; the way before (|dy|) to R3:R2
+        XCH A,R4
+        MOV R2,A
+        MOV A,R3
+        XCH A,R5
+        MOV R3,A
+        DEC R0
+        DEC R0
+        DEC R1
+        DEC R1
+        DJNZ R6,LN_AX
         ; the axis with the longer way is the major one
         MOV A,R4
         CPL A
@@ -1644,43 +1592,35 @@ LN_CP:  MOV A,@R0
         MOV A,R3
         XCH A,R5
         MOV R3,A
+LN_XMAJ: MOV A,R7
         SEL RB1
-        MOV A,R1
-        JMP LN_MAJ
-LN_XMAJ: SEL RB1
-        MOV A,R0
+        MOV R5,A        ; bank 1 R5: the diagonal step
+        ANL A,#0Fh      ; X's step
+        JNC LN_MAJ
+        XRL A,R5        ; the diagonal less X's step: Y's
 LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         SEL RB0
-        MOV A,R4
-        ORL A,R5
-        JZ LN_RET       ; nowhere to go
-        ; step count in bank 1: R4 low, R3 high; R3 is one more unless the
-        ; low byte is 0, as the two DJNZ below count
-        MOV A,R4
+        MOV A,R4        ; step count in bank 1: R4 low, R3 high; R3 is one
+        SEL RB1         ;   more unless the low byte is 0, as the two DJNZ
+        MOV R4,A        ;   below count
         ADD A,#0FFh     ; CY: low byte not 0
+        SEL RB0
         MOV A,R5
         ADDC A,#0
+        JZ LN_RET       ; nowhere to go
         SEL RB1
         MOV R3,A
         SEL RB0
-        MOV A,R4
-        SEL RB1
-        MOV R4,A
-        SEL RB0
         ; bank 0: R7:R6 major way, R5:R4 minus the minor way, R3:R2 error
-        MOV A,R4
-        MOV R6,A
-        MOV A,R5
-        MOV R7,A
-        SEL MB0
         CALL NEG23
         SEL MB1
         MOV A,R2
-        MOV R4,A
+        XCH A,R4
+        MOV R6,A
         MOV A,R3
-        MOV R5,A
+        XCH A,R5
+        MOV R7,A
         CLR C           ; error starts at half the major way
-        MOV A,R7
         RRC A
         MOV R3,A
         MOV A,R6
@@ -1716,7 +1656,7 @@ LN_OUT: ANL A,#PHMASK
         SEL RB0
 LN_RET: RET
 
-        ORG 0FCBh       ; placed by pack.py
+        ORG 0C8Dh       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1754,7 +1694,7 @@ IN_ZL:  MOV @R0,A
         DJNZ R6,IN_ZL
         RET
 
-        ORG 0ABFh       ; placed by pack.py
+        ORG 0CC2h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1766,27 +1706,15 @@ C_IP:   MOV R3,#4
         JZ IP_D
         ADD A,#-2
         JNC IP_RET      ; a lone number: nothing
-        MOV R0,#PCNT
-        MOV A,@R0
-        XRL A,#4
-        JZ IP_4
+        MOV R6,#8
+        JB1 IP_CP       ; four (A 2); two or three (A 0, 1): P1 alone
         MOV R0,#PINT
         MOV R1,#P1XL
-        CALL SUB16F
-        MOV R0,#P2XL
-        SEL MB0
-        CALL ADDTO
-        SEL MB1
+        CALL IP_AX
         MOV R0,#PINT+2
-        MOV R1,#P1YL
-        CALL SUB16F
-        MOV R0,#P2YL
-        SEL MB0
-        CALL ADDTO
-        SEL MB1
+        INC R1          ; (left on P1X's high byte)
+        CALL IP_AX
         MOV R6,#4
-        JMP IP_CP
-IP_4:   MOV R6,#8
 IP_CP:  MOV R0,#PINT
         MOV R1,#P1XL
         CALL COPYF
@@ -1796,9 +1724,17 @@ IP_D:   SEL MB0
         SEL MB1
 IP_SET: CALL SCSET
         JMP LBSET
+; IP_AX: on one axis, P2 += the number at @R0 - the word of P1 at @R1.
+IP_AX:  CALL SUB16F
+        MOV A,R1        ; on P1's high byte: P2 is 3 bytes on
+        ADD A,#3
+        MOV R0,A
+        SEL MB0
+        CALL ADDTO
+        SEL MB1
 IP_RET: RET
 
-        ORG 0CA0h       ; placed by pack.py
+        ORG 0BB0h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax[,type[,left,bottom]]: user units, P1 being (xmin,
 ; ymin) and P2 (xmax, ymax); type 1 makes a unit as long on Y as on X, the
 ; axis with room to spare placed left (bottom) percent into it, 50 when not
@@ -1851,7 +1787,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 089Eh       ; placed by pack.py
+        ORG 0982h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1942,7 +1878,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0430h       ; placed by pack.py
+        ORG 02C9h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -1972,7 +1908,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0CBFh       ; placed by pack.py
+        ORG 0ADEh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1999,7 +1935,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0DAAh       ; placed by pack.py
+        ORG 0DD1h       ; placed by pack.py
 ; CP cells,lines: the pen moved that many character cells along the label
 ; direction and lines up (down when negative), lifted; CP; a carriage
 ; return and a line feed, as in a label.
@@ -2030,7 +1966,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0DAAh       ; placed by pack.py
+        ORG 0D97h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2044,7 +1980,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C73h       ; placed by pack.py
+        ORG 0C46h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DR:   CLR F0
         CPL F0
@@ -2093,7 +2029,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0912h       ; placed by pack.py
+        ORG 0884h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2162,59 +2098,65 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DDBh       ; placed by pack.py
+        ORG 0911h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
         MOV R3,#1
-VM_GO:  MOV A,R0
-        MOV R7,A
-        CALL SETMDDF
-        MOV A,R7
-        MOV R0,A
-        MOV R1,#ZERO4
-        JMP VSCALE
+VM_GO:  MOV R1,#ZERO4
+        JMP VSC_D
 
-        ORG 0DF5h       ; placed by pack.py
+        ORG 0DA8h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
-LS_SZ:  SEL MB0
-        CALL LD45
+LS_SZ:  CALL LD45F
+LS_MD:  SEL MB0
         CALL MULDIV
         CALL HOLDC
         SEL MB1
         RET
 
-        ORG 08F7h       ; placed by pack.py
-; LS_DIV: R5:R4 := R5:R4 / R6, rounded.
+        ORG 0DB1h       ; placed by pack.py
+; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
-        SEL MB0
-        CALL MULDIV
-        SEL MB1
-        RET
+        JMP LS_MD
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
 ; ===========================================================================
 
+; LF_OFF: the line origin moved by the entry at A + @R0 of LO's tables
+; (page 3) halves of the vector at @R6.
+LF_OFF: ADD A,@R0
+        MOVP3 A,@A
+        MOV R0,#LOXL
+; VMOVE: the point at @R0 moved by A (signed) times the vector at @R6;
+; VSEXT: VSCALE with R5:R4 := A (signed).
+VMOVE:  XCH A,R0
+        MOV R1,A
+        XCH A,R0
+VSEXT:  MOV R4,A
+        MOV R5,#0
+        CPL A
+        JB7 VSCALE
+        DEC R5
 ; VSCALE: the point at @R0 := the point at @R1 + R5:R4 times the vector at
 ; @R6 (eighths of a unit) over the word at MDDL, held to the coordinate
-; range. Changes R1-R7, F0, F1.
+; range. @R0 is a point, at an address divisible by 4 (see Variables): the
+; loop ends as its pointer passes from the Y word to the next point.
+; Changes R1-R7, F0, F1.
 VSCALE: SEL MB0
         CALL SETPTR
-        SEL MB1
+VS_GO:  SEL MB0
         MOV R0,#PINT+12
-        CALL ST45F       ; the factor
-        MOV R0,#VCNT
-        MOV @R0,#2
+        CALL ST45       ; the factor
 VS_ONE: MOV R0,#ULPTR
         MOV A,@R0
         MOV R0,A
-        SEL MB0
         CALL LD23
         MOV R0,#PINT+12
         CALL LD45
@@ -2225,28 +2167,25 @@ VS_ONE: MOV R0,#ULPTR
         CALL LD23
         CALL ADDSAT
         CALL HOLDC
-        SEL MB1
         MOV R0,#UPTR
         MOV A,@R0
         MOV R0,A
-        CALL ST45F
-        MOV R0,#UPTR    ; on to the Y of all three
+        CALL ST45
+        MOV R0,#ULPTR   ; on to the Y of all three
         INC @R0
         INC @R0
-        INC R0
+        DEC R0
         INC @R0
         INC @R0
-        INC R0
+        DEC R0
         INC @R0
         INC @R0
-        MOV R0,#VCNT
         MOV A,@R0
-        DEC A
-        MOV @R0,A
-        JNZ VS_ONE
+        JB1 VS_ONE      ; from X to Y
+        SEL MB1
         RET
 
-        ORG 0DBBh       ; placed by pack.py
+        ORG 0900h       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2261,7 +2200,7 @@ VADD:   MOV A,R0
         MOV R5,#0
         JMP VSCALE
 
-        ORG 0DE9h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2269,81 +2208,84 @@ CRET:   MOV R0,#ANXL
         JMP COPYF
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
-        MOV R1,#FX8
-        CALL VADD
+        CALL LF_ONE
         MOV R0,#LXL
-        MOV R1,#FX8
-        JMP VADD
+LF_ONE: MOV R6,#FX8     ; the point at @R0 += the line feed
+        MOV A,R0
+        MOV R1,A
+        MOV R4,#1
+        JMP VS8
+; LF_ADV: the point at @R0 := the line origin + A advances.
+LF_ADV: MOV R4,A
+        MOV R1,#LOXL
+        MOV R6,#ADX8
+; VS8: VSCALE with R5:R4 := R4 (0-255) and MDDL := 8.
+VS8:    CLR A
+        MOV R5,A
+        MOV R3,A
+        MOV R2,#8
+; VSC_D: VSCALE with MDDL := R3:R2.
+VSC_D:  SEL MB0
+        CALL SETPTR
+        CALL SETMDD
+        SEL MB1
+        JMP VS_GO
 
-        ORG 0BA8h       ; placed by pack.py
+        ORG 0A9Ah       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
-SINE:   MOV A,R5
+SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
+        MOV A,R5        ;   odd, and the sine changes sign
         JB7 SN_ADD
-SN_BIG: MOV A,R4        ; 360 and more: 360 less
-        ADD A,#LOW(-360)
-        MOV R2,A
-        MOV A,R5
-        ADDC A,#HIGH(-360)
-        JB7 SN_OK
-        MOV R5,A
-        MOV A,R2
-        MOV R4,A
-        JMP SN_BIG
-SN_ADD: MOV A,R4        ; below 0: 360 more
-        ADD A,#LOW(360)
-        MOV R4,A
-        MOV A,R5
-        ADDC A,#HIGH(360)
-        MOV R5,A
-        JMP SINE
-SN_OK:  MOV R6,#0       ; 180-359: the negative of 0-179
+SN_SUB: INC R6          ; 180 less until below 0,
         MOV A,R4
         ADD A,#LOW(-180)
-        MOV R2,A
+        MOV R4,A
         MOV A,R5
         ADDC A,#HIGH(-180)
-        JB7 SN_Q
-        MOV A,R2
+        MOV R5,A
+        CPL A
+        JB7 SN_SUB
+SN_ADD: INC R6          ; then 180 more until 0 or above: 0-179
+        MOV A,R4
+        ADD A,#180
         MOV R4,A
-        INC R6
-SN_Q:   MOV A,R4        ; 91-179: as 180 - angle
+        MOV A,R5
+        ADDC A,#0
+        MOV R5,A
+        JB7 SN_ADD
+        MOV A,R4        ; 91-179: as 180 - angle
         ADD A,#-91
         JNC SN_T
-        MOV A,R4
         CPL A
-        ADD A,#181
+        ADD A,#90
         MOV R4,A
 SN_T:   MOV R5,#1       ; 90 degrees: 256, one more than a byte holds
         MOV A,R4
         XRL A,#90
         JZ SN_90
         DEC R5
-        MOV A,R4        ; the entry of the even angle at or below it
-        RR A
-        ANL A,#7Fh
-        ADD A,#LOW(SINTAB)
+        MOV A,R4        ; the entries of the even angles at and above it,
+        CLR C           ;   halved and added: the entry itself when even,
+        RRC A           ;   halfway to the next when odd
         MOV R2,A
+        ADDC A,#LOW(SINTAB)
         MOVP3 A,@A
-        XCH A,R4
-        JB0 SN_ODD
-        MOV A,R4
-        JMP SN_90
-SN_ODD: INC R2          ; an odd angle: halfway to the next entry
-        MOV A,R2
+        XCH A,R2
+        ADD A,#LOW(SINTAB)
         MOVP3 A,@A
-        ADD A,R4
+        ADD A,R2
         RRC A
 SN_90:  MOV R4,A
         MOV A,R6
-        JZ SN_RET
+        CPL A
+        JB0 SN_RET
         SEL MB0
         CALL NEG45
         SEL MB1
-        RET
 SN_RET: RET
 
-        ORG 0B54h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2359,37 +2301,31 @@ C_LB:   MOV R0,#LBN
         MOV @R0,#0
 LB_NEXT:SEL MB0
         CALL GETRAW
-        SEL MB1
-        MOV R2,A
         MOV R0,#LBTERM
         XRL A,@R0
         JZ LB_END
-        MOV A,R2
+        XRL A,@R0
+        CALL UPPER      ; (the terminator may be a small letter)
+        SEL MB1
+        MOV R1,A
         XRL A,#CR
         JZ LB_CR
-        MOV A,R2
-        XRL A,#LF
+        XRL A,#07h      ; CR XOR LF
         JZ LB_LF
-        MOV A,R2
+        MOV A,R1
         ADD A,#-20h
         JNC LB_NEXT
-        MOV A,R2
-        SEL MB0
-        CALL UPPER
-        SEL MB1
-        MOV R2,A
-        ADD A,#-60h
+        ADD A,#-40h     ; CY: 60h and above
         JNC LB_KEEP
-        MOV R2,#' '
+        MOV R1,#' '
 LB_KEEP: MOV R0,#LBN
         MOV A,@R0
         INC @R0
         ADD A,#LBBUF
-        MOV R1,A
-        MOV A,R2
+        XCH A,R1
         MOV @R1,A
-        MOV A,@R0
-        XRL A,#LBMAX
+        INC R1          ; LBBUF + LBMAX is 100h: the buffer is full when
+        MOV A,R1        ;   this wraps to 0
         JNZ LB_NEXT
         CALL LBFLUSH    ; full: what it holds is drawn
         JMP LB_NEXT
@@ -2399,20 +2335,23 @@ LB_CR:  CALL LBFLUSH
 LB_LF:  CALL LBFLUSH
         CALL LFEED
         JMP LB_NEXT
-LB_END: CALL LBFLUSH
+LB_END: SEL MB1
+        CALL LBFLUSH
         SEL MB0
-        CALL SYNC
-        SEL MB1
-        RET
+        JMP SYNC
 
-        ORG 0983h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; LBFLUSH: draws the characters gathered from the pen position placed by
 ; LO, empties the buffer and leaves the pen at the next cell.
 LBFLUSH: MOV R0,#LBN
         MOV A,@R0
         JNZ LF_GO
         RET
-LF_GO:  MOV A,#16       ; LO's offsets, in halves of the vectors
+LF_GO:  CPL A           ; 1 - N
+        INC A
+        INC A
+        MOV R7,A
+        MOV A,#16       ; LO's offsets, in halves of the vectors
         CALL SETMDA
         MOV R0,#LOH     ; along: (N - 1) half advances back per step right
         MOV A,@R0
@@ -2421,35 +2360,20 @@ LF_GO:  MOV A,#16       ; LO's offsets, in halves of the vectors
         ADD A,#3
 LF_H:   MOV R6,A        ; 0, 1, 2
         INC R6
-        MOV R0,#LBN
-        MOV A,@R0
-        DEC A
-        MOV R2,A
         CLR A
-LF_K:   DJNZ R6,LF_K1   ; A := (N - 1) * (0, 1, 2)
-        JMP LF_K2
-LF_K1:  ADD A,R2
-        JMP LF_K
-LF_K2:  CPL A
-        INC A
-        MOV R4,A
-        MOV R5,#0FFh
-        JNZ LF_KN
-        MOV R5,#0
-LF_KN:  MOV R0,#LOXL
+        JMP LF_KE
+LF_K:   ADD A,R7
+LF_KE:  DJNZ R6,LF_K    ; A := (1 - N) * (0, 1, 2)
+        MOV R0,#LOXL
         MOV R1,#LXL
         MOV R6,#ADX8
-        CALL VSCALE
+        CALL VSEXT
         MOV R0,#LOH     ; then half columns and half rows from the tables
-        MOV A,@R0
-        ADD A,#LOW(LOCOL)
-        MOVP3 A,@A
+        MOV A,#LOW(LOCOL)
         MOV R6,#UX8
         CALL LF_OFF
         MOV R0,#LOV
-        MOV A,@R0
-        ADD A,#LOW(LOROW)
-        MOVP3 A,@A
+        MOV A,#LOW(LOROW)
         MOV R6,#VX8
         CALL LF_OFF
         MOV R0,#LBI
@@ -2470,187 +2394,123 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R1,#LBN
         XRL A,@R1
         JNZ LF_CH
-        MOV R0,#LBN     ; the pen at the next cell
-        MOV A,@R0
-        MOV @R0,#0
+        XCH A,@R1       ; the buffer emptied; the pen at the next cell
         MOV R0,#LXL
-; LF_ADV: the point at @R0 := the line origin + A advances.
-LF_ADV: MOV R4,A
-        MOV A,R0
-        MOV R6,A
-        MOV A,#8
-        CALL SETMDA
-        MOV A,R6
-        MOV R0,A
-        MOV R5,#0
-        MOV R1,#LOXL
-        MOV R6,#ADX8
-        CALL VSCALE
-        RET
+        JMP LF_ADV
 
-        ORG 0CEDh       ; placed by pack.py
-; LF_OFF: the line origin moved by A (signed) halves of the vector at @R6.
-LF_OFF: MOV R4,A
-        MOV R5,#0
-        JB7 LO_NEG
-        JMP LO_GO
-LO_NEG: MOV R5,#0FFh
-LO_GO:  MOV R0,#LOXL
-        MOV R1,#LOXL
-        JMP VSCALE
-
-        ORG 0A00h       ; placed by pack.py
+        ORG 0B60h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
-GLYPH:  MOV R3,#HIGH(FONT1)
-        ADD A,#-40h
-        JNC GL_PG       ; 20h-3Fh: the first font page
-        MOV R3,#HIGH(FONT2)
-GL_PG:  ANL A,#1Fh      ; glyphs to pass over: each page holds 32 in order
-        MOV R0,#CHR
-        MOV @R0,A
-        MOV R0,#FPL
+GLYPH:  ADD A,#-40h     ; CY: 40h-5Fh, the second font page
+        ANL A,#1Fh      ; glyphs to pass over: each page holds 32 in order
+        MOV R3,A
+        INC R3
+        CLR A
+        RLC A
+        MOV R0,#FPL+1
+        MOV @R0,A       ; the page: 0 the first, 1 the second
+        DEC R0
         MOV @R0,#LOW(G_SPC)     ; the first glyph of either page
-        INC R0
-        MOV A,R3
-        MOV @R0,A
-GL_SKIP: MOV R0,#CHR
-        MOV A,@R0
-        JZ GL_NEXT
-        DEC A
-        MOV @R0,A
+        JMP GL_SK
 GL_PASS: CALL FONTRD
-        JB3 GL_SKIP     ; its last point
-        JMP GL_PASS
+        CPL A
+        JB3 GL_PASS     ; up to its last point
+GL_SK:  DJNZ R3,GL_PASS
 GL_NEXT: CALL FONTRD
         MOV R0,#CHR
         MOV @R0,A
-        CPL A           ; pen down (FLAGS bit 2), unless bit 7 says up
-        SWAP A
-        RR A
-        ANL A,#04h
         MOV R1,A
+        SWAP A          ; pen down (FLAGS bit 2) as bit 7 says
+        RR A
         MOV R0,#FLAGS
-        MOV A,@R0
-        ANL A,#0FBh
-        ORL A,R1
+        XRL A,@R0
+        ANL A,#04h
+        XRL A,@R0
         MOV @R0,A
-GL_XY:  MOV R0,#GOXL    ; N := G + x columns + y rows
-        MOV R1,#NXL
-        MOV R6,#4
-        CALL COPYF
-        MOV A,#8
-        CALL SETMDA
-        MOV R0,#CHR
-        MOV A,@R0
-        SWAP A
+        MOV A,R1
+        SWAP A          ; N := G + x columns (MDDL := 8)
         ANL A,#07h
+        MOV R4,A
+        MOV R0,#NXL
+        MOV R1,#GOXL
         MOV R6,#UX8
-        CALL GL_MOV
-        MOV R0,#CHR
+        CALL VS8
+        MOV R0,#CHR     ; + y rows
         MOV A,@R0
         ANL A,#07h
-        ADD A,#-1       ; font rows count from 1 below the baseline
+        DEC A           ; font rows count from 1 below the baseline
         MOV R6,#VX8
-        CALL GL_MOV
+        MOV R0,#NXL     ; (MDDL is 8)
+        CALL VMOVE
         SEL MB0         ; not through DRAWTOF: a stroke cut at the
         CALL DRAWTO     ;   window fills the stack as it is
         SEL MB1
         MOV R0,#CHR
         MOV A,@R0
-        JB3 GL_END      ; the glyph's last point
-        JMP GL_NEXT
-GL_END: MOV R0,#FLAGS
+        CPL A
+        JB3 GL_NEXT     ; not yet the glyph's last point
+        MOV R0,#FLAGS
         MOV A,@R0
         ANL A,#0FBh
         MOV @R0,A
         RET
 
-        ORG 0CDDh       ; placed by pack.py
-; GL_MOV: N moved by A (signed) times the vector at @R6 (MDDL is 8).
-GL_MOV: MOV R4,A
-        MOV R5,#0
-        JB7 GM_NEG
-        JMP GM_GO
-GM_NEG: MOV R5,#0FFh
-GM_GO:  MOV R0,#NXL
-        MOV R1,#NXL
-        CALL VSCALE
-        RET
-
-        ORG 0901h       ; placed by pack.py
-; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
-; sits in, so each font page starts with its own two-byte reader; no glyph
-; crosses a page.
-FONTRD: MOV R0,#FPL
-        MOV A,@R0
-        MOV R2,A
-        INC @R0
-        INC R0
-        MOV A,@R0
-        XRL A,#HIGH(FONT1)
-        JNZ FR_2
-        MOV A,R2
-        JMP RDF1
-FR_2:   MOV A,R2
-        JMP RDF2
 ; ===========================================================================
 ; Stroke font
 ; ===========================================================================
 ; One byte a point on a grid of 5 columns (x 0-4) by 8 rows (y -1 to 6, the
 ; baseline at 0, capitals 6 high): bits 6-4 x, bits 2-0 y + 1. Bit 7 set
-; moves to the point with the pen up, clear draws to it; bit 3 marks a
-; glyph's last point. A grid column is a quarter of the character width, a
-; row a sixth of its height; the cell is 6 columns wide.
-GU      EQU 80h
+; draws to the point, clear moves to it with the pen up (GU takes it off
+; the point); bit 3 marks a glyph's last point. A grid column is a quarter
+; of the character width, a row a sixth of its height; the cell is 6
+; columns wide.
+GU      EQU -80h
 GL      EQU 08h
-; Pxy: the point in column x, row y (PxM: row -1).
-P0M     EQU 00h
-P00     EQU 01h
-P01     EQU 02h
-P02     EQU 03h
-P03     EQU 04h
-P04     EQU 05h
-P05     EQU 06h
-P06     EQU 07h
-P1M     EQU 10h
-P10     EQU 11h
-P11     EQU 12h
-P12     EQU 13h
-P13     EQU 14h
-P14     EQU 15h
-P15     EQU 16h
-P16     EQU 17h
-P2M     EQU 20h
-P20     EQU 21h
-P21     EQU 22h
-P22     EQU 23h
-P23     EQU 24h
-P24     EQU 25h
-P25     EQU 26h
-P26     EQU 27h
-P3M     EQU 30h
-P30     EQU 31h
-P31     EQU 32h
-P32     EQU 33h
-P33     EQU 34h
-P34     EQU 35h
-P35     EQU 36h
-P36     EQU 37h
-P4M     EQU 40h
-P40     EQU 41h
-P41     EQU 42h
-P42     EQU 43h
-P43     EQU 44h
-P44     EQU 45h
-P45     EQU 46h
-P46     EQU 47h
+; Pxy: the point in column x, row y (PxM: row -1), drawn to.
+P0M     EQU 080h
+P00     EQU 081h
+P01     EQU 082h
+P02     EQU 083h
+P03     EQU 084h
+P04     EQU 085h
+P05     EQU 086h
+P06     EQU 087h
+P1M     EQU 090h
+P10     EQU 091h
+P11     EQU 092h
+P12     EQU 093h
+P13     EQU 094h
+P14     EQU 095h
+P15     EQU 096h
+P16     EQU 097h
+P2M     EQU 0A0h
+P20     EQU 0A1h
+P21     EQU 0A2h
+P22     EQU 0A3h
+P23     EQU 0A4h
+P24     EQU 0A5h
+P25     EQU 0A6h
+P26     EQU 0A7h
+P3M     EQU 0B0h
+P30     EQU 0B1h
+P31     EQU 0B2h
+P32     EQU 0B3h
+P33     EQU 0B4h
+P34     EQU 0B5h
+P35     EQU 0B6h
+P36     EQU 0B7h
+P4M     EQU 0C0h
+P40     EQU 0C1h
+P41     EQU 0C2h
+P42     EQU 0C3h
+P43     EQU 0C4h
+P44     EQU 0C5h
+P45     EQU 0C6h
+P46     EQU 0C7h
 
         ORG 0E00h
 FONT1:
-RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
-        RET
 G_SPC:   DB GL+GU+P00                                       ; ' '
 G_EXCL:  DB GU+P26,P22,GU+P21,GL+P20                        ; !
 G_QUOT:  DB GU+P16,P14,GU+P36,GL+P34                        ; "
@@ -2687,11 +2547,11 @@ G_LESS:  DB GU+P46,P03,GL+P40                               ; <
 G_EQUAL: DB GU+P04,P44,GU+P02,GL+P42                        ; =
 G_GREAT: DB GU+P06,P43,GL+P00                               ; >
 G_QUEST: DB GU+P05,P16,P36,P45,P44,P23,P22,GU+P21,GL+P20    ; ?
+RDF1:   MOVP A,@A       ; the reader of this page (see FONTRD)
+        RET
 
         ORG 0F00h
 FONT2:
-RDF2:   MOVP A,@A       ; the reader of this page
-        RET
 G_AT:    DB GU+P32,P34,P14,P12,P42,P45,P36,P16,P05,P01      ; @
          DB P10,GL+P40
 G_A:     DB GU+P00,P04,P26,P44,P40,GU+P03,GL+P43            ; A
@@ -2729,38 +2589,50 @@ G_RBRK:  DB GU+P16,P36,P30,GL+P10                           ; ]
 G_CARET: DB GU+P04,P26,GL+P44                               ; ^
 G_UNDER: DB GU+P0M,GL+P4M                                   ; _
 
+; FONTRD: the font byte at FP, and FP on by one. MOVP reads only the page it
+; sits in: this routine reads the second font page, the first has a reader
+; of its own after its glyphs; no glyph crosses a page.
+FONTRD: MOV R0,#FPL+1
+        MOV A,@R0
+        DEC R0
+        JZ FR_1
+        MOV A,@R0
+        INC @R0
+        MOVP A,@A
+        RET
+FR_1:   MOV A,@R0
+        INC @R0
+        JMP RDF1
 
 
-        ORG 0D36h       ; placed by pack.py
+
+        ORG 0CF8h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
-; is 1). Changes R1-R7.
-TRIG:   MOV A,R0
-        MOV R1,#TRP
-        MOV @R1,A
-        MOV R0,#TRA
-        CALL ST45F      ; the angle, for the sine
-        MOV A,R4        ; the cosine: the sine of 90 degrees more
-        ADD A,#90
-        MOV R4,A
-        CLR A
-        ADDC A,R5
-        MOV R5,A
+; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
+TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
+        MOV R7,A
+        MOV A,R5
+        MOV R3,A
         CALL SINE
-        MOV A,#2
-        CALL TR_ST
-        MOV R0,#TRA
-        CALL LD45F
-        CALL SINE
-        MOV A,#4
-        CALL TR_ST
         SEL MB0
         CALL NEG45
+        CALL ST45       ; -sine (R0 is left on each word's high byte)
+        CALL NEG45
+        INC R0
+        INC R0
+        INC R0
+        CALL ST45       ; sine
         SEL MB1
-        CLR A
-; TR_ST: the word A bytes into TRIG's result := R5:R4.
-TR_ST:  MOV R1,#TRP
-        ADD A,@R1
-        MOV R0,A
+        MOV A,R7        ; the cosine: the sine of 90 degrees more
+        ADD A,#90
+        MOV R4,A
+        MOV A,R3
+        ADDC A,#0
+        MOV R5,A
+        CALL SINE
+        DEC R0
+        DEC R0
+        DEC R0
         JMP ST45F
 
 ; ===========================================================================
@@ -2772,7 +2644,7 @@ TR_ST:  MOV R1,#TRP
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0919h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2848,7 +2720,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0B01h       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2873,7 +2745,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0D40h       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2897,7 +2769,7 @@ SH_RD:  MOV R3,#4
         ADD A,#-3
         RET
 
-        ORG 0B05h       ; placed by pack.py
+        ORG 0D81h       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2913,35 +2785,20 @@ VFROM:  MOV A,R0
         MOV R0,#V0YL
         JMP ST23
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
 ; FLAGS as before.
-C_EA:   CALL EA_RD
-        SEL MB0
-        CALL TP_ABS
-        SEL MB1
-        JMP EA_GO
-C_ER:   CALL EA_RD
-        SEL MB0
-        CALL MP_REL
-        SEL MB1
-EA_GO:  CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
-        CALL EA_Y       ;   before each side
-        MOV R0,#NXL
-        MOV R1,#CEXL
-        CALL EA_SW
-        CALL EA_Y
-        JMP SHEND
+C_EA:   CLR F1          ; absolute (F1 outlasts PARAMS, COPY and SHC)
+        JMP EA_RD
+C_ER:   CLR F1
+        CPL F1          ; relative
 ; EA_RD: N := the two numbers; C := the pen's point; the pen down, unless
 ; a number is missing: then nothing is drawn.
 EA_RD:  MOV R3,#2
         CALL PARAMSF
-        ADD A,#-2       ; CY: both there
-        CLR A
-        RLC A
-        RL A
+        ANL A,#2        ; how many: 2 for both
         RL A
         MOV R7,A        ; 04h or 0
         MOV R0,#PINT
@@ -2950,7 +2807,17 @@ EA_RD:  MOV R3,#2
         CALL COPYF
         CALL SHC
         MOV A,R7
-        JMP SETPEN
+        CALL SETPEN
+        SEL MB0
+        CALL TP_GO      ; N to plotter units, absolute or relative as F1 says
+        SEL MB1
+        CALL EA_Y       ; N, the opposite corner, and C swap a coordinate
+        CALL EA_Y       ;   before each side
+        MOV R0,#NXL
+        MOV R1,#CEXL
+        CALL EA_SW
+        CALL EA_Y
+        JMP SHEND
 EA_Y:   MOV R0,#NYL
         MOV R1,#CEYL
 ; EA_SW: swaps the words at @R0 and @R1, then draws to N.
@@ -2963,7 +2830,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0C43h       ; placed by pack.py
+        ORG 0B20h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -3005,29 +2872,26 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D86h       ; placed by pack.py
+        ORG 0D61h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
-        CALL SET256
         MOV R0,#V0XL
         CALL LD45F
         MOV R0,#NXL
         MOV R1,#CEXL
         MOV R6,#ROTV+2  ; x (cos, sin)
-        CALL VSCALE
+        MOV R2,#0       ; over 256
+        MOV R3,#1
+        CALL VSC_D
         MOV R0,#V0YL
         CALL LD45F
         MOV R0,#NXL
         MOV R1,#NXL
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
-; SET256: MDDL := 256, for factors in 256ths.
-SET256: MOV R2,#0
-        MOV R3,#1
-        JMP SETMDDF
 
-        ORG 0547h       ; placed by pack.py
+        ORG 050Ah       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -3040,19 +2904,18 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DCCh       ; placed by pack.py
+        ORG 0DB8h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
-SHC:    MOV R0,#LXL
-        MOV R1,#CEXL
-        MOV R6,#4
-        CALL COPYF
-        MOV R0,#FLAGS
+SHC:    MOV R0,#FLAGS
         MOV A,@R0
         MOV R0,#SAVFL
         MOV @R0,A
-        RET
+        MOV R0,#LXL
+        MOV R1,#CEXL
+        MOV R6,#4
+        JMP COPYF
 
-        ORG 0687h       ; placed by pack.py
+        ORG 07A4h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
@@ -3063,7 +2926,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D60h       ; placed by pack.py
+        ORG 0D1Ah       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -3098,7 +2961,7 @@ PARAMSF: SEL MB0
         SEL MB1
         RET
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 038Bh       ; placed by pack.py
 ; ISO: SC type 1: the axis with more plotter units to the user unit takes
 ; the other's, and its drawing is placed SCLEFT (X) or SCBOT (Y) percent
 ; into the room this leaves. Changes all of bank 0, F0 and F1.
@@ -3180,7 +3043,7 @@ IS23:   MOV A,R4
         MOV R3,A
 IS_RET: RET
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 05AFh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0. Changes all of bank 0, F0, F1.
@@ -3234,7 +3097,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         JMP NEG45
 AT_RET: RET
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 06F4h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R0,#PINT+11
         MOV @R0,A
@@ -3276,7 +3139,7 @@ AT_P:   MOV R4,A
         CALL LD23
         JMP MULS
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 076Ah       ; placed by pack.py
 ; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
 ; (P2 - P1) over MDDL.
 DRAX:   MOV R0,#ISP
@@ -3297,7 +3160,7 @@ DRPTR:  MOV R0,#ISP
         MOV R0,A
         RET
 
-        ORG 066Ch       ; placed by pack.py
+        ORG 0795h       ; placed by pack.py
 ; ES cells,lines: that much more space (less when negative) from one
 ; character to the next, in cells, and from one line to the next, in
 ; lines; ES; none.

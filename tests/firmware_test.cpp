@@ -9,6 +9,7 @@
 //       --print samples/NAME.plt --png tests/reference/NAME.png --png-size 700x440
 // and look at it before keeping it. A failing comparison leaves the picture
 // it got in the test's working directory as NAME.actual.png.
+#include "dasm48.h"
 #include "hostfeed.h"
 #include "i8050.h"
 #include "machine.h"
@@ -25,8 +26,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -182,7 +185,7 @@ TEST_P(Sample, PlotsItsReferencePicture)
 // gnuplot's hpgl terminal and by pstoedit (samples/real_tools.sh).
 INSTANTIATE_TEST_SUITE_P(Firmware, Sample,
                          ::testing::Values("square_star", "colours", "labels", "spirograph", "gnuplot_function",
-                                           "gnuplot_polar", "pstoedit_figure", "shapes"));
+                                           "gnuplot_polar", "pstoedit_figure", "shapes", "pie_chart"));
 
 // ---------------------------------------------------------------------------
 // Pens
@@ -723,6 +726,7 @@ TEST_F(FirmwareCpu, AnswersEveryByteWithinTheBound)
         fs::path(P8050_SAMPLES) / "labels.plt", fs::path(P8050_SAMPLES) / "spirograph.plt",
         fs::path(P8050_SAMPLES) / "gnuplot_function.plt", fs::path(P8050_SAMPLES) / "gnuplot_polar.plt",
         fs::path(P8050_SAMPLES) / "pstoedit_figure.plt", fs::path(P8050_SAMPLES) / "shapes.plt",
+        fs::path(P8050_SAMPLES) / "pie_chart.plt",
         Write("slow.plt", "IN;SP4;PU11040,7721;IN;SP2;PU11040,7721;SP1;PU0,0;PD11040,7721;PU0,7721;"
                           "SP4;PU11040,0;SP1;PD0,7721;PU0,0;LB8888@@@@&&&&\x03"
                           "SI2,3;DI1,1;PU200,200;LB" + std::string(47, 'W') + "\x03"
@@ -794,6 +798,102 @@ TEST_F(FirmwareCpu, StartsCleanlyAfterResetCpuAtAnyInstruction)
         if (HasFailure())
             break;
     }
+}
+
+// The stack has eight levels and the deepest paths use all of them: a ninth
+// return address would overwrite the first. Every path through the code is
+// walked from the reset vector (the main loop's JMPP to every stub in its
+// table, both ways at every conditional jump, SEL MB0 and MB1 followed) and
+// the longest chain of CALLs must fit. A call is taken to return with the
+// bank its caller had, as every caller here selects its bank again after a
+// call into the other one.
+TEST(FirmwareCode, NoPathNeedsMoreThanTheEightStackLevels)
+{
+    const std::string image = Slurp(P8050_FIRMWARE);
+    ASSERT_EQ(image.size(), 4096u);
+    auto rom = [&](int a) { return uint8_t(image[a & 0xFFF]); };
+    std::map<std::string, int> address;
+    std::map<int, std::string> name;
+    std::istringstream symbols(Slurp(P8050_FIRMWARE_SYMBOLS));
+    for (std::string label, hex; symbols >> label >> hex;) {
+        address[label] = std::stoi(hex, nullptr, 16);
+        name.emplace(address[label], label);
+    }
+    ASSERT_TRUE(address.count("CMDTAB"));
+    auto where = [&](int a) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%03Xh", a);
+        return name.count(a) ? name[a] : std::string(hex);
+    };
+    std::vector<int> stubs;  // JMPP @A in the main loop goes to the stub of a table entry
+    for (int e = address["CMDTAB"]; rom(e) != 0; e += 3)
+        stubs.push_back((address["CMDTAB"] & 0xF00) | rom(e + 2));
+
+    // A node is an address and the bank selected there; an edge's weight is
+    // 1 into a called routine, 0 elsewhere.
+    struct TEdge {
+        int to, weight;
+    };
+    std::map<int, std::vector<TEdge>> edges;
+    std::vector<int> todo = {0};  // reset: 000h with MB0
+    std::string fault;
+    while (!todo.empty() && fault.empty()) {
+        const int node = todo.back();
+        todo.pop_back();
+        if (edges.count(node))
+            continue;
+        const int pc = node >> 1, mb = node & 1;
+        const uint8_t op = rom(pc);
+        const int next = (pc + (OperandKinds[op] == 1 ? 2 : 1)) & 0xFFF;
+        const int far = (mb << 11) | ((op & 0xE0) << 3) | rom(pc + 1);  // JMP and CALL
+        const int near = (pc & 0xF00) | rom(pc + 1);                     // conditional jumps
+        const bool conditional = op == 0x16 || op == 0x26 || op == 0x36 || op == 0x46 || op == 0x56 ||
+                                 op == 0x76 || op == 0x86 || op == 0x96 || op == 0xB6 || op == 0xC6 ||
+                                 op == 0xE6 || op == 0xF6 || (op & 0x1F) == 0x12 || (op & 0xF8) == 0xE8;
+        std::vector<TEdge>& out = edges[node];
+        if (OperandKinds[op] == 2)
+            fault = "an invalid opcode is reached at " + where(pc);
+        else if (op == 0x83 || op == 0x93)  // RET, RETR
+            ;
+        else if ((op & 0x1F) == 0x04)  // JMP
+            out = {{far << 1 | mb, 0}};
+        else if ((op & 0x1F) == 0x14)  // CALL
+            out = {{far << 1 | mb, 1}, {next << 1 | mb, 0}};
+        else if (op == 0xB3) {  // JMPP @A
+            if ((pc & 0xF00) != (address["CMDTAB"] & 0xF00))
+                fault = "a JMPP outside the main loop's page at " + where(pc);
+            for (int stub : stubs)
+                out.push_back({stub << 1 | mb, 0});
+        } else if (conditional)
+            out = {{near << 1 | mb, 0}, {next << 1 | mb, 0}};
+        else if (op == 0xE5 || op == 0xF5)  // SEL MB0, SEL MB1
+            out = {{next << 1 | (op == 0xF5), 0}};
+        else
+            out = {{next << 1 | mb, 0}};
+        for (const TEdge& e : out)
+            todo.push_back(e.to);
+    }
+    ASSERT_EQ(fault, "");
+
+    // Levels a node's paths still push, by relaxation; growing past any real
+    // depth means a routine calls itself.
+    std::map<int, int> levels, best;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& [node, out] : edges)
+            for (const TEdge& e : out)
+                if (levels[e.to] + e.weight > levels[node]) {
+                    levels[node] = levels[e.to] + e.weight;
+                    best[node] = e.to;
+                    changed = true;
+                    ASSERT_LT(levels[node], 64) << "a routine calls itself, at " << where(node >> 1);
+                }
+    }
+    std::string chain;  // the routines called along the deepest path, for the message
+    for (int node = 0, steps = 0; levels[node] > 0 && steps < int(edges.size()); node = best[node], ++steps)
+        if (levels[best[node]] < levels[node])
+            chain += (chain.empty() ? "" : " > ") + where(best[node] >> 1);
+    EXPECT_LE(levels[0], 8) << "the deepest chain of calls: " << chain;
 }
 
 } // namespace
