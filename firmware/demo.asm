@@ -187,7 +187,7 @@ GOXL    EQU 0C0h        ; labels: origin of the glyph being drawn, units
 GOYL    EQU 0C2h
 LOXL    EQU 0C4h        ;   origin of the label line being drawn
 LOYL    EQU 0C6h
-FPL     EQU 0C8h        ;   font pointer: offset, page
+FPL     EQU 0C8h        ;   font pointer: offset, page (0 the first, 1 the second)
 CEXL    EQU 0C0h        ; shapes: the centre or the first corner, units
 CEYL    EQU 0C2h
 V0XL    EQU 0C4h        ;   from the centre to the arc's start
@@ -196,9 +196,8 @@ ANGL    EQU 0C8h        ;   angle reached, sweep, chord (degrees)
 SWPL    EQU 0CAh
 CHDL    EQU 0CCh
 SAVFL   EQU 0CEh        ;   FLAGS before the shape
-VCNT    EQU 0CFh        ; coordinates left in VSCALE and LS_VEC
 SQN     EQU 0C0h        ; DI: the product ATEST compares (3 bytes)
-LBBUF   EQU 0D0h        ; the label line (LBMAX bytes)
+LBBUF   EQU 0D0h        ; the label line (LBMAX bytes, up to the end of data memory)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
 WSIDE   EQU LBBUF+6     ;   the wedge's sides drawn (04h) or not (0)
 TRP     EQU ISP         ; TRIG: where the result goes, the angle
