@@ -1588,39 +1588,34 @@ LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         SEL RB1
         MOV R3,A
         SEL RB0
-        ; bank 0: R7:R6 major way, R5:R4 minus the minor way, R3:R2 error
+        ; bank 0: R5:R4 major way, R3:R2 minus the minor way, R7:R6 error
         CALL NEG23
         SEL MB1
-        MOV A,R2
-        XCH A,R4
-        MOV R6,A
-        MOV A,R3
-        XCH A,R5
-        MOV R7,A
         CLR C           ; error starts at half the major way
+        MOV A,R5
         RRC A
-        MOV R3,A
-        MOV A,R6
+        MOV R7,A
+        MOV A,R4
         RRC A
-        MOV R2,A
+        MOV R6,A
 LN_LOOP: SEL RB0
-        MOV A,R2        ; error -= minor
-        ADD A,R4
-        MOV R2,A
-        MOV A,R3
-        ADDC A,R5
-        MOV R3,A
+        MOV A,R6        ; error -= minor
+        ADD A,R2
+        MOV R6,A
+        MOV A,R7
+        ADDC A,R3
+        MOV R7,A
         JB7 LN_DIAG
         SEL RB1
         MOV A,R7
         ADD A,R6        ; major axis only
         JMP LN_OUT
-LN_DIAG: MOV A,R2       ; error += major
-        ADD A,R6
-        MOV R2,A
-        MOV A,R3
-        ADDC A,R7
-        MOV R3,A
+LN_DIAG: MOV A,R6       ; error += major
+        ADD A,R4
+        MOV R6,A
+        MOV A,R7
+        ADDC A,R5
+        MOV R7,A
         SEL RB1
         MOV A,R7
         ADD A,R5        ; both axes
@@ -1857,7 +1852,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0AF8h       ; placed by pack.py
+        ORG 08F0h       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1900,7 +1895,7 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 0884h       ; placed by pack.py
+        ORG 087Fh       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -1970,7 +1965,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 08F5h       ; placed by pack.py
+        ORG 0B06h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -1980,7 +1975,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0B09h       ; placed by pack.py
+        ORG 0D3Dh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2766,7 +2761,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D3Dh       ; placed by pack.py
+        ORG 0AF8h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
