@@ -57,7 +57,8 @@
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
 ;   08h-17h  stack (8 levels; the deepest paths, a label's stroke or a
 ;            circle's point cut at the window, use all of them)
-;   18h-1Eh  bank 1 registers: the line walk's step counter and directions
+;   18h-1Eh  bank 1 registers: the line walk's steps (both axes, the major
+;            one)
 ;   1Fh      bank 1 R7: phase state of both steppers (see LINE); it keeps
 ;            its value over Reset CPU, like the mechanism's memory of the
 ;            last phase it saw
@@ -1577,17 +1578,13 @@ LN_XMAJ: MOV A,R7
         XRL A,R5        ; the diagonal less X's step: Y's
 LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         SEL RB0
-        MOV A,R4        ; step count in bank 1: R4 low, R3 high; R3 is one
-        SEL RB1         ;   more unless the low byte is 0, as the two DJNZ
-        MOV R4,A        ;   below count
+        MOV A,R4        ; step count: R0 low, R1 high; R1 is one more unless
+        MOV R0,A        ;   the low byte is 0, as the two DJNZ below count
         ADD A,#0FFh     ; CY: low byte not 0
-        SEL RB0
         MOV A,R5
         ADDC A,#0
         JZ LN_RET       ; nowhere to go
-        SEL RB1
-        MOV R3,A
-        SEL RB0
+        MOV R1,A
         ; bank 0: R5:R4 major way, R3:R2 minus the minor way, R7:R6 error
         CALL NEG23
         SEL MB1
@@ -1598,8 +1595,7 @@ LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         MOV A,R4
         RRC A
         MOV R6,A
-LN_LOOP: SEL RB0
-        MOV A,R6        ; error -= minor
+LN_LOOP: MOV A,R6       ; error -= minor
         ADD A,R2
         MOV R6,A
         MOV A,R7
@@ -1623,9 +1619,9 @@ LN_OUT: ANL A,#PHMASK
         MOV R7,A        ; saved before the write: see ST_WARM
         MOVP3 A,@A
         OUTL BUS,A
-        DJNZ R4,LN_LOOP
-        DJNZ R3,LN_LOOP
         SEL RB0
+        DJNZ R0,LN_LOOP
+        DJNZ R1,LN_LOOP
 LN_RET: RET
 
         ORG 0B10h       ; placed by pack.py
@@ -1852,7 +1848,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 08F0h       ; placed by pack.py
+        ORG 08EBh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -1895,7 +1891,7 @@ DI_ST:  MOV R0,#DIANG
         CALL ST45F
         JMP LBSET
 
-        ORG 087Fh       ; placed by pack.py
+        ORG 087Ah       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
