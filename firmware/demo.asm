@@ -57,7 +57,8 @@
 ;   00h-07h  bank 0 registers: scratch. R0 is the pointer of every routine.
 ;   08h-17h  stack (8 levels; the deepest paths, a label's stroke or a
 ;            circle's point cut at the window, use all of them)
-;   18h-1Eh  bank 1 registers: the line walk's step counter and directions
+;   18h-1Eh  bank 1 registers: the line walk's steps (both axes, the major
+;            one)
 ;   1Fh      bank 1 R7: phase state of both steppers (see LINE); it keeps
 ;            its value over Reset CPU, like the mechanism's memory of the
 ;            last phase it saw
@@ -1534,7 +1535,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0800h       ; placed by pack.py
+        ORG 087Ch       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1599,50 +1600,40 @@ LN_XMAJ: MOV A,R7
         XRL A,R5        ; the diagonal less X's step: Y's
 LN_MAJ: MOV R6,A        ; bank 1 R6: the major-axis step
         SEL RB0
-        MOV A,R4        ; step count in bank 1: R4 low, R3 high; R3 is one
-        SEL RB1         ;   more unless the low byte is 0, as the two DJNZ
-        MOV R4,A        ;   below count
+        MOV A,R4        ; step count: R0 low, R1 high; R1 is one more unless
+        MOV R0,A        ;   the low byte is 0, as the two DJNZ below count
         ADD A,#0FFh     ; CY: low byte not 0
-        SEL RB0
         MOV A,R5
         ADDC A,#0
         JZ LN_RET       ; nowhere to go
-        SEL RB1
-        MOV R3,A
-        SEL RB0
-        ; bank 0: R7:R6 major way, R5:R4 minus the minor way, R3:R2 error
+        MOV R1,A
+        ; bank 0: R5:R4 major way, R3:R2 minus the minor way, R7:R6 error
         CALL NEG23
         SEL MB1
-        MOV A,R2
-        XCH A,R4
-        MOV R6,A
-        MOV A,R3
-        XCH A,R5
-        MOV R7,A
         CLR C           ; error starts at half the major way
+        MOV A,R5
         RRC A
-        MOV R3,A
-        MOV A,R6
+        MOV R7,A
+        MOV A,R4
         RRC A
-        MOV R2,A
-LN_LOOP: SEL RB0
-        MOV A,R2        ; error -= minor
-        ADD A,R4
-        MOV R2,A
-        MOV A,R3
-        ADDC A,R5
-        MOV R3,A
+        MOV R6,A
+LN_LOOP: MOV A,R6       ; error -= minor
+        ADD A,R2
+        MOV R6,A
+        MOV A,R7
+        ADDC A,R3
+        MOV R7,A
         JB7 LN_DIAG
         SEL RB1
         MOV A,R7
         ADD A,R6        ; major axis only
         JMP LN_OUT
-LN_DIAG: MOV A,R2       ; error += major
-        ADD A,R6
-        MOV R2,A
-        MOV A,R3
-        ADDC A,R7
-        MOV R3,A
+LN_DIAG: MOV A,R6       ; error += major
+        ADD A,R4
+        MOV R6,A
+        MOV A,R7
+        ADDC A,R5
+        MOV R7,A
         SEL RB1
         MOV A,R7
         ADD A,R5        ; both axes
@@ -1650,9 +1641,9 @@ LN_OUT: ANL A,#PHMASK
         MOV R7,A        ; saved before the write: see ST_WARM
         MOVP3 A,@A
         OUTL BUS,A
-        DJNZ R4,LN_LOOP
-        DJNZ R3,LN_LOOP
         SEL RB0
+        DJNZ R0,LN_LOOP
+        DJNZ R1,LN_LOOP
 LN_RET: RET
 
         ORG 0C8Dh       ; placed by pack.py
@@ -1965,7 +1956,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D97h       ; placed by pack.py
+        ORG 0D8Eh       ; placed by pack.py
 ; SRDEF: the size after IN.
 SRDEF:  MOV R0,#SZMODE
         MOV @R0,#0
@@ -2028,7 +2019,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0884h       ; placed by pack.py
+        ORG 0800h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2097,7 +2088,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0911h       ; placed by pack.py
+        ORG 0D70h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2105,7 +2096,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0DA8h       ; placed by pack.py
+        ORG 0D9Fh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2115,7 +2106,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DB1h       ; placed by pack.py
+        ORG 0DA8h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2184,7 +2175,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0900h       ; placed by pack.py
+        ORG 0D3Fh       ; placed by pack.py
 ; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
 VADD:   MOV A,R0
         MOV R7,A
@@ -2605,7 +2596,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 0CF8h       ; placed by pack.py
+        ORG 08F6h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2744,7 +2735,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D40h       ; placed by pack.py
+        ORG 0D1Eh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2768,7 +2759,7 @@ SH_RD:  MOV R3,#4
         ADD A,#-3
         RET
 
-        ORG 0D81h       ; placed by pack.py
+        ORG 0D78h       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2871,7 +2862,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D61h       ; placed by pack.py
+        ORG 0D50h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2903,7 +2894,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DB8h       ; placed by pack.py
+        ORG 0DAFh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2925,7 +2916,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D1Ah       ; placed by pack.py
+        ORG 0CF8h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
