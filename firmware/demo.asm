@@ -201,8 +201,6 @@ SQN     EQU 0C0h        ; DI: the product ATEST compares (3 bytes)
 LBBUF   EQU 0D0h        ; the label line (LBMAX bytes, up to the end of data memory)
 ROTV    EQU LBBUF       ; shapes: -sine, cosine, sine of the angle drawn
 WSIDE   EQU LBBUF+6     ;   the wedge's sides drawn (04h) or not (0)
-TRP     EQU ISP         ; TRIG: where the result goes, the angle
-TRA     EQU PINT+12
 
 ; ===========================================================================
 ; Reset and start-up
@@ -1956,14 +1954,15 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D8Eh       ; placed by pack.py
-; SRDEF: the size after IN.
+        ORG 0D9Eh       ; placed by pack.py
+; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
-        MOV @R0,#0
+        CLR A
+        MOV @R0,A
         INC R0
         MOV @R0,#LOW(192)       ; 0.75
         INC R0
-        MOV @R0,#HIGH(192)
+        MOV @R0,A               ; HIGH(192)
         INC R0
         MOV @R0,#LOW(384)       ; 1.5
         INC R0
@@ -2096,7 +2095,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0D9Fh       ; placed by pack.py
+        ORG 0D8Eh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2106,7 +2105,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DA8h       ; placed by pack.py
+        ORG 0D97h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2894,7 +2893,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DAFh       ; placed by pack.py
+        ORG 0DAEh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
