@@ -261,7 +261,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 06AFh       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -285,7 +285,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 06C3h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -295,7 +295,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 00EFh       ; placed by pack.py
+        ORG 07C7h       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -549,7 +549,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 065Eh       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -591,7 +591,7 @@ PA_END: MOV A,R1
 ; Motion
 ; ===========================================================================
 
-        ORG 074Ah       ; placed by pack.py
+        ORG 078Ah       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -722,7 +722,7 @@ PHDN:   ORL P1,#01h
         RET
 
 
-        ORG 0633h       ; placed by pack.py
+        ORG 0660h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -968,7 +968,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07BDh       ; placed by pack.py
+        ORG 07B9h       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -985,7 +985,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06C6h       ; placed by pack.py
+        ORG 06D0h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1011,7 +1011,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 07B2h       ; placed by pack.py
+        ORG 00F5h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1025,7 +1025,7 @@ ST45:   MOV A,R4
         RET
 
 
-        ORG 0786h       ; placed by pack.py
+        ORG 07AAh       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1046,7 +1046,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0727h       ; placed by pack.py
+        ORG 072Eh       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1167,7 +1167,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-        ORG 00DEh       ; placed by pack.py
+        ORG 06EAh       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1184,7 +1184,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 075Bh       ; placed by pack.py
+        ORG 079Bh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1246,7 +1246,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 07CBh       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1273,7 +1273,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 06E0h       ; placed by pack.py
+        ORG 06AFh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1294,7 +1294,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 055Dh       ; placed by pack.py
+        ORG 05AEh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1533,7 +1533,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 087Ch       ; placed by pack.py
+        ORG 0800h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1644,7 +1644,7 @@ LN_OUT: ANL A,#PHMASK
         DJNZ R1,LN_LOOP
 LN_RET: RET
 
-        ORG 0C8Dh       ; placed by pack.py
+        ORG 0CBBh       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1682,7 +1682,7 @@ IN_ZL:  MOV @R0,A
         DJNZ R6,IN_ZL
         RET
 
-        ORG 0CC2h       ; placed by pack.py
+        ORG 0C44h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1722,7 +1722,7 @@ IP_AX:  CALL SUB16F
         SEL MB1
 IP_RET: RET
 
-        ORG 0BB0h       ; placed by pack.py
+        ORG 0B70h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax[,type[,left,bottom]]: user units, P1 being (xmin,
 ; ymin) and P2 (xmax, ymax); type 1 makes a unit as long on Y as on X, the
 ; axis with room to spare placed left (bottom) percent into it, 50 when not
@@ -1775,7 +1775,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0982h       ; placed by pack.py
+        ORG 087Ah       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1896,7 +1896,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0ADEh       ; placed by pack.py
+        ORG 0B0Ch       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1954,7 +1954,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D9Eh       ; placed by pack.py
+        ORG 0D94h       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -1969,7 +1969,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0C46h       ; placed by pack.py
+        ORG 0A59h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DR:   CLR F0
         CPL F0
@@ -2018,7 +2018,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0800h       ; placed by pack.py
+        ORG 0984h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2087,7 +2087,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D70h       ; placed by pack.py
+        ORG 0DA4h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2095,7 +2095,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0D8Eh       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2105,14 +2105,14 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D97h       ; placed by pack.py
+        ORG 0D7Fh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
         JMP LS_MD
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0C7Ah       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2174,22 +2174,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D3Fh       ; placed by pack.py
-; VADD: the point at @R0 += the vector at @R1 (eighths of a unit).
-VADD:   MOV A,R0
-        MOV R7,A
-        MOV A,#8
-        CALL SETMDA
-        MOV A,R1
-        MOV R6,A
-        MOV A,R7
-        MOV R0,A
-        MOV R1,A
-        MOV R4,#1
-        MOV R5,#0
-        JMP VSCALE
-
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0CF0h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2220,7 +2205,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0A9Ah       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2274,7 +2259,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B2Ah       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2387,7 +2372,7 @@ LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
         MOV R0,#LXL
         JMP LF_ADV
 
-        ORG 0B60h       ; placed by pack.py
+        ORG 0AA0h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2595,7 +2580,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 08F6h       ; placed by pack.py
+        ORG 08F8h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2633,7 +2618,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0919h       ; placed by pack.py
+        ORG 091Bh       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2709,7 +2694,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B01h       ; placed by pack.py
+        ORG 0FE1h       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2734,7 +2719,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D1Eh       ; placed by pack.py
+        ORG 0D5Eh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2758,7 +2743,7 @@ SH_RD:  MOV R3,#4
         ADD A,#-3
         RET
 
-        ORG 0D78h       ; placed by pack.py
+        ORG 0AF0h       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2819,7 +2804,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0B20h       ; placed by pack.py
+        ORG 0BC0h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2861,7 +2846,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D50h       ; placed by pack.py
+        ORG 0D3Eh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2893,7 +2878,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0DAEh       ; placed by pack.py
+        ORG 0D86h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2904,7 +2889,7 @@ SHC:    MOV R0,#FLAGS
         MOV R6,#4
         JMP COPYF
 
-        ORG 07A4h       ; placed by pack.py
+        ORG 077Ch       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
@@ -2915,7 +2900,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CF8h       ; placed by pack.py
+        ORG 0D18h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -3032,7 +3017,7 @@ IS23:   MOV A,R4
         MOV R3,A
 IS_RET: RET
 
-        ORG 05AFh       ; placed by pack.py
+        ORG 055Dh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0. Changes all of bank 0, F0, F1.
@@ -3086,7 +3071,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         JMP NEG45
 AT_RET: RET
 
-        ORG 06F4h       ; placed by pack.py
+        ORG 06FBh       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R0,#PINT+11
         MOV @R0,A
@@ -3128,7 +3113,7 @@ AT_P:   MOV R4,A
         CALL LD23
         JMP MULS
 
-        ORG 076Ah       ; placed by pack.py
+        ORG 0751h       ; placed by pack.py
 ; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
 ; (P2 - P1) over MDDL.
 DRAX:   MOV R0,#ISP
@@ -3149,7 +3134,7 @@ DRPTR:  MOV R0,#ISP
         MOV R0,A
         RET
 
-        ORG 0795h       ; placed by pack.py
+        ORG 076Dh       ; placed by pack.py
 ; ES cells,lines: that much more space (less when negative) from one
 ; character to the next, in cells, and from one line to the next, in
 ; lines; ES; none.
