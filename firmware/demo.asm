@@ -1533,7 +1533,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0800h       ; placed by pack.py
+        ORG 087Eh       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1543,54 +1543,49 @@ LINEX:  MOV R0,#TXL
 ; walk: every step moves the major axis, and the minor one too whenever the
 ; error term goes below zero. A step of both is one write, so the mechanism
 ; draws it as one diagonal. (CX, CY) becomes (TX, TY).
-LINE:   MOV R0,#TYL     ; Y, then X: the way along it, its step and C := T
-        MOV R1,#CYL     ;   (the walk needs no position: the target is current)
+LINE:   MOV R0,#TXL     ; X, then Y: the way along it and its step
+        MOV R1,#CXL
         MOV R6,#2
-        MOV R7,#0       ; the diagonal step, built up: Y's code, then X's
+        MOV R7,#0       ; the diagonal step, built up: X's code, then Y's
         SEL MB0
 LN_AX:  CALL SUB16      ; R3:R2 := T - C; R0, R1 are left on the high bytes
-        MOV A,@R0
-        MOV @R1,A
-        DEC R0
-        DEC R1
-        MOV A,@R0
-        MOV @R1,A
-        MOV A,R7        ; Y's code moves up to bits 5-4; +1 (XPLUS) forward
-        SWAP A
-        INC A
-        MOV R7,A
+        INC R0          ; (on to Y)
+        INC R1
         MOV A,R3
         CPL A
         JB7 LN_FWD
-        INC R7          ; +3 (XMINUS) back
+        INC R7          ; back: 3 (XMINUS)
         INC R7
         CALL NEG23
-LN_FWD: MOV A,R2        ; R5:R4 := |d|; the way before (|dy|) to R3:R2
+LN_FWD: INC R7          ; forward: 1 (XPLUS); X's code moves up to bits 5-4
+        MOV A,R7        ;   as Y's comes in below it
+        SWAP A
+        MOV R7,A
+        MOV A,R2        ; R5:R4 := |d|; the way before (|dx|) to R3:R2
         XCH A,R4
         MOV R2,A
         MOV A,R3
         XCH A,R5
         MOV R3,A
-        DEC R0
-        DEC R0
-        DEC R1
-        DEC R1
         DJNZ R6,LN_AX
+        MOV R0,#TXL     ; C := T: the walk needs no position, the target is
+        MOV R1,#CXL     ;   current
+        CALL COPY4
         ; the axis with the longer way is the major one
-        MOV A,R4
+        MOV A,R2
         CPL A
-        ADD A,R2
-        MOV A,R5
+        ADD A,R4
+        MOV A,R3
         CPL A
-        ADDC A,R3       ; CY: |dy| > |dx|
-        JNC LN_XMAJ
-        MOV A,R2        ; Y major: swap, so that R5:R4 is the major way
+        ADDC A,R5       ; CY: |dy| > |dx|
+        JC LN_STEP
+        MOV A,R2        ; X major: swap, so that R5:R4 is the major way
         XCH A,R4
         MOV R2,A
         MOV A,R3
         XCH A,R5
         MOV R3,A
-LN_XMAJ: MOV A,R7
+LN_STEP: MOV A,R7
         SEL RB1
         MOV R5,A        ; bank 1 R5: the diagonal step
         ANL A,#0Fh      ; X's step
@@ -1775,7 +1770,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 087Ah       ; placed by pack.py
+        ORG 0800h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -2580,7 +2575,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 08F8h       ; placed by pack.py
+        ORG 08F6h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
