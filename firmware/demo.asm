@@ -1891,7 +1891,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0B0Ch       ; placed by pack.py
+        ORG 0B0Eh       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1912,8 +1912,7 @@ SZ_RD:  MOV R0,#SZMODE
         JNZ SR_D
         MOV R0,#PFIX
         MOV R1,#SZW
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
         JMP LBSET
 SR_D:   CALL SRDEF
         JMP LBSET
@@ -1949,7 +1948,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D94h       ; placed by pack.py
+        ORG 0D8Dh       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -2082,7 +2081,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0DA4h       ; placed by pack.py
+        ORG 0D9Dh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2100,7 +2099,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D7Fh       ; placed by pack.py
+        ORG 0B06h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2169,7 +2168,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0CF0h       ; placed by pack.py
+        ORG 0D18h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2714,7 +2713,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D5Eh       ; placed by pack.py
+        ORG 0D60h       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2772,8 +2771,7 @@ EA_RD:  MOV R3,#2
         MOV R7,A        ; 04h or 0
         MOV R0,#PINT
         MOV R1,#NXL
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
         CALL SHC
         MOV A,R7
         CALL SETPEN
@@ -2841,7 +2839,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D3Eh       ; placed by pack.py
+        ORG 0D40h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2873,7 +2871,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D86h       ; placed by pack.py
+        ORG 0D81h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2881,8 +2879,7 @@ SHC:    MOV R0,#FLAGS
         MOV @R0,A
         MOV R0,#LXL
         MOV R1,#CEXL
-        MOV R6,#4
-        JMP COPYF
+        JMP COPY4F
 
         ORG 077Ch       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
@@ -2895,7 +2892,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D18h       ; placed by pack.py
+        ORG 0CF0h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -2914,6 +2911,8 @@ SUB16F: SEL MB0
         CALL SUB16
         SEL MB1
         RET
+; COPY4F: COPYF of 4 bytes (a point).
+COPY4F: MOV R6,#4
 COPYF:  SEL MB0
         CALL COPY
         SEL MB1
