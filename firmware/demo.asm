@@ -1891,7 +1891,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0B0Eh       ; placed by pack.py
+        ORG 0901h       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1906,8 +1906,7 @@ C_SI:   MOV A,#1
 C_SR:   CLR A
 SZ_RD:  MOV R0,#SZMODE
         MOV @R0,A
-        MOV R3,#2
-        CALL PARAMSF
+        CALL PARAMS2F
         XRL A,#2
         JNZ SR_D
         MOV R0,#PFIX
@@ -1948,7 +1947,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D8Dh       ; placed by pack.py
+        ORG 0D8Eh       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -2081,7 +2080,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
         JMP VM_GO
 
-        ORG 0D9Dh       ; placed by pack.py
+        ORG 0D9Eh       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 VMUL8:  MOV R2,#0
@@ -2089,7 +2088,7 @@ VMUL8:  MOV R2,#0
 VM_GO:  MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 08F6h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2099,7 +2098,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0B06h       ; placed by pack.py
+        ORG 0D7Bh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2168,7 +2167,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D18h       ; placed by pack.py
+        ORG 0CF0h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2574,7 +2573,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 08F6h       ; placed by pack.py
+        ORG 0D18h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2688,7 +2687,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0FE1h       ; placed by pack.py
+        ORG 0B0Bh       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2713,7 +2712,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D60h       ; placed by pack.py
+        ORG 0D5Ah       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2764,8 +2763,7 @@ C_ER:   CLR F1
         CPL F1          ; relative
 ; EA_RD: N := the two numbers; C := the pen's point; the pen down, unless
 ; a number is missing: then nothing is drawn.
-EA_RD:  MOV R3,#2
-        CALL PARAMSF
+EA_RD:  CALL PARAMS2F
         ANL A,#2        ; how many: 2 for both
         RL A
         MOV R7,A        ; 04h or 0
@@ -2839,7 +2837,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D40h       ; placed by pack.py
+        ORG 0D3Ah       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2871,7 +2869,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D81h       ; placed by pack.py
+        ORG 0D82h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2892,7 +2890,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0CF0h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -2924,6 +2922,8 @@ SETMDDF: SEL MB0
         CALL SETMDD
         SEL MB1
         RET
+; PARAMS2F: PARAMSF of two numbers at most.
+PARAMS2F: MOV R3,#2
 PARAMSF: SEL MB0
         CALL PARAMS
         SEL MB1
