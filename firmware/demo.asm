@@ -1533,7 +1533,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 087Eh       ; placed by pack.py
+        ORG 0988h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1891,7 +1891,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0901h       ; placed by pack.py
+        ORG 0905h       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1947,7 +1947,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D8Eh       ; placed by pack.py
+        ORG 0D8Ah       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -2011,7 +2011,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0984h       ; placed by pack.py
+        ORG 087Eh       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2078,17 +2078,19 @@ LS_ES:  CALL LD45F
         JMP VMUL8
 VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R3,#0
-        JMP VM_GO
-
-        ORG 0D9Eh       ; placed by pack.py
-; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
-; times (cosine, sine).
-VMUL8:  MOV R2,#0
-        MOV R3,#1
-VM_GO:  MOV R1,#ZERO4
+        MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 08F6h       ; placed by pack.py
+        ORG 0D9Ah       ; placed by pack.py
+; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
+; times (cosine, sine).
+; V256: VSCALE over 256.
+VMUL8:  MOV R1,#ZERO4
+V256:   MOV R2,#0
+        MOV R3,#1
+        JMP VSC_D
+
+        ORG 08FCh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2098,7 +2100,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D7Bh       ; placed by pack.py
+        ORG 0D77h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2611,7 +2613,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 091Bh       ; placed by pack.py
+        ORG 091Fh       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2712,7 +2714,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D5Ah       ; placed by pack.py
+        ORG 0D56h       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2846,9 +2848,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R0,#NXL
         MOV R1,#CEXL
         MOV R6,#ROTV+2  ; x (cos, sin)
-        MOV R2,#0       ; over 256
-        MOV R3,#1
-        CALL VSC_D
+        CALL V256
         MOV R0,#V0YL
         CALL LD45F
         MOV R0,#NXL
@@ -2869,7 +2869,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D82h       ; placed by pack.py
+        ORG 0D7Eh       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
