@@ -261,7 +261,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 00DEh       ; placed by pack.py
+        ORG 07D8h       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -285,7 +285,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 06C3h       ; placed by pack.py
+        ORG 00F2h       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -352,7 +352,7 @@ PUSHB:  MOV R0,#PBC1
 SK_RET: RET
 
 
-        ORG 07E9h       ; placed by pack.py
+        ORG 06AFh       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -549,7 +549,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 0633h       ; placed by pack.py
+        ORG 065Eh       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -591,7 +591,7 @@ PA_END: MOV A,R1
 ; Motion
 ; ===========================================================================
 
-        ORG 078Ah       ; placed by pack.py
+        ORG 079Ah       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -722,7 +722,7 @@ PHDN:   ORL P1,#01h
         RET
 
 
-        ORG 0660h       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -968,7 +968,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07B9h       ; placed by pack.py
+        ORG 07BAh       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -985,7 +985,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06D0h       ; placed by pack.py
+        ORG 06D7h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1011,7 +1011,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 00F5h       ; placed by pack.py
+        ORG 078Fh       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1025,7 +1025,7 @@ ST45:   MOV A,R4
         RET
 
 
-        ORG 07AAh       ; placed by pack.py
+        ORG 07ABh       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1046,7 +1046,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 072Eh       ; placed by pack.py
+        ORG 0724h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1167,7 +1167,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-        ORG 06EAh       ; placed by pack.py
+        ORG 06C6h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1184,7 +1184,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 079Bh       ; placed by pack.py
+        ORG 0780h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1257,7 +1257,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 07D8h       ; placed by pack.py
+        ORG 07EFh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1273,7 +1273,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 06AFh       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1533,7 +1533,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0988h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1639,7 +1639,7 @@ LN_OUT: ANL A,#PHMASK
         DJNZ R1,LN_LOOP
 LN_RET: RET
 
-        ORG 0CBBh       ; placed by pack.py
+        ORG 0C81h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1677,7 +1677,7 @@ IN_ZL:  MOV @R0,A
         DJNZ R6,IN_ZL
         RET
 
-        ORG 0C44h       ; placed by pack.py
+        ORG 0CB6h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1717,7 +1717,7 @@ IP_AX:  CALL SUB16F
         SEL MB1
 IP_RET: RET
 
-        ORG 0B70h       ; placed by pack.py
+        ORG 08A8h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax[,type[,left,bottom]]: user units, P1 being (xmin,
 ; ymin) and P2 (xmax, ymax); type 1 makes a unit as long on Y as on X, the
 ; axis with room to spare placed left (bottom) percent into it, 50 when not
@@ -1770,7 +1770,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0800h       ; placed by pack.py
+        ORG 0982h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1891,7 +1891,7 @@ LOTAB:  DB 00h,01h,02h,10h,11h,12h,20h,21h,22h,00h
         DB 33h,34h,35h,43h,44h,45h,53h,54h,55h
 
 
-        ORG 0905h       ; placed by pack.py
+        ORG 0FE6h       ; placed by pack.py
 
 ; ===========================================================================
 ; Instructions: label size, direction, spacing and origin
@@ -1916,7 +1916,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0DD1h       ; placed by pack.py
+        ORG 0B00h       ; placed by pack.py
 ; CP cells,lines: the pen moved that many character cells along the label
 ; direction and lines up (down when negative), lifted; CP; a carriage
 ; return and a line feed, as in a label.
@@ -1947,7 +1947,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0D8Ah       ; placed by pack.py
+        ORG 0DB3h       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -1962,7 +1962,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0A59h       ; placed by pack.py
+        ORG 0B2Fh       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DR:   CLR F0
         CPL F0
@@ -2011,7 +2011,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 087Eh       ; placed by pack.py
+        ORG 0904h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2081,7 +2081,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0D9Ah       ; placed by pack.py
+        ORG 08F8h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 ; V256: VSCALE over 256.
@@ -2090,7 +2090,7 @@ V256:   MOV R2,#0
         MOV R3,#1
         JMP VSC_D
 
-        ORG 08FCh       ; placed by pack.py
+        ORG 0DCAh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2100,14 +2100,14 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0D77h       ; placed by pack.py
+        ORG 0DC3h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
         JMP LS_MD
 
-        ORG 0C7Ah       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2169,7 +2169,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0CF0h       ; placed by pack.py
+        ORG 0D37h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2200,7 +2200,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B76h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2254,7 +2254,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0B2Ah       ; placed by pack.py
+        ORG 0BBAh       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2309,65 +2309,7 @@ LB_END: SEL MB1
         SEL MB0
         JMP SYNC
 
-        ORG 0A00h       ; placed by pack.py
-; LBFLUSH: draws the characters gathered from the pen position placed by
-; LO, empties the buffer and leaves the pen at the next cell.
-LBFLUSH: MOV R0,#LBN
-        MOV A,@R0
-        JNZ LF_GO
-        RET
-LF_GO:  CPL A           ; 1 - N
-        INC A
-        INC A
-        MOV R7,A
-        MOV A,#16       ; LO's offsets, in halves of the vectors
-        CALL SETMDA
-        MOV R0,#LOH     ; along: (N - 1) half advances back per step right
-        MOV A,@R0
-        ADD A,#-3
-        JC LF_H
-        ADD A,#3
-LF_H:   MOV R6,A        ; 0, 1, 2
-        INC R6
-        CLR A
-        JMP LF_KE
-LF_K:   ADD A,R7
-LF_KE:  DJNZ R6,LF_K    ; A := (1 - N) * (0, 1, 2)
-        MOV R0,#LOXL
-        MOV R1,#LXL
-        MOV R6,#ADX8
-        CALL VSEXT
-        MOV R0,#LOH     ; then half columns and half rows from the tables
-        MOV A,#LOW(LOCOL)
-        MOV R6,#UX8
-        CALL LF_OFF
-        MOV R0,#LOV
-        MOV A,#LOW(LOROW)
-        MOV R6,#VX8
-        CALL LF_OFF
-        MOV R0,#LBI
-        MOV @R0,#0
-LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
-        MOV A,@R0
-        MOV R0,#GOXL
-        CALL LF_ADV
-        MOV R0,#LBI
-        MOV A,@R0
-        ADD A,#LBBUF
-        MOV R0,A
-        MOV A,@R0
-        CALL GLYPH
-        MOV R0,#LBI
-        INC @R0
-        MOV A,@R0
-        MOV R1,#LBN
-        XRL A,@R1
-        JNZ LF_CH
-        XCH A,@R1       ; the buffer emptied; the pen at the next cell
-        MOV R0,#LXL
-        JMP LF_ADV
-
-        ORG 0AA0h       ; placed by pack.py
+        ORG 0800h       ; placed by pack.py
 ; GLYPH: draws character A (20h-5Fh) with its cell's lower left at (GOX,
 ; GOY), scaled and turned by the font vectors. The glyph is found by
 ; passing over the ones before it in its page.
@@ -2423,7 +2365,63 @@ GL_NEXT: CALL FONTRD
         MOV A,@R0
         ANL A,#0FBh
         MOV @R0,A
-        RET
+GL_RET: RET
+
+; LBFLUSH: draws the characters gathered from the pen position placed by
+; LO, empties the buffer and leaves the pen at the next cell.
+LBFLUSH: MOV R0,#LBN
+        MOV A,@R0
+        JZ GL_RET
+        CPL A           ; 1 - N
+        INC A
+        INC A
+        MOV R7,A
+        MOV A,#16       ; LO's offsets, in halves of the vectors
+        CALL SETMDA
+        MOV R0,#LOH     ; along: (N - 1) half advances back per step right
+        MOV A,@R0
+        ADD A,#-3
+        JC LF_H
+        ADD A,#3
+LF_H:   MOV R6,A        ; 0, 1, 2
+        INC R6
+        CLR A
+        JMP LF_KE
+LF_K:   ADD A,R7
+LF_KE:  DJNZ R6,LF_K    ; A := (1 - N) * (0, 1, 2)
+        MOV R0,#LOXL
+        MOV R1,#LXL
+        MOV R6,#ADX8
+        CALL VSEXT
+        MOV R0,#LOH     ; then half columns and half rows from the tables
+        MOV A,#LOW(LOCOL)
+        MOV R6,#UX8
+        CALL LF_OFF
+        MOV R0,#LOV
+        MOV A,#LOW(LOROW)
+        MOV R6,#VX8
+        CALL LF_OFF
+        MOV R0,#LBI
+        MOV @R0,#0
+LF_CH:  MOV R0,#LBI     ; glyph origin := line origin + i advances
+        MOV A,@R0
+        MOV R0,#GOXL
+        CALL LF_ADV
+        MOV R0,#LBI
+        MOV A,@R0
+        ADD A,#LBBUF
+        MOV R0,A
+        MOV A,@R0
+        CALL GLYPH
+        MOV R0,#LBI
+        INC @R0
+        MOV A,@R0
+        MOV R1,#LBN
+        XRL A,@R1
+        JNZ LF_CH
+        XCH A,@R1       ; the buffer emptied; the pen at the next cell
+        MOV R0,#LXL
+        JMP LF_ADV
 
 ; ===========================================================================
 ; Stroke font
@@ -2575,7 +2573,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 0D18h       ; placed by pack.py
+        ORG 0D5Fh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2613,7 +2611,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 091Fh       ; placed by pack.py
+        ORG 0A78h       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   MOV R3,#2
@@ -2689,7 +2687,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0B0Bh       ; placed by pack.py
+        ORG 0AE1h       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2714,7 +2712,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D56h       ; placed by pack.py
+        ORG 0CECh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2738,7 +2736,7 @@ SH_RD:  MOV R3,#4
         ADD A,#-3
         RET
 
-        ORG 0AF0h       ; placed by pack.py
+        ORG 0D9Dh       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2797,7 +2795,7 @@ ES_L:   MOV A,@R0
         DJNZ R6,ES_L
         JMP DRAWTOF
 
-        ORG 0BC0h       ; placed by pack.py
+        ORG 0C41h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2839,7 +2837,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D3Ah       ; placed by pack.py
+        ORG 0D81h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2869,7 +2867,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0D7Eh       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2879,7 +2877,7 @@ SHC:    MOV R0,#FLAGS
         MOV R1,#CEXL
         JMP COPY4F
 
-        ORG 077Ch       ; placed by pack.py
+        ORG 0763h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
@@ -2890,7 +2888,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0D0Dh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -3065,7 +3063,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         JMP NEG45
 AT_RET: RET
 
-        ORG 06FBh       ; placed by pack.py
+        ORG 06F1h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R0,#PINT+11
         MOV @R0,A
@@ -3107,7 +3105,7 @@ AT_P:   MOV R4,A
         CALL LD23
         JMP MULS
 
-        ORG 0751h       ; placed by pack.py
+        ORG 0747h       ; placed by pack.py
 ; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
 ; (P2 - P1) over MDDL.
 DRAX:   MOV R0,#ISP
@@ -3128,7 +3126,7 @@ DRPTR:  MOV R0,#ISP
         MOV R0,A
         RET
 
-        ORG 076Dh       ; placed by pack.py
+        ORG 0771h       ; placed by pack.py
 ; ES cells,lines: that much more space (less when negative) from one
 ; character to the next, in cells, and from one line to the next, in
 ; lines; ES; none.
