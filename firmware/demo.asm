@@ -1639,7 +1639,7 @@ LN_OUT: ANL A,#PHMASK
         DJNZ R1,LN_LOOP
 LN_RET: RET
 
-        ORG 0C81h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1677,7 +1677,7 @@ IN_ZL:  MOV @R0,A
         DJNZ R6,IN_ZL
         RET
 
-        ORG 0CB6h       ; placed by pack.py
+        ORG 0C81h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1947,7 +1947,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0DB3h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -2081,7 +2081,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 08F8h       ; placed by pack.py
+        ORG 0EF8h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 ; V256: VSCALE over 256.
@@ -2090,7 +2090,7 @@ V256:   MOV R2,#0
         MOV R3,#1
         JMP VSC_D
 
-        ORG 0DCAh       ; placed by pack.py
+        ORG 0DBBh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2100,7 +2100,7 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DC3h       ; placed by pack.py
+        ORG 0DB4h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
@@ -2169,7 +2169,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D37h       ; placed by pack.py
+        ORG 0D38h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2573,7 +2573,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 0D5Fh       ; placed by pack.py
+        ORG 0D60h       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2712,7 +2712,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0CECh       ; placed by pack.py
+        ORG 0CEDh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2736,7 +2736,7 @@ SH_RD:  MOV R3,#4
         ADD A,#-3
         RET
 
-        ORG 0D9Dh       ; placed by pack.py
+        ORG 0D9Eh       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2752,7 +2752,7 @@ VFROM:  MOV A,R0
         MOV R0,#V0YL
         JMP ST23
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0CB7h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2786,13 +2786,14 @@ EA_RD:  CALL PARAMS2F
 EA_Y:   MOV R0,#NYL
         MOV R1,#CEYL
 ; EA_SW: swaps the words at @R0 and @R1, then draws to N.
-EA_SW:  MOV R6,#2
-ES_L:   MOV A,@R0
+EA_SW:  MOV A,@R0
         XCH A,@R1
         MOV @R0,A
         INC R0
         INC R1
-        DJNZ R6,ES_L
+        MOV A,@R0
+        XCH A,@R1
+        MOV @R0,A
         JMP DRAWTOF
 
         ORG 0C41h       ; placed by pack.py
@@ -2837,7 +2838,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D81h       ; placed by pack.py
+        ORG 0D82h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2867,7 +2868,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 08F8h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2888,7 +2889,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D0Dh       ; placed by pack.py
+        ORG 0D0Eh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
