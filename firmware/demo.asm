@@ -261,7 +261,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 07D8h       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -285,7 +285,7 @@ GR_TAKE: IN A,P2
         ORL P1,#10h     ; taken: the host drops INT before our next instruction
         RET
 
-        ORG 00F2h       ; placed by pack.py
+        ORG 037Eh       ; placed by pack.py
 ; GETCH: as GETRAW, passing over CR and LF. Changes R0.
 GETCH:  CALL GETRAW
         XRL A,#CR
@@ -295,7 +295,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 07C7h       ; placed by pack.py
+        ORG 07EFh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -308,7 +308,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0653h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -352,7 +352,7 @@ PUSHB:  MOV R0,#PBC1
 SK_RET: RET
 
 
-        ORG 06AFh       ; placed by pack.py
+        ORG 06DEh       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -549,7 +549,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 065Eh       ; placed by pack.py
+        ORG 02C9h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -591,7 +591,7 @@ PA_END: MOV A,R1
 ; Motion
 ; ===========================================================================
 
-        ORG 079Ah       ; placed by pack.py
+        ORG 0767h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -722,7 +722,7 @@ PHDN:   ORL P1,#01h
         RET
 
 
-        ORG 0633h       ; placed by pack.py
+        ORG 0686h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -771,7 +771,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 068Bh       ; placed by pack.py
+        ORG 062Fh       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -936,7 +936,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 02F8h       ; placed by pack.py
+        ORG 02F6h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -947,7 +947,7 @@ SETMDD: MOV R0,#MDDL
         RET
 
 
-        ORG 04FFh       ; placed by pack.py
+        ORG 07A4h       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -968,7 +968,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07BAh       ; placed by pack.py
+        ORG 07AFh       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -985,7 +985,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06D7h       ; placed by pack.py
+        ORG 06B1h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1011,7 +1011,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 078Fh       ; placed by pack.py
+        ORG 00F5h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1025,7 +1025,7 @@ ST45:   MOV A,R4
         RET
 
 
-        ORG 07ABh       ; placed by pack.py
+        ORG 0786h       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1046,7 +1046,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 0724h       ; placed by pack.py
+        ORG 06F5h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1167,7 +1167,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-        ORG 06C6h       ; placed by pack.py
+        ORG 050Ch       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1184,7 +1184,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0780h       ; placed by pack.py
+        ORG 0795h       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1246,7 +1246,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 037Eh       ; placed by pack.py
+        ORG 07BDh       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1257,7 +1257,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 07EFh       ; placed by pack.py
+        ORG 07DEh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1273,7 +1273,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 00DEh       ; placed by pack.py
+        ORG 07CAh       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1533,7 +1533,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 0988h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1639,7 +1639,7 @@ LN_OUT: ANL A,#PHMASK
         DJNZ R1,LN_LOOP
 LN_RET: RET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0CBBh       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1655,12 +1655,14 @@ C_IN:   MOV R0,#FLAGS
         MOV @R0,A
         INC R0
         MOV @R0,A
-        MOV R0,#ESSL    ; no extra space
-        CALL IN_Z4
+        MOV R0,#ZERO4   ; no extra space
+        MOV R1,#ESSL
+        CALL COPY4F
         CALL SRDEF
         CALL DI_D       ; along X; the font vectors
-        MOV R0,#LXL
-        CALL IN_Z4
+        MOV R0,#ZERO4   ; the pen at the origin
+        MOV R1,#LXL
+        CALL COPY4F
         SEL MB0
         CALL SETANC
         CALL SYNC
@@ -1669,15 +1671,8 @@ C_IN:   MOV R0,#FLAGS
         CALL SELPEN
         SEL MB1
         RET
-; IN_Z4: four bytes from @R0 on := 0.
-IN_Z4:  MOV R6,#4
-        CLR A
-IN_ZL:  MOV @R0,A
-        INC R0
-        DJNZ R6,IN_ZL
-        RET
 
-        ORG 0C81h       ; placed by pack.py
+        ORG 0B01h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1770,7 +1765,7 @@ SC_ON:  MOV R0,#FLAGS
         JMP SCSET
 SC_RET: RET
 
-        ORG 0982h       ; placed by pack.py
+        ORG 090Ah       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1861,7 +1856,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 02C9h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -1916,12 +1911,11 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0B00h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; CP cells,lines: the pen moved that many character cells along the label
 ; direction and lines up (down when negative), lifted; CP; a carriage
 ; return and a line feed, as in a label.
-C_CP:   MOV R3,#2
-        CALL PARAMSF
+C_CP:   CALL PARAMS2F
         JNZ CP_MV
         CALL CRET
         CALL LFEED
@@ -1947,7 +1941,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0EF0h       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -1962,14 +1956,13 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0B2Fh       ; placed by pack.py
+        ORG 0B7Dh       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DR:   CLR F0
         CPL F0
         JMP DI_GO
 C_DI:   CLR F0          ; (F0 outlasts PARAMS)
-DI_GO:  MOV R3,#2
-        CALL PARAMSF
+DI_GO:  CALL PARAMS2F
         XRL A,#2
         JNZ DI_D
         MOV R0,#PINT    ; the numbers as they are if one is 100 or more,
@@ -1984,8 +1977,7 @@ DI_GO:  MOV R3,#2
         JC DI_SET
         MOV R0,#PFIX
         MOV R1,#PINT
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
 DI_SET: JF0 DR_SET
 DI_AT:  SEL MB0
         CALL ATAN
@@ -2011,7 +2003,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0904h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2081,7 +2073,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0EF8h       ; placed by pack.py
+        ORG 0901h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 ; V256: VSCALE over 256.
@@ -2090,7 +2082,7 @@ V256:   MOV R2,#0
         MOV R3,#1
         JMP VSC_D
 
-        ORG 0DBBh       ; placed by pack.py
+        ORG 08F8h       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2100,14 +2092,14 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DB4h       ; placed by pack.py
+        ORG 0DAFh       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
         JMP LS_MD
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0C44h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2169,12 +2161,11 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D38h       ; placed by pack.py
+        ORG 0D0Eh       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
-        MOV R6,#4
-        JMP COPYF
+        JMP COPY4F
 ; LFEED: the line start (ANX, ANY) and the pen one line down.
 LFEED:  MOV R0,#ANXL
         CALL LF_ONE
@@ -2200,7 +2191,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0B76h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2254,7 +2245,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0BBAh       ; placed by pack.py
+        ORG 0B37h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2573,7 +2564,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 0D60h       ; placed by pack.py
+        ORG 0CECh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2611,11 +2602,10 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0A78h       ; placed by pack.py
+        ORG 0A7Eh       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
-C_CI:   MOV R3,#2
-        CALL PARAMSF
+C_CI:   CALL PARAMS2F
         JZ CI_RET       ; no radius: nothing
         MOV R0,#PINT+2
         SEL MB0
@@ -2662,8 +2652,7 @@ WEDGE:  MOV R0,#WSIDE
         CALL ARC
         MOV R0,#CEXL
         MOV R1,#NXL
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
         CALL WG_SIDE
 ; SHEND: FLAGS as before the shape; the pen lifted.
 SHEND:  MOV R0,#SAVFL
@@ -2687,7 +2676,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0AE1h       ; placed by pack.py
+        ORG 0AE3h       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2703,8 +2692,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         SEL MB1
         MOV R0,#NXL     ; C := the centre
         MOV R1,#CEXL
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
         MOV R0,#LXL     ; V := from the centre to the pen
         CALL VFROM
         CALL ARC
@@ -2712,7 +2700,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0CEDh       ; placed by pack.py
+        ORG 0D5Eh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2730,13 +2718,12 @@ SH_RD:  MOV R3,#4
         CALL SHC
         MOV R0,#PINT
         MOV R1,#NXL
-        MOV R6,#4
-        CALL COPYF
+        CALL COPY4F
         MOV A,R7
         ADD A,#-3
         RET
 
-        ORG 0D9Eh       ; placed by pack.py
+        ORG 0D99h       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2752,7 +2739,7 @@ VFROM:  MOV A,R0
         MOV R0,#V0YL
         JMP ST23
 
-        ORG 0CB7h       ; placed by pack.py
+        ORG 0C85h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2796,7 +2783,7 @@ EA_SW:  MOV A,@R0
         MOV @R0,A
         JMP DRAWTOF
 
-        ORG 0C41h       ; placed by pack.py
+        ORG 0BC0h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2838,7 +2825,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D82h       ; placed by pack.py
+        ORG 0D7Dh       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2855,7 +2842,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
 
-        ORG 050Ah       ; placed by pack.py
+        ORG 06CBh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2868,7 +2855,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 08F8h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2878,7 +2865,7 @@ SHC:    MOV R0,#FLAGS
         MOV R1,#CEXL
         JMP COPY4F
 
-        ORG 0763h       ; placed by pack.py
+        ORG 0778h       ; placed by pack.py
 ; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
 ; plotter units; R0 is left on V's X high byte.
 RADIUS: MOV R0,#URPTR
@@ -2889,7 +2876,7 @@ RADIUS: MOV R0,#URPTR
         MOV R0,#V0XL
         JMP ST45
 
-        ORG 0D0Eh       ; placed by pack.py
+        ORG 0D34h       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -3064,7 +3051,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         JMP NEG45
 AT_RET: RET
 
-        ORG 06F1h       ; placed by pack.py
+        ORG 0718h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R0,#PINT+11
         MOV @R0,A
@@ -3106,7 +3093,7 @@ AT_P:   MOV R4,A
         CALL LD23
         JMP MULS
 
-        ORG 0747h       ; placed by pack.py
+        ORG 074Bh       ; placed by pack.py
 ; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
 ; (P2 - P1) over MDDL.
 DRAX:   MOV R0,#ISP
@@ -3127,7 +3114,7 @@ DRPTR:  MOV R0,#ISP
         MOV R0,A
         RET
 
-        ORG 0771h       ; placed by pack.py
+        ORG 04FFh       ; placed by pack.py
 ; ES cells,lines: that much more space (less when negative) from one
 ; character to the next, in cells, and from one line to the next, in
 ; lines; ES; none.
@@ -3135,8 +3122,7 @@ C_ES:   MOV R3,#2
         CALL PARAMS
         MOV R0,#PFIX
         MOV R1,#ESSL
-        MOV R6,#4
-        CALL COPY
+        CALL COPY4
         SEL MB1
         JMP LBSET
 
