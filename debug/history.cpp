@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include "debugerror.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 

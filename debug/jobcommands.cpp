@@ -3,7 +3,7 @@
 // " BYTE=<index>/<total>", and the commands attach, detach, send and type.
 #include "jobcommands.h"
 
-#include "commands.h"
+#include "commandlanguage.h"
 #include "debugerror.h"
 #include "engine.h"
 #include "machinestate.h"

@@ -1,5 +1,6 @@
 #include "machinestate.h"
 
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 

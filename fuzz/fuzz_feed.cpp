@@ -4,6 +4,7 @@
 #include "i8050.h"
 #include "machine.h"
 #include "platform.h"
+#include "paperimage.h"
 #include "plotter.h"
 
 #include <unistd.h>

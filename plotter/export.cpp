@@ -3,6 +3,7 @@
 
 #include "i8050.h"
 #include "platform.h"
+#include "paperimage.h"
 #include "plotter.h"
 
 #include <algorithm>

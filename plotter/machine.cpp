@@ -1,6 +1,7 @@
 // Starting and stopping the assembled machine.
 #include "machine.h"
 
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 

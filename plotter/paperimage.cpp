@@ -1,6 +1,6 @@
 // The off-screen paper: a current point, a drawing colour, lines and pixels,
 // and the rectangle changed since the viewer last looked.
-#include "plotter.h"
+#include "paperimage.h"
 
 #include <algorithm>
 #include <cstdlib>

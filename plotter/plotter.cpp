@@ -1,6 +1,7 @@
 // The mechanism: stepper phases on the BUS port move the pen, port 1 lifts
 // and lowers it, and the carriage driven against the left end turns the pen
 // holder.
+#include "paperimage.h"
 #include "plotter.h"
 
 #include "i8050.h"

@@ -1,6 +1,6 @@
 // The plotter mechanism: two steppers on the BUS port, the pen solenoid on
-// port 1, the four-pen holder, and the paper the pen draws on. Plain C++: the
-// paper is an off-screen image that a window (or the runner) shows.
+// port 1 and the four-pen holder. Plain C++: the pen draws on the off-screen
+// paper of paperimage.h, which a window (or the runner) shows.
 #pragma once
 
 #include <cstdint>
@@ -25,36 +25,3 @@ void PenChange();
 void PlotterStart();
 // The plotter part of Reset CPU: pen home, black pen, current point (0, 10).
 void PlotterReset();
-
-// The paper: 32-bit pixels 0xFFRRGGBB (Qt's RGB32 layout), white at start,
-// large enough for the paper window maximised on a 1920 x 1080 screen.
-struct TPaperImage {
-    static constexpr int Width = 1920;
-    static constexpr int Height = 1080;
-    uint32_t* Pixels = nullptr;  // null until PaperCreate
-    int CurX = 0;                // current point, persists between draws
-    int CurY = 0;
-    uint32_t Color = 0;          // drawing colour, 0x00BBGGRR
-    // Changed area since the viewer last took it, inclusive; empty when
-    // DirtyLeft > DirtyRight.
-    int DirtyLeft = 1, DirtyTop = 1, DirtyRight = 0, DirtyBottom = 0;
-};
-extern TPaperImage Paper;
-
-// Allocates the white paper, current point (0, 0), black; a second call keeps
-// what is drawn. PaperDestroy frees it.
-void PaperCreate();
-void PaperDestroy();
-void PaperMoveTo(int x, int y);
-// A line from the current point to (x, y) in the drawing colour, both ends
-// painted; the current point becomes (x, y). Off-paper pixels are clipped.
-void PaperLineTo(int x, int y);
-void PaperSetPixel(int x, int y, uint32_t color);
-void PaperSetColor(uint32_t color);
-// The area changed since the last call; false when nothing changed.
-bool PaperTakeDirty(int& left, int& top, int& right, int& bottom);
-// 0xFFRRGGBB for a 0x00BBGGRR colour.
-inline uint32_t PaperPixelOf(uint32_t bgr)
-{
-    return 0xFF000000u | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-}

@@ -3,6 +3,7 @@
 #include "record.h"
 
 #include "i8050.h"
+#include "paperimage.h"
 #include "plotter.h"
 
 #include <algorithm>

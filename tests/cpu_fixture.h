@@ -3,6 +3,7 @@
 
 #include "i8050.h"
 #include "machine.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "test_files.h"
 

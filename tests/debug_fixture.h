@@ -2,7 +2,7 @@
 // engine at its defaults; commands run through the interpreter.
 #pragma once
 
-#include "commands.h"
+#include "commandlanguage.h"
 #include "cpu_fixture.h"
 #include "debugerror.h"
 #include "engine.h"

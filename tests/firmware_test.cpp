@@ -13,6 +13,7 @@
 #include "hostfeed.h"
 #include "i8050.h"
 #include "machine.h"
+#include "paperimage.h"
 #include "plotter.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "export.h"
 #include "hostfeed.h"
 #include "pacing.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 

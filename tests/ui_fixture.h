@@ -6,6 +6,7 @@
 #include "firmware.h"
 #include "i8050.h"
 #include "paper.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "pmain.h"
 #include "test_files.h"

@@ -4,7 +4,7 @@
 #include "ui_fixture.h"
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "i8050.h"
 #include "plotpanes.h"
 #include "record.h"

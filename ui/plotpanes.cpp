@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "export.h"
 #include "i8050.h"
 #include "pacing.h"

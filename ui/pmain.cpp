@@ -1,6 +1,6 @@
 // Building the main window: its fonts and pictures, the controls at their
 // places, the handlers joined to them, the start of the machine (FormCreate),
-// the keys, and the port panel's handlers handed on to plotter/window.
+// the keys, and the port panel's handlers handed on to ui/paper.
 #include "pmain.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The debugger's main window: the views of the CPU state, the InfoBox, the
 // commands that run and stop the CPU, the breakpoint list, and the port panel
-// whose handlers live in plotter/window/hostlink.cpp.
+// whose handlers live in ui/paper/hostlink.cpp.
 #pragma once
 
 #include <QWidget>
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "breakpoints.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "hostlink.h"
 
 class QCheckBox;
@@ -80,7 +80,7 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
 
-    // The port panel and the print feed (plotter/window/hostlink.cpp).
+    // The port panel and the print feed (ui/paper/hostlink.cpp).
     void CheckBox1Click();
     void CheckBox2Click();
     void Button8Click();

@@ -2,7 +2,7 @@
 // firmware image, optionally feeds a print file, runs more instructions and
 // debugger commands, and reports the state, a trace, the listing and the
 // paper as a PNG.
-#include "commands.h"
+#include "commandlanguage.h"
 #include "jobcommands.h"
 #include "dasm48.h"
 #include "engine.h"
@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "pacing.h"
 #include "platform.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 #include "symbols.h"

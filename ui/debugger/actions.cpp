@@ -11,8 +11,8 @@
 #include <QUrl>
 #include <sstream>
 
-#include "command.h"
-#include "commands.h"
+#include "commandprotocol.h"
+#include "commandlanguage.h"
 #include "debugerror.h"
 #include "engine.h"
 #include "firmware.h"

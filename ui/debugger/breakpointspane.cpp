@@ -17,7 +17,7 @@
 
 #include "actions.h"
 #include "breakpoints.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "engine.h"
 #include "expression.h"
 #include "i8050.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "dasm48.h"
 #include "debugerror.h"
 #include "engine.h"

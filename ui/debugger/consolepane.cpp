@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "symbols.h"
 #include "toolwindow.h"
 

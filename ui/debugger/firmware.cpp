@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"

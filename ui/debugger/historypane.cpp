@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "dasm48.h"
 #include "history.h"
 #include "i8050.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "i8050.h"
 #include "toolwindow.h"
 #include "views.h"

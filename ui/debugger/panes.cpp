@@ -2,7 +2,7 @@
 // making of all of them when the tool window is first shown.
 #include "panes.h"
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "settings.h"
 #include "toolwindow.h"
 

@@ -8,7 +8,7 @@
 #include <QTableWidget>
 #include <vector>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "i8050.h"
 #include "plotter.h"
 #include "symbols.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands.h"
-#include "command.h"
+#include "commandlanguage.h"
+#include "commandprotocol.h"
 #include "engine.h"
 #include "machinestate.h"
 #include "panes.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "i8050.h"
 #include "machinestate.h"
 #include "toolwindow.h"

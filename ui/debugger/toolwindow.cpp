@@ -8,7 +8,7 @@
 #include <QMenuBar>
 
 #include "actions.h"
-#include "command.h"
+#include "commandprotocol.h"
 #include "panes.h"
 #include "settings.h"
 #include "i8050.h"

@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QTableWidget>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "expression.h"
 #include "i8050.h"
 #include "toolwindow.h"

@@ -11,7 +11,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "engine.h"
 #include "hostfeed.h"
 #include "hostwindow.h"

@@ -1,5 +1,5 @@
 // The command interpreter and its table of handlers.
-#include "commands.h"
+#include "commandlanguage.h"
 
 #include "dasm48.h"
 #include "debugerror.h"

@@ -1,7 +1,7 @@
 // The commands and their loops: how every handler runs (RunCommand, the
 // command frames and the close that waits for them), the pump, the refresh,
 // and Step, Run, Stop, Eval n, CLR, Fast Run and Reset CPU.
-#include "command.h"
+#include "commandprotocol.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>

@@ -25,7 +25,7 @@ void HostSetResetInt(const std::string& p2Text);
 void HostOpenPrint(QWidget* dialogParent);
 
 // Print and debug: a file attached as a print job that goes on with every
-// command that runs the CPU (debug/printjob.h).
+// command that runs the CPU (plotter/printjob.h).
 // Asks a yes/no question; tests set AskHook to answer instead.
 extern std::function<bool(const std::string& question)> AskHook;
 // Print and debug…: the print-file dialog, then HostAttach.

@@ -1,6 +1,6 @@
 // The command protocol of the window the port panel sits in: all that the
 // port panel and Open+Print need of the main window, which implements it
-// (ui/commands.cpp): how a command runs, reports and lets events in, and how
+// (ui/buttons.cpp): how a command runs, reports and lets events in, and how
 // a close arriving meanwhile is finished.
 #pragma once
 

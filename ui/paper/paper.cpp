@@ -19,12 +19,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "export.h"
 #include "hostlink.h"
 #include "i8050.h"
 #include "pacing.h"
 #include "platform.h"
+#include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
 

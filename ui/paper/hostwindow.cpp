@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "command.h"
+#include "commandprotocol.h"
 #include "hostlink.h"
 #include "printjob.h"
 
