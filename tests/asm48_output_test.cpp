@@ -69,6 +69,17 @@ TEST_F(Asm48Cli, WritesImageListingAndSymbols)
     EXPECT_EQ(ReadText(Dir / "blink.bin"), image);
 }
 
+TEST_F(Asm48Cli, WritesTheDebugFileAsAsked)
+{
+    WriteSource("blink.asm", Program);
+    ASSERT_EQ(Run("blink.asm -g blink.dbg"), 0) << Stderr;
+    EXPECT_EQ(ReadText(Dir / "blink.dbg"),
+              "P8050DBG 1\nFILE 1 blink.asm\nLINE 0000 2 1 4\nLINE 0002 2 1 5\nLINE 0010 2 1 7\n"
+              "LINE 0012 5 1 8\nLINE 0017 1 1 9\nLABEL Start 0000\nLABEL MAIN 0010\nLABEL WAIT 0017\n"
+              "EQU DELAY 20\n");
+    EXPECT_EQ(Run("blink.asm -o blink.bin -g blink.bin"), 2) << "two outputs in one file";
+}
+
 TEST_F(Asm48Cli, ErrorsWriteNothingAndExitOne)
 {
     WriteSource("bad.asm", " NOP\n MOVE A,#1\n JMP 1000H\n");

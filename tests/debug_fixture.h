@@ -5,6 +5,7 @@
 #include "commandlanguage.h"
 #include "cpu_fixture.h"
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "engine.h"
 #include "history.h"
 #include "machinestate.h"
@@ -21,6 +22,7 @@ protected:
         BreakpointsClear();
         HistorySetLimit(HistoryDefaultLimit);
         SymbolsClear();
+        DebugInfoClear();
         ClockMHz = 11.0;
         Stopwatch = {};
     }
@@ -29,6 +31,8 @@ protected:
         BreakpointsClear();
         HistoryClear();
         SymbolsClear();
+        DebugInfoClear();
+        SourceFolders.clear();
         CpuTest::TearDown();
     }
     void LoadDemo() { MachineStart(&record, P8050_FIRMWARE); }

@@ -137,6 +137,18 @@ TEST_F(RunnerCommands, CommandFileAndSymbols)
     EXPECT_NE(run.err.find("missing.txt"), std::string::npos);
 }
 
+TEST_F(RunnerCommands, DebugFileBesideOrNamed)
+{
+    const std::string rom = Firmware("image.bin");
+    Text("image.dbg", "P8050DBG 1\nFILE 1 image.asm\nLINE 0002 1 1 7\nLABEL LOOP 0002\n");
+    TRun run = Run({"--firmware", rom, "-e", "print LOOP"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out[0], "= 02 2");   // its labels, as there is no .sym
+    run = Run({"--firmware", rom, "--dbg", "missing.dbg", "-e", "print 1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.dbg"), std::string::npos);
+}
+
 // Without the new options nothing new appears, even with a symbol file beside
 // the image.
 TEST_F(RunnerCommands, NoCommandsNoNewOutput)

@@ -23,6 +23,8 @@ struct TAsmSymbol {
     std::string Name;         // as spelled where it was defined
     int64_t Value;
     bool IsLabel;             // false for EQU and SET names
+    bool IsSet = false;       // a SET name: Value is its last value
+    int Line = 0;             // where it was (first) defined
 };
 
 // One source line as the listing shows it.
@@ -57,5 +59,10 @@ std::string FormatListing(const TAsmResult& result, const std::string& fileName)
 // sorted by address and then by name. EQU and SET names are left out: they
 // are often data memory addresses or constants, not places in the program.
 std::string FormatSymbolFile(const TAsmResult& result);
+
+// The debug information for a debugger: which source line made every byte,
+// every label and every EQU and SET name, one record a line (see the README's
+// asm48 section): "LINE 05CF 1 1 1324", "LABEL SELPEN 05BB", "EQU HELD 21".
+std::string FormatDebugFile(const TAsmResult& result, const std::string& fileName);
 
 }  // namespace Asm48

@@ -211,7 +211,8 @@ public:
                          [](const TAsmError& a, const TAsmError& b) { return a.Line < b.Line; });
         for (const auto& [key, sym] : Symbols)
             if (sym.Known)
-                Result.Symbols.push_back({sym.Name, sym.Value, sym.Kind == TSymKind::Label});
+                Result.Symbols.push_back({sym.Name, sym.Value, sym.Kind == TSymKind::Label,
+                                          sym.Kind == TSymKind::Set, sym.Line});
         return Result;
     }
 
@@ -732,6 +733,28 @@ std::string FormatSymbolFile(const TAsmResult& result)
     for (const TAsmSymbol& s : labels)
         if (s.Value >= 0 && s.Value < ImageSize)   // a label just past the top byte has no place
             out += s.Name + " " + Hex(s.Value) + "\n";
+    return out;
+}
+
+std::string FormatDebugFile(const TAsmResult& result, const std::string& fileName)
+{
+    std::string out = "P8050DBG 1\nFILE 1 " + fileName + "\n";
+    char buf[64];
+    for (const TAsmLine& l : result.Lines) {
+        if (l.Bytes.empty())
+            continue;
+        std::snprintf(buf, sizeof buf, "LINE %04X %zu 1 %d\n", unsigned(l.Address), l.Bytes.size(), l.Line);
+        out += buf;
+    }
+    std::vector<TAsmSymbol> ordered = result.Symbols;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TAsmSymbol& a, const TAsmSymbol& b) { return a.Line < b.Line; });
+    for (const TAsmSymbol& s : ordered)
+        if (s.IsLabel)
+            out += "LABEL " + s.Name + " " + Hex(s.Value, 4) + "\n";
+    for (const TAsmSymbol& s : ordered)
+        if (!s.IsLabel)
+            out += (s.IsSet ? "SET " : "EQU ") + s.Name + " " + Hex(s.Value, 2) + "\n";
     return out;
 }
 

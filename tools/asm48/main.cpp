@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 static const char* Usage =
     "usage: asm48 SOURCE.asm [-o IMAGE.bin] [-l LISTING.lst] [-s SYMBOLS.sym]\n"
+    "             [-g DEBUG.dbg]\n"
     "\n"
     "Assembles MCS-48 (8048/8050) source in Intel syntax into a 4096-byte image;\n"
     "bytes no statement writes are 00h.\n"
@@ -26,6 +27,8 @@ static const char* Usage =
     "  -o, --output FILE    image file (default: SOURCE with the extension .bin)\n"
     "  -l, --listing FILE   listing: line, address, bytes and source of each line\n"
     "  -s, --symbols FILE   symbol file: one 'NAME ADDR' line per label, by address\n"
+    "  -g, --debug FILE     debug information: the source line of every byte, the\n"
+    "                       labels and the EQU and SET names (see the README)\n"
     "  -h, --help           this text\n"
     "\n"
     "Nothing is written when the source has errors.\n";
@@ -210,7 +213,7 @@ static bool WriteOutputs(std::vector<TOutput>& outputs)
 
 int main(int argc, char** argv)
 {
-    std::string source, image, listing, symbols;
+    std::string source, image, listing, symbols, debug;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -224,6 +227,8 @@ int main(int argc, char** argv)
             target = &listing;
         else if (arg == "-s" || arg == "--symbols")
             target = &symbols;
+        else if (arg == "-g" || arg == "--debug")
+            target = &debug;
         if (target) {
             if (i + 1 >= argc)
                 return UsageError("option " + arg + " needs a file name");
@@ -258,6 +263,8 @@ int main(int argc, char** argv)
         outputs.push_back({"the listing", listing, {}, {}, {}});
     if (!symbols.empty())
         outputs.push_back({"the symbol file", symbols, {}, {}, {}});
+    if (!debug.empty())
+        outputs.push_back({"the debug file", debug, {}, {}, {}});
     TFileKey sourceKey;
     sourceKey.Exists = true;
     sourceKey.Info = sourceInfo;
@@ -288,8 +295,10 @@ int main(int argc, char** argv)
             out.Data.assign(result.Image.begin(), result.Image.end());
         else if (&out.Path == &listing)
             out.Data = Asm48::FormatListing(result, source);
-        else
+        else if (&out.Path == &symbols)
             out.Data = Asm48::FormatSymbolFile(result);
+        else
+            out.Data = Asm48::FormatDebugFile(result, source);
     }
     return WriteOutputs(outputs) ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
+#include "debuginfo.h"
 #include "symbols.h"
 #include "traceline.h"
 
@@ -68,6 +69,8 @@ const char Usage[] =
     "                      and other -e given before it)\n"
     "  --sym FILE          labels for the commands (default: the image's .sym\n"
     "                      file beside it, when there is one)\n"
+    "  --dbg FILE          debug information (source lines, data names) for the\n"
+    "                      commands (default: the image's .dbg file beside it)\n"
     "  --help              print this text\n"
     "\n"
     "Output: 'MSG <line>' for every core message, a state line per instruction\n"
@@ -98,6 +101,7 @@ struct TOptions {
     // Debugger command sources in order: a file (true) or an -e text.
     std::vector<std::pair<bool, std::string>> Commands;
     std::optional<std::string> Symbols;
+    std::optional<std::string> DebugInfo;
 };
 
 struct EUsage {
@@ -150,7 +154,7 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
                                              "--wait-limit", "--steps", "--listing", "--png", "--png-size",
                                              "--strokes", "--events", "--vcd", "--svg", "--svg-scale",
-                                             "--commands", "-e", "--sym"};
+                                             "--commands", "-e", "--sym", "--dbg"};
         if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
             throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
         if (i + 1 >= argc)
@@ -182,6 +186,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             options.Commands.emplace_back(name == "--commands", value);
         } else if (name == "--sym") {
             options.Symbols = value;
+        } else if (name == "--dbg") {
+            options.DebugInfo = value;
         } else if (name == "--strokes") {
             options.Strokes = value;
         } else if (name == "--events") {
@@ -272,6 +278,14 @@ bool RunCommands(const TOptions& options)
         std::error_code error;
         if (std::filesystem::is_regular_file(beside, error))
             SymbolsLoad(beside);
+    }
+    if (options.DebugInfo) {
+        DebugInfoLoad(*options.DebugInfo);
+    } else {
+        const std::string beside = DebugInfoFileFor(options.Firmware);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            DebugInfoLoad(beside);
     }
     TraceCommands = options.Trace;
     if (TraceCommands || TimelineWanted || Paced)

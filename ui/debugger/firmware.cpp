@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "commandprotocol.h"
+#include "debuginfo.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"
@@ -48,6 +49,17 @@ void LoadSymbolsFor(const std::string& imagePath)
     } catch (const std::exception& e) {
         SymbolsClear();
         InfoLine(std::string("No labels: ") + e.what());
+    }
+    DebugInfoClear();
+    const std::string debugPath = DebugInfoFileFor(imagePath);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(debugPath, error))
+        return;
+    try {
+        DebugInfoLoad(debugPath);
+        InfoLine("Source lines and " + std::to_string(DebugInfo.Names.size()) + " data names from " + debugPath);
+    } catch (const std::exception& e) {
+        InfoLine(std::string("No source lines: ") + e.what());
     }
 }
 

@@ -18,8 +18,9 @@ extern std::string SymbolPathOption;
 void FirmwareLoad(const std::string& path, bool keepPoints);
 // The current image's file once more, after it was reassembled.
 void FirmwareReload();
-// The symbols for the image at path: --sym's file, else the .sym beside it.
-// An InfoBox line says what was loaded or why not; no symbols then.
+// The symbols for the image at path: --sym's file, else the .sym beside it;
+// then the debug information of the .dbg beside it, when there is one.
+// An InfoBox line says what was loaded or why not; none of it then.
 void LoadSymbolsFor(const std::string& imagePath);
 // True for a file name the program takes as a firmware image (.bin).
 bool IsFirmwareFile(const std::string& path);
