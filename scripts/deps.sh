@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+#   scripts/deps.sh            the build and the tests
+#   scripts/deps.sh package    also what checks the Debian package (lintian,
+#                              appstreamcli)
+#   scripts/deps.sh samples    also the programs that write the real-program
+#                              samples and the independent renderer that
+#                              checks them (samples/real_tools.sh)
 set -euo pipefail
 
+# librsvg2-bin renders the icon's PNG sizes; ImageMagick and rsvg-convert
+# read back the PNG and SVG files the runner writes in the tests.
 packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev d52)
+          libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick)
+for group in "$@"; do
+  case $group in
+    package) packages+=(lintian appstream) ;;
+    samples) packages+=(gnuplot-nox plotutils pstoedit fig2dev ghostscript hp2xx imagemagick) ;;
+    *) echo "deps.sh: unknown group '$group' (package, samples)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

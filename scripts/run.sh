@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds only what the program needs (the program
-# and the demo firmware image), and starts the debugger in run/, a working
+# Installs what is missing, builds only the programs (the debugger, the runner
+# plotter8050-run and the assembler asm48) and the demo firmware image, so that
+# every command the README shows works, and starts the debugger in run/, a working
 # directory holding the bundled firmware as pltrom.bin (with its listing and
 # symbol file) and the sample print files.
 set -euo pipefail
@@ -12,12 +13,12 @@ build=build
 configure=()
 [ -f "$build/CMakeCache.txt" ] || configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release)
 if [ ! -x "$build/ui/plotter8050" ]; then
-  echo "First start: building the program (plotter8050) and the demo firmware image"
-  echo "(pltrom.bin, assembled with asm48). This takes a few minutes; tests and"
+  echo "First start: building the programs (plotter8050, plotter8050-run, asm48) and the"
+  echo "demo firmware image (pltrom.bin, assembled with asm48). This takes a few minutes; tests and"
   echo "benchmarks are not built (bash scripts/test.sh does that)."
 fi
 cmake -S . -B "$build" "${configure[@]}"
-cmake --build "$build" -j"$(nproc)" --target plotter8050 run-folder
+cmake --build "$build" -j"$(nproc)" --target plotter8050 plotter8050-run asm48 run-folder
 
 mkdir -p run
 cp "$build"/run/pltrom.* "$build"/run/*.plt run/

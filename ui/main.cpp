@@ -18,6 +18,7 @@
 #include "pmain.h"
 #include "toolwindow.h"
 #include "userfolder.h"
+#include "version.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ const char Usage[] =
     "  --sym FILE       the labels from FILE instead of the .sym beside the image\n"
     "  --print FILE     attach FILE as a print job: Step, Run, Eval n, Fast Run and\n"
     "                   the debugger's commands feed it as they run (Print and debug)\n"
-    "  --help           print this text\n";
+    "  --help           print this text\n"
+    "  --version        print the version\n";
 
 // The bundle beside the installed program: <prefix>/share/plotter8050.
 std::filesystem::path BundleFolder()
@@ -66,6 +68,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(Usage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("plotter8050 %s\n", P8050Version);
             return 0;
         }
     QApplication app(argc, argv);

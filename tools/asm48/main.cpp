@@ -3,6 +3,7 @@
 // source has errors or a file cannot be read or written, 2 on a usage error.
 #include "asm48.h"
 #include "platform.h"
+#include "version.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@ static const char* Usage =
     "  -g, --debug FILE     debug information: the source line of every byte, the\n"
     "                       labels and the EQU and SET names (see the README)\n"
     "  -h, --help           this text\n"
+    "      --version        print the version\n"
     "\n"
     "Nothing is written when the source has errors.\n";
 
@@ -218,6 +220,10 @@ int main(int argc, char** argv)
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << Usage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "asm48 " << P8050Version << "\n";
             return 0;
         }
         std::string* target = nullptr;

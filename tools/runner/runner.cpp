@@ -18,6 +18,7 @@
 #include "debuginfo.h"
 #include "symbols.h"
 #include "traceline.h"
+#include "version.h"
 
 #ifdef P8050_RUNNER_PNG
 #include <QBuffer>
@@ -72,6 +73,7 @@ const char Usage[] =
     "  --dbg FILE          debug information (source lines, data names) for the\n"
     "                      commands (default: the image's .dbg file beside it)\n"
     "  --help              print this text\n"
+    "  --version           print the version\n"
     "\n"
     "Output: 'MSG <line>' for every core message, a state line per instruction\n"
     "with --trace, then 'FINAL <state>' and the listing. Exit status 0 on\n"
@@ -102,6 +104,7 @@ struct TOptions {
     std::vector<std::pair<bool, std::string>> Commands;
     std::optional<std::string> Symbols;
     std::optional<std::string> DebugInfo;
+    bool ShowVersion = false;
 };
 
 struct EUsage {
@@ -140,13 +143,17 @@ bool ParseSize(const char* text, int& width, int& height)
     return true;
 }
 
-// Returns false for --help.
+// Returns false for --help and --version (ShowVersion set).
 bool ParseArguments(int argc, char** argv, TOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
         if (name == "--help")
             return false;
+        if (name == "--version") {
+            options.ShowVersion = true;
+            return false;
+        }
         if (name == "--trace" || name == "--stats" || name == "--real-time") {
             (name == "--trace" ? options.Trace : name == "--stats" ? options.Stats : options.RealTime) = true;
             continue;
@@ -458,7 +465,10 @@ int main(int argc, char** argv)
     TOptions options;
     try {
         if (!ParseArguments(argc, argv, options)) {
-            std::fputs(Usage, stdout);
+            if (options.ShowVersion)
+                std::printf("plotter8050-run %s\n", P8050Version);
+            else
+                std::fputs(Usage, stdout);
             return 0;
         }
     } catch (const EUsage& e) {
