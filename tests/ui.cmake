@@ -1,4 +1,12 @@
 # The windows on Qt's offscreen platform.
+if(TARGET plotter_window)
+  # The paper and host-link windows link without the main window.
+  add_executable(ui_windows_alone_test ${CMAKE_CURRENT_LIST_DIR}/ui_windows_alone_test.cpp)
+  target_link_libraries(ui_windows_alone_test PRIVATE plotter_window GTest::gtest)
+  gtest_discover_tests(ui_windows_alone_test
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 30)
+endif()
 if(TARGET plotter_ui)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   add_executable(ui_tests

@@ -1,6 +1,6 @@
-// The commands and their loops: how every handler runs (RunCommand, the
-// command frames and the close that waits for them), the pump, the refresh,
-// and Step, Run, Stop, Eval n, CLR, Fast Run and Reset CPU.
+// The main window's commands and their loops: Refresh all, Step, Run, Stop,
+// Eval n, CLR, Fast Run and Reset CPU, the close, and the release of the
+// state it ends in.
 #include "commandprotocol.h"
 
 #include <QCoreApplication>
@@ -27,24 +27,7 @@
 #include "pmain.h"
 #include "toolwindow.h"
 
-std::function<void(const std::string&)> ErrorBoxHook;
-std::function<void()> PumpHook;
-int CommandDepth = 0;
-uint32_t StopRequests = 0;
-bool ClosePending = false;
-bool StateReleased = false;
-std::string FirmwareError;
-
 namespace {
-
-// The close's second half: once no command is left on the stack the state is
-// released and the program ends.
-void FinishClose()
-{
-    ReleaseState();
-    StateReleased = true;
-    QCoreApplication::quit();
-}
 
 // Every command that executes runs the CPU through the debugger's loop, so
 // that history, the engine's breakpoints and watchpoints and whatever moves
@@ -129,86 +112,6 @@ void ReleaseState()
     }
     RefreshHook = nullptr;
     AppendLineHook = nullptr;
-}
-
-TCommandFrame::TCommandFrame()
-{
-    ++CommandDepth;
-}
-
-TCommandFrame::~TCommandFrame()
-{
-    if (--CommandDepth == 0 && ClosePending && !StateReleased)
-        FinishClose();
-}
-
-void ShowErrorBox(const std::string& text)
-{
-    if (ErrorBoxHook) {
-        ErrorBoxHook(text);
-        return;
-    }
-    QWidget* parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
-    QMessageBox::critical(parent, QStringLiteral("plotter8050"), QString::fromStdString(text));
-}
-
-void RunCommand(const std::function<void()>& command)
-{
-    if (ClosePending || StateReleased)
-        return;
-    {
-        TCommandFrame frame;
-        try {
-            command();
-        } catch (const std::exception& e) {
-            ShowErrorBox(e.what());
-        }
-    }
-    // Whatever ended the command (its end, an error, a break-off, a Stop),
-    // what it drew since its last pump must reach the screen.
-    FlushPaper();
-    HostLinkRefresh();
-}
-
-void PumpEvents()
-{
-    TCommandFrame frame;
-    FlushPaper();
-    if (PumpHook)
-        PumpHook();
-    QCoreApplication::processEvents();
-}
-
-void InfoLine(const std::string& text)
-{
-    if (Form1)
-        Form1->Memo1->appendPlainText(QString::fromStdString(text));
-}
-
-bool CanExecute(const char* command)
-{
-    if (!Cpu || ClosePending)
-        return false;
-    if (!FirmwareLoaded) {
-        InfoLine(std::string("No firmware loaded: pltrom.bin could not be read (") + FirmwareError +
-                 "); " + command + " does nothing");
-        return false;
-    }
-    if (ReportDepth > 0) {
-        InfoLine(std::string(command) + " ignored: an instruction is still being executed");
-        return false;
-    }
-    return true;
-}
-
-void RefreshAll()
-{
-    if (!Form1 || !Cpu || ClosePending)
-        return;
-    TCommandFrame frame;
-    Form1->ShowState();
-    ToolWindowRefresh();
-    PumpEvents();
 }
 
 void TForm1::FormClose()

@@ -132,11 +132,42 @@ QGroupBox* MakeGroup(QWidget* parent, const char* caption, int left, int top, in
     return g;
 }
 
+// The main window's side of the command protocol.
+void InfoBoxLine(const std::string& text)
+{
+    if (Form1)
+        Form1->Memo1->appendPlainText(QString::fromStdString(text));
+}
+
+void RefreshViews()
+{
+    if (!Form1)
+        return;
+    Form1->ShowState();
+    ToolWindowRefresh();
+}
+
+void ConnectCommandProtocol(TForm1* form)
+{
+    CommandWindow = form;
+    CommandWindowInfo = form ? InfoBoxLine : nullptr;
+    CommandWindowRefresh = form ? RefreshViews : nullptr;
+    CommandWindowRelease = form ? ReleaseState : nullptr;
+    FlushPaperHook = FlushPaper;
+    HostLinkRefreshHook = HostLinkRefresh;
+    auto set = [form](TMainCommand which, void (*command)()) { MainCommands[int(which)] = form ? command : nullptr; };
+    set(TMainCommand::Step, [] { Form1->Button2Click(); });
+    set(TMainCommand::Run, [] { Form1->Button4Click(); });
+    set(TMainCommand::Stop, [] { Form1->Button5Click(); });
+    set(TMainCommand::ResetCpu, [] { Form1->Button3Click(); });
+}
+
 }  // namespace
 
 TForm1::TForm1()
 {
     Form1 = this;
+    ConnectCommandProtocol(this);
     // A new main window starts a new program (the tests make several).
     ClosePending = false;
     StateReleased = false;
@@ -152,8 +183,10 @@ TForm1::~TForm1()
     HostLinkDestroy();
     if (!StateReleased)
         ReleaseState();
-    if (Form1 == this)
+    if (Form1 == this) {
         Form1 = nullptr;
+        ConnectCommandProtocol(nullptr);
+    }
 }
 
 void TForm1::BuildControls()

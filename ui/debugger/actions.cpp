@@ -20,7 +20,6 @@
 #include "i8050.h"
 #include "paper.h"
 #include "panes.h"
-#include "pmain.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -223,10 +222,10 @@ void AddDebugMenuEntries(QMenu* menu)
         RunCommand([] { DebuggerKeyDown(Qt::Key_F4, Qt::NoModifier); });
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Step\tF7"), [] { RunCommand([] { Form1->Button2Click(); }); });
-    menu->addAction(QStringLiteral("Run\tF9"), [] { RunCommand([] { Form1->Button4Click(); }); });
-    menu->addAction(QStringLiteral("Stop\tF8"), [] { RunCommand([] { Form1->Button5Click(); }); });
-    menu->addAction(QStringLiteral("Reset CPU\tF10"), [] { RunCommand([] { Form1->Button3Click(); }); });
+    menu->addAction(QStringLiteral("Step\tF7"), [] { RunCommand([] { MainCommand(TMainCommand::Step); }); });
+    menu->addAction(QStringLiteral("Run\tF9"), [] { RunCommand([] { MainCommand(TMainCommand::Run); }); });
+    menu->addAction(QStringLiteral("Stop\tF8"), [] { RunCommand([] { MainCommand(TMainCommand::Stop); }); });
+    menu->addAction(QStringLiteral("Reset CPU\tF10"), [] { RunCommand([] { MainCommand(TMainCommand::ResetCpu); }); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Set stopwatch mark"), [] { RunCommand([] { RunDebuggerLine("mark"); }); });
 }

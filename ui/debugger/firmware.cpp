@@ -12,7 +12,6 @@
 #include "i8050.h"
 #include "machinestate.h"
 #include "platform.h"
-#include "pmain.h"
 #include "settings.h"
 #include "symbols.h"
 
@@ -87,7 +86,7 @@ void FirmwareLoad(const std::string& path, bool keepPoints)
         RestoreFirmwareSettings();
     InfoLine("Firmware " + path + " loaded (" + HashText(FirmwareHash()) + ")");
     // The machine starts the new code as Reset CPU starts it.
-    Form1->Button3Click();
+    MainCommand(TMainCommand::ResetCpu);
     SaveFirmwareSettings();
 }
 

@@ -1,12 +1,19 @@
-// The command protocol of the window the port panel sits in: all that the
-// port panel and Open+Print need of the main window, which implements it
-// (ui/buttons.cpp): how a command runs, reports and lets events in, and how
-// a close arriving meanwhile is finished.
+// The command protocol of the program's windows: how a command runs, reports
+// and lets events in, and how a close arriving meanwhile is finished. The
+// paper and host-link windows, the port panel and the tool window use it; the
+// main window fills in what only it has (its InfoBox, its views, the release
+// of the CPU state, its commands), through the hooks below. Without a main
+// window the protocol still runs commands, frames and pumps.
+//
+//   RunCommand([] { if (CanExecute("Send")) { TCommandFrame f; ... } });
+//   MainCommand(TMainCommand::Step);   // as F7 does, from any window
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class QWidget;
 
 // The error box every command's failure ends in: title "plotter8050", the
 // error's text. Tests set ErrorBoxHook to receive the text instead.
@@ -50,3 +57,22 @@ void InfoLine(const std::string& text);
 // False, with an InfoBox line saying why, when the CPU must not execute now:
 // no firmware, inside a reported instruction, or the window is closing.
 bool CanExecute(const char* command);
+
+// What the main window provides, set when it is made and cleared when it
+// goes. CommandWindow is the error box's parent while it is shown.
+extern QWidget* CommandWindow;
+extern void (*CommandWindowInfo)(const std::string& text);  // a line into the InfoBox
+extern void (*CommandWindowRefresh)();                      // its views and tool windows
+extern void (*CommandWindowRelease)();                      // the close's release of the state
+// The windows that show a command's effect outside the main window, set by
+// whoever makes them: the paper is sent its changed area at every command's
+// end and before every pump, the host-link window is rewritten at the end.
+extern void (*FlushPaperHook)();
+extern void (*HostLinkRefreshHook)();
+
+// The main window's commands that other windows start (the tool window's
+// Debug menu, a firmware load). Each runs as its button does; one the main
+// window has not set does nothing.
+enum class TMainCommand { Step, Run, Stop, ResetCpu, Count };
+extern void (*MainCommands[int(TMainCommand::Count)])();
+void MainCommand(TMainCommand which);
