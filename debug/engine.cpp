@@ -9,6 +9,7 @@
 #include "i8050.h"
 #include "machinestate.h"
 #include "plotter.h"
+#include "profile.h"
 #include "symbols.h"
 #include "traceline.h"
 
@@ -421,6 +422,8 @@ TStop RunLoop(const TRunRequest& request)
             ++InstrCounter;
         ++n;
         const char* partStop = MachinePartsAfterStep();
+        if (ProfileArmed())
+            ProfileAfterStep();
         if (DebugTraceHook)
             DebugTraceHook();
         if (checking && CheckWatches(pending, stop))
@@ -517,7 +520,7 @@ TStop DebugRun(const TRunRequest& request)
     const bool recording = request.Recorded && HistoryLimit > 0;
     TStop stop;
     if (!request.Recorded && !request.Stops && !request.Counted && !request.Polled && !request.After
-        && request.Mode == TRunMode::Step && !DebugTraceHook)
+        && request.Mode == TRunMode::Step && !DebugTraceHook && !ProfileArmed())
         stop = FreeRun(request.Count);
     else if (watching)
         stop = recording ? RunLoop<true, true>(request) : RunLoop<true, false>(request);

@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "paperimage.h"
 #include "plotter.h"
+#include "profile.h"
 #include "record.h"
 #include "debuginfo.h"
 #include "symbols.h"
@@ -65,6 +66,12 @@ const char Usage[] =
     "  --stats             print the plot's figures as one STATS line\n"
     "  --real-time         run at the speed of the crystal (11 MHz, or what a\n"
     "                      clock command sets)\n"
+    "  --profile FILE      count every instruction and call and write them in the\n"
+    "                      callgrind format (callgrind_annotate, KCachegrind)\n"
+    "  --coverage FILE     write which source lines ran and which way each\n"
+    "                      conditional jump went as an lcov trace file (genhtml)\n"
+    "  --waits N           print the N longest waits of the host link as WAIT\n"
+    "                      lines (and the longest in the STATS line)\n"
     "  --commands FILE     then run the debugger commands in FILE, one a line\n"
     "  -e 'CMD; CMD'       then run these debugger commands (after --commands\n"
     "                      and other -e given before it)\n"
@@ -105,6 +112,9 @@ struct TOptions {
     std::optional<std::string> Symbols;
     std::optional<std::string> DebugInfo;
     bool ShowVersion = false;
+    std::optional<std::string> Profile;
+    std::optional<std::string> Coverage;
+    uint64_t Waits = 0;
 };
 
 struct EUsage {
@@ -161,7 +171,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
                                              "--wait-limit", "--steps", "--listing", "--png", "--png-size",
                                              "--strokes", "--events", "--vcd", "--svg", "--svg-scale",
-                                             "--commands", "-e", "--sym", "--dbg"};
+                                             "--commands", "-e", "--sym", "--dbg", "--profile", "--coverage",
+                                             "--waits"};
         if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
             throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
         if (i + 1 >= argc)
@@ -201,6 +212,13 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             options.Events = value;
         } else if (name == "--vcd") {
             options.Vcd = value;
+        } else if (name == "--profile") {
+            options.Profile = value;
+        } else if (name == "--coverage") {
+            options.Coverage = value;
+        } else if (name == "--waits") {
+            if (!ParseUnsigned(value, ProfileWaitsKept, options.Waits) || options.Waits == 0)
+                throw bad();
         } else if (name == "--svg") {
             options.Svg = value;
         } else if (name == "--svg-scale") {
@@ -295,6 +313,7 @@ bool RunCommands(const TOptions& options)
             DebugInfoLoad(beside);
     }
     TraceCommands = options.Trace;
+    // The engine's loop counts for the profile itself.
     if (TraceCommands || TimelineWanted || Paced)
         DebugTraceHook = CommandAfterStep;
     // Ctrl+C stops a command that runs on (run, out, runto) at its next poll
@@ -302,6 +321,7 @@ bool RunCommands(const TOptions& options)
     std::signal(SIGINT, OnInterrupt);
     DebugPollHook = NotInterrupted;
     PrintJobDebugInit();
+    ProfileRegisterCommands();
     for (const auto& [isFile, text] : options.Commands) {
         const std::vector<std::string> lines = isFile ? ReadCommandFile(text) : SplitCommands(text);
         if (!DebugScript(lines, PrintCommandLine))
@@ -315,10 +335,12 @@ bool RunCommands(const TOptions& options)
 // Runs count instructions, each counted in InstrCounter as Run counts them.
 void RunSteps(uint64_t count, bool trace)
 {
-    if (TimelineWanted || Paced) {
+    if (TimelineWanted || Paced || ProfileArmed()) {
         for (uint64_t i = 0; i < count; ++i) {
             CpuStep();
             ++InstrCounter;
+            if (ProfileArmed())
+                ProfileAfterStep();
             AfterStepExtras();
             if (trace)
                 TraceStep();
@@ -382,6 +404,46 @@ int Run(const TOptions& options)
         TimelineAfterStep();
     if (Paced)
         PacerStart();
+    if (options.Profile || options.Coverage || options.Waits) {
+        // Source lines for both, when the image has its debug information.
+        const std::string beside = options.DebugInfo ? *options.DebugInfo : DebugInfoFileFor(options.Firmware);
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(beside, missing)) {
+            try {
+                DebugInfoLoad(beside);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
+        if (options.Symbols || Symbols.empty()) {
+            const std::string sym = options.Symbols ? *options.Symbols : SymbolFileFor(options.Firmware);
+            if (std::filesystem::is_regular_file(sym, missing)) {
+                try {
+                    SymbolsLoad(sym);
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> printBytes;
+    if (options.Profile || options.Waits) {
+        ProfileReset();
+        ProfileSetOn(true);
+        if (options.Print) {
+            // For the commands the waits name; a file that cannot be read is
+            // reported by the feed.
+            try {
+                printBytes = ReadFileBytes(*options.Print);
+            } catch (const std::exception&) {
+            }
+            ProfileHostBytes = &printBytes;
+        }
+    }
+    if (options.Coverage) {
+        CoverageReset();
+        CoverageSetOn(true);
+    }
 
     // A failed feed or PNG still leaves a defined state: report it all, then fail.
     int status = 0;
@@ -393,8 +455,10 @@ int Run(const TOptions& options)
     try {
         if (options.Print) {
             TFeedControl control;
-            if (TimelineWanted || Paced)
+            if (TimelineWanted || Paced || ProfileArmed())
                 control.AfterStep = [trace = options.Trace]() {
+                    if (ProfileArmed())
+                        ProfileAfterStep();
                     AfterStepExtras();
                     if (trace)
                         TraceStep();
@@ -407,6 +471,10 @@ int Run(const TOptions& options)
         RunSteps(options.Steps, options.Trace);
         if (!options.Commands.empty() && !RunCommands(options))
             status = 1;
+        // A trace log still open ends with the commands; say how it ended.
+        const std::string traced = TraceLogEnded.empty() ? TraceLogStop() : TraceLogEnded;
+        if (!traced.empty())
+            PrintLine("", traced.data(), traced.size());
     } catch (const std::exception& e) {
         fail(e);
     }
@@ -416,10 +484,35 @@ int Run(const TOptions& options)
     if (options.Listing > 0)
         for (const std::string& line : ListingLines(cpu.Rom, cpu.PC, options.Listing))
             PrintLine("", line.data(), line.size());
+    const std::vector<THostWait> waits = options.Waits ? ProfileWaits() : std::vector<THostWait>();
     if (options.Stats) {
-        const std::string stats = StatsLine(PlotStatsNow(), ClockMHz);
+        std::string stats = StatsLine(PlotStatsNow(), ClockMHz);
+        if (options.Waits)
+            stats += " longest_wait=" + std::to_string(waits.empty() ? 0 : waits[0].Instructions)
+                + " longest_wait_byte=" + std::to_string(waits.empty() ? 0 : waits[0].Byte);
         PrintLine("", stats.data(), stats.size());
     }
+    for (size_t i = 0; i < waits.size() && i < options.Waits; ++i) {
+        const std::string line = "WAIT " + std::to_string(waits[i].Instructions) + " after byte "
+            + std::to_string(waits[i].Byte) + " '" + waits[i].Command + "' in " + waits[i].Routine;
+        PrintLine("", line.data(), line.size());
+    }
+    if (options.Profile) {
+        try {
+            ProfileWriteCallgrind(*options.Profile, "plotter8050-run --firmware " + options.Firmware
+                                  + (options.Print ? " --print " + *options.Print : std::string()));
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    if (options.Coverage) {
+        try {
+            CoverageWriteLcov(*options.Coverage);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    ProfileHostBytes = nullptr;
     if (options.Png) {
         try {
             WritePng(*options.Png, options.PngWidth, options.PngHeight);

@@ -1,0 +1,644 @@
+// The profiler, code coverage and the trace log. Counting is a few adds per
+// instruction into flat per-address tables; everything per routine or per
+// source line is made from them when asked, so labels loaded later name the
+// same counts.
+#include "profile.h"
+
+#include "dasm48.h"
+#include "debugerror.h"
+#include "debuginfo.h"
+#include "expression.h"
+#include "printjob.h"
+#include "symbols.h"
+#include "traceline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+bool ProfileOn = false;
+bool CoverageOn = false;
+uint64_t ProfileInstructions[RomSize];
+uint64_t ProfileCycles[RomSize];
+uint8_t CoverageBits[RomSize];
+bool TraceLogOn = false;
+const std::vector<uint8_t>* ProfileHostBytes = nullptr;
+std::string TraceLogEnded;
+
+void TraceLogObserve(uint16_t pc);
+
+namespace {
+
+// Per address: how many times the instruction there ran while coverage was
+// on, and how often its conditional jump was taken.
+uint64_t CoverageCount[RomSize];
+uint64_t CoverageTakenCount[RomSize];
+
+// Opcode kinds the profile and coverage look at, made from the
+// disassembler's mnemonics so that they cannot drift from the instruction set.
+constexpr uint8_t KindCall = 1, KindReturn = 2, KindJump = 4;
+struct TKinds {
+    uint8_t Of[256] = {};
+    TKinds()
+    {
+        for (int op = 0; op < 256; ++op) {
+            const std::string m = Mnemonics[op];
+            if (m.rfind("CALL", 0) == 0)
+                Of[op] = KindCall;
+            else if (m.rfind("RET", 0) == 0)
+                Of[op] = KindReturn;
+            else if ((m[0] == 'J' && m.rfind("JMP", 0) != 0) || m.rfind("DJNZ", 0) == 0)
+                Of[op] = KindJump;
+        }
+    }
+};
+const TKinds& Kinds()
+{
+    static const TKinds kinds;
+    return kinds;
+}
+
+// A frame of the shadow stack: where the routine was entered, from where,
+// and the counts then.
+struct TFrame {
+    uint16_t Entry;
+    uint16_t Site;
+    uint64_t Instructions, Cycles;
+};
+constexpr size_t MaxFrames = 64;  // deeper than any 8-level stack can hold
+std::vector<TFrame> Frames;
+uint64_t TotalInstructions = 0, TotalCycles = 0;
+
+struct TEntryCost {
+    uint64_t Calls = 0, Instructions = 0, Cycles = 0, Longest = 0;
+};
+TEntryCost EntryCost[RomSize];
+// Call edges by call site and entry: site << 12 | entry.
+struct TEdge {
+    uint64_t Calls = 0, Instructions = 0, Cycles = 0;
+};
+std::unordered_map<uint32_t, TEdge> Edges;
+
+// The waits of the host link.
+bool WaitOpen = false;
+uint64_t WaitStart = 0, WaitByte = 0;
+uint32_t WaitEpoch = 1;
+uint32_t WaitMark[RomSize];
+uint64_t WaitCount[RomSize];
+uint8_t LastP1 = 0xFF;
+uint64_t HostBytesTaken = 0;
+std::vector<THostWait> Waits;  // longest first
+
+// Where the machine goes on after the instruction: PC, or where the timer
+// interrupt entered just now will return to.
+uint16_t Continued(bool interrupted)
+{
+    const TCpu8050& c = *Cpu;
+    if (!interrupted)
+        return uint16_t(c.PC & 0xFFF);
+    const uint8_t sp = (c.PSW - 1) & 7;
+    return uint16_t((c.Ram[9 + 2 * sp] & 0x0F) << 8 | c.Ram[8 + 2 * sp]);
+}
+
+void Push(uint16_t entry, uint16_t site)
+{
+    if (Frames.size() == MaxFrames)
+        Frames.erase(Frames.begin());
+    Frames.push_back({entry, site, TotalInstructions, TotalCycles});
+}
+
+void Pop()
+{
+    if (Frames.empty())
+        return;  // a RET the profile did not see called
+    const TFrame f = Frames.back();
+    Frames.pop_back();
+    const uint64_t instructions = TotalInstructions - f.Instructions;
+    const uint64_t cycles = TotalCycles - f.Cycles;
+    TEntryCost& cost = EntryCost[f.Entry];
+    // A routine that is still open further out already counts this time.
+    const bool nested = std::any_of(Frames.begin(), Frames.end(), [&](const TFrame& g) { return g.Entry == f.Entry; });
+    if (!nested) {
+        cost.Instructions += instructions;
+        cost.Cycles += cycles;
+    }
+    cost.Longest = std::max(cost.Longest, instructions);
+    TEdge& edge = Edges[uint32_t(f.Site) << 12 | f.Entry];
+    edge.Instructions += instructions;
+    edge.Cycles += cycles;
+}
+
+void Enter(uint16_t entry, uint16_t site)
+{
+    ++EntryCost[entry].Calls;
+    ++Edges[uint32_t(site) << 12 | entry].Calls;
+    Push(entry, site);
+}
+
+std::string RoutineName(uint16_t address);
+
+void NoteWait(uint64_t length)
+{
+    if (Waits.size() == ProfileWaitsKept && length <= Waits.back().Instructions)
+        return;
+    // Only a wait that makes the list pays for finding its routine.
+    std::map<std::string, uint64_t> byRoutine;
+    for (int a = 0; a < RomSize; ++a)
+        if (WaitMark[a] == WaitEpoch)
+            byRoutine[RoutineName(uint16_t(a))] += WaitCount[a];
+    THostWait wait;
+    wait.Byte = WaitByte;
+    wait.Instructions = length;
+    uint64_t most = 0;
+    for (const auto& [name, count] : byRoutine)
+        if (count > most) {
+            most = count;
+            wait.Routine = name;
+        }
+    // The HP-GL instruction the byte belongs to: from after the previous
+    // terminator to the next one.
+    const std::vector<uint8_t>* host = PrintJob.Attached && PrintJob.Bytes ? PrintJob.Bytes.get() : ProfileHostBytes;
+    if (host && WaitByte >= 1 && WaitByte <= host->size()) {
+        const std::vector<uint8_t>& bytes = *host;
+        size_t first = size_t(WaitByte - 1);
+        while (first > 0 && bytes[first - 1] != ';' && bytes[first - 1] != '\n' && size_t(WaitByte - 1) - first < 40)
+            --first;
+        size_t last = size_t(WaitByte - 1);
+        while (last < bytes.size() && bytes[last] != ';' && bytes[last] != '\n' && last - first < 60)
+            ++last;
+        for (size_t i = first; i < last && i < bytes.size(); ++i)
+            if (bytes[i] >= 0x20 && bytes[i] < 0x7F)
+                wait.Command += char(bytes[i]);
+    }
+    const auto at = std::find_if(Waits.begin(), Waits.end(), [&](const THostWait& w) { return w.Instructions < length; });
+    Waits.insert(at, wait);
+    if (Waits.size() > ProfileWaitsKept)
+        Waits.pop_back();
+}
+
+// A byte is taken when bit 4 of P1 rises while INT is 1; the firmware is
+// ready for the next when the bit falls again. Seen on the port, so the
+// print job and the Open+Print feed are measured alike.
+void ObserveHost(uint16_t pc)
+{
+    if (WaitOpen) {
+        if (WaitMark[pc] != WaitEpoch) {
+            WaitMark[pc] = WaitEpoch;
+            WaitCount[pc] = 0;
+        }
+        ++WaitCount[pc];
+    }
+    const uint8_t p1 = Cpu->P1;
+    if (!((p1 ^ LastP1) & 0x10)) {
+        LastP1 = p1;
+        return;
+    }
+    LastP1 = p1;
+    if (p1 & 0x10) {
+        if (Cpu->INT) {
+            ++HostBytesTaken;
+            WaitOpen = true;
+            WaitStart = TotalInstructions;
+            ++WaitEpoch;
+        }
+    } else if (WaitOpen) {
+        WaitOpen = false;
+        WaitByte = PrintJob.Attached ? PrintJob.LastTaken : HostBytesTaken;
+        NoteWait(TotalInstructions - WaitStart);
+    }
+}
+
+} // namespace
+
+bool IsConditionalJump(uint8_t op) { return Kinds().Of[op] == KindJump; }
+
+namespace {
+
+// The instruction about to run, taken after the one before it: what
+// ProfileAfterStep counts next. Steps tells whether anything ran unseen
+// between (a jump in history, a run with the parts off).
+struct TNext {
+    uint16_t Pc = 0;
+    uint8_t Sp = 0;
+    uint64_t Steps = ~0ull;
+} Next;
+
+void Observe(uint16_t pc, uint8_t op, uint8_t spBefore)
+{
+    const uint8_t kind = Kinds().Of[op];
+    const uint8_t sp = Cpu->PSW & 7;
+    const uint8_t callDepth = kind == KindCall ? 1 : kind == KindReturn ? 7 : 0;
+    // One more level than the instruction itself makes: the timer interrupt
+    // was entered after it.
+    const bool interrupted = Cpu->PC == 0x007 && uint8_t((sp - spBefore - callDepth) & 7) == 1;
+    if (CoverageOn) {
+        ++CoverageCount[pc];
+        CoverageBits[pc] |= CoverRan;
+        if (kind == KindJump) {
+            const bool fell = Continued(interrupted) == ((pc + 2) & 0xFFF);
+            CoverageBits[pc] |= fell ? CoverFell : CoverTaken;
+            CoverageTakenCount[pc] += !fell;
+        }
+    }
+    if (!ProfileOn)
+        return;
+    const uint64_t cycles = CycleCounts[op] + (interrupted ? 2 : 0);
+    ++ProfileInstructions[pc];
+    ProfileCycles[pc] += cycles;
+    ++TotalInstructions;
+    TotalCycles += cycles;
+    if (kind == KindCall)
+        Enter(Continued(interrupted), pc);
+    else if (kind == KindReturn)
+        Pop();
+    if (interrupted)
+        Enter(0x007, Continued(true));
+    ObserveHost(pc);
+}
+
+} // namespace
+
+void ProfileAfterStep()
+{
+    const TCpu8050& c = *Cpu;
+    const uint16_t pc = Next.Pc;
+    const uint8_t sp = Next.Sp;
+    const bool seen = MachineSteps == Next.Steps + 1;
+    Next.Pc = uint16_t(c.PC & 0xFFF);
+    Next.Sp = c.PSW & 7;
+    Next.Steps = MachineSteps;
+    if (!seen)
+        return;  // the machine came here some other way: start again from here
+    if (ProfileOn || CoverageOn)
+        Observe(pc, c.Rom[pc], sp);
+    if (TraceLogOn)
+        TraceLogObserve(pc);
+}
+
+void ProfileSync()
+{
+    if (!Cpu)
+        return;
+    Next.Pc = uint16_t(Cpu->PC & 0xFFF);
+    Next.Sp = Cpu->PSW & 7;
+    Next.Steps = MachineSteps;
+}
+
+void ProfileSetOn(bool on)
+{
+    if (on && !ProfileOn && Cpu) {
+        LastP1 = Cpu->P1;
+        WaitOpen = false;
+        ProfileSync();
+    }
+    ProfileOn = on;
+}
+
+void ProfileReset()
+{
+    std::fill(std::begin(ProfileInstructions), std::end(ProfileInstructions), 0);
+    std::fill(std::begin(ProfileCycles), std::end(ProfileCycles), 0);
+    std::fill(std::begin(EntryCost), std::end(EntryCost), TEntryCost{});
+    Edges.clear();
+    Frames.clear();
+    Waits.clear();
+    WaitOpen = false;
+    TotalInstructions = TotalCycles = 0;
+    HostBytesTaken = 0;
+    LastP1 = Cpu ? Cpu->P1 : 0xFF;
+}
+
+void CoverageSetOn(bool on)
+{
+    if (on && !ProfileArmed())
+        ProfileSync();
+    CoverageOn = on;
+}
+
+void CoverageReset()
+{
+    std::fill(std::begin(CoverageBits), std::end(CoverageBits), 0);
+    std::fill(std::begin(CoverageCount), std::end(CoverageCount), 0);
+    std::fill(std::begin(CoverageTakenCount), std::end(CoverageTakenCount), 0);
+}
+
+uint64_t ProfileTotalInstructions() { return TotalInstructions; }
+
+namespace {
+
+// Routines as address ranges, from the labels loaded now.
+struct TRange {
+    std::string Name;
+    uint16_t First, Last;
+};
+std::vector<TRange> Ranges()
+{
+    std::vector<TRange> ranges;
+    if (Symbols.empty() || Symbols.front().Address != 0)
+        ranges.push_back({"000", 0, 0});
+    for (const TSymbol& s : Symbols) {
+        if (!ranges.empty() && ranges.back().First == s.Address)
+            continue;  // a second name for the same place
+        ranges.push_back({s.Name, s.Address, 0});
+    }
+    for (size_t i = 0; i < ranges.size(); ++i)
+        ranges[i].Last = uint16_t(i + 1 < ranges.size() ? ranges[i + 1].First - 1 : RomSize - 1);
+    return ranges;
+}
+
+size_t RangeOf(const std::vector<TRange>& ranges, uint16_t address)
+{
+    const auto it = std::upper_bound(ranges.begin(), ranges.end(), address,
+                                     [](uint16_t a, const TRange& r) { return a < r.First; });
+    return size_t(it - ranges.begin()) - 1;
+}
+
+std::string RoutineName(uint16_t address)
+{
+    const std::vector<TRange> ranges = Ranges();
+    return ranges[RangeOf(ranges, address)].Name;
+}
+
+// The costs of the calls still open, as if they returned now.
+std::vector<TEntryCost> OpenCosts()
+{
+    std::vector<TEntryCost> costs(RomSize);
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        const TFrame& f = Frames[i];
+        bool nested = false;
+        for (size_t j = 0; j < i; ++j)
+            nested |= Frames[j].Entry == f.Entry;
+        if (nested)
+            continue;
+        costs[f.Entry].Instructions += TotalInstructions - f.Instructions;
+        costs[f.Entry].Cycles += TotalCycles - f.Cycles;
+        costs[f.Entry].Longest = std::max(costs[f.Entry].Longest, TotalInstructions - f.Instructions);
+    }
+    return costs;
+}
+
+} // namespace
+
+std::vector<TRoutineCost> ProfileRoutines()
+{
+    const std::vector<TRange> ranges = Ranges();
+    const std::vector<TEntryCost> open = OpenCosts();
+    std::vector<TRoutineCost> out;
+    for (const TRange& r : ranges) {
+        TRoutineCost cost;
+        cost.Name = r.Name;
+        cost.First = r.First;
+        cost.Last = r.Last;
+        for (int a = r.First; a <= r.Last; ++a) {
+            cost.SelfInstructions += ProfileInstructions[a];
+            cost.SelfCycles += ProfileCycles[a];
+            const TEntryCost& e = EntryCost[a];
+            cost.Calls += e.Calls;
+            cost.InclusiveInstructions += e.Instructions + open[a].Instructions;
+            cost.InclusiveCycles += e.Cycles + open[a].Cycles;
+            cost.LongestCall = std::max({cost.LongestCall, e.Longest, open[a].Longest});
+        }
+        // Code reached by jumps or by running on from a routine above counts
+        // in its own self cost, outside its calls: inclusive is never less.
+        cost.InclusiveInstructions = std::max(cost.InclusiveInstructions, cost.SelfInstructions);
+        cost.InclusiveCycles = std::max(cost.InclusiveCycles, cost.SelfCycles);
+        if (cost.SelfInstructions != 0 || cost.Calls != 0)
+            out.push_back(cost);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TRoutineCost& a, const TRoutineCost& b) {
+        return a.SelfInstructions > b.SelfInstructions;
+    });
+    return out;
+}
+
+std::vector<THostWait> ProfileWaits() { return Waits; }
+
+namespace {
+
+// The source place of an address for the files others read: file number
+// (0 none) and line.
+TSourcePlace PlaceOf(uint16_t address)
+{
+    return DebugInfo.Path.empty() ? TSourcePlace{} : DebugInfo.Place[address];
+}
+
+std::string FileName(uint16_t file)
+{
+    if (file == 0)
+        return "???";
+    const std::string found = SourceFilePath(file);
+    return found.empty() ? DebugInfo.Files[file - 1] : found;
+}
+
+std::string HexPos(unsigned address)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%X", address);
+    return text;
+}
+
+} // namespace
+
+void ProfileWriteCallgrind(const std::string& path, const std::string& command)
+{
+    const std::vector<TRange> ranges = Ranges();
+    const std::vector<TEntryCost> open = OpenCosts();
+    std::string out;
+    out += "# callgrind format\nversion: 1\ncreator: plotter8050\n";
+    out += "cmd: " + command + "\n";
+    out += "positions: instr line\nevents: Ir Cycles\n";
+    out += "summary: " + std::to_string(TotalInstructions) + " " + std::to_string(TotalCycles) + "\n\n";
+    // Names are given once with their number, then by number alone.
+    std::map<std::string, int> files, functions;
+    auto name = [&](std::map<std::string, int>& table, const std::string& text) {
+        const auto it = table.find(text);
+        if (it != table.end())
+            return "(" + std::to_string(it->second) + ")";
+        const int id = int(table.size()) + 1;
+        table[text] = id;
+        return "(" + std::to_string(id) + ") " + text;
+    };
+    auto position = [&](uint16_t address) {
+        return HexPos(address) + " " + std::to_string(PlaceOf(address).Line);
+    };
+    // Call edges by call site, open calls added.
+    std::multimap<uint16_t, std::pair<uint16_t, TEdge>> calls;
+    std::unordered_map<uint32_t, TEdge> edges = Edges;
+    for (const TFrame& f : Frames) {
+        TEdge& e = edges[uint32_t(f.Site) << 12 | f.Entry];
+        e.Instructions += TotalInstructions - f.Instructions;
+        e.Cycles += TotalCycles - f.Cycles;
+    }
+    for (const auto& [key, edge] : edges)
+        calls.insert({uint16_t(key >> 12), {uint16_t(key & 0xFFF), edge}});
+    out += "ob=" + name(files, "pltrom.bin") + "\n";
+    files.clear();
+    std::string currentFile;
+    for (const TRange& r : ranges) {
+        bool any = false;
+        for (int a = r.First; a <= r.Last && !any; ++a)
+            any = ProfileInstructions[a] != 0 || calls.count(uint16_t(a));
+        if (!any)
+            continue;
+        const std::string file = FileName(PlaceOf(r.First).File);
+        out += "fl=" + name(files, file) + "\n";
+        out += "fn=" + name(functions, r.Name) + "\n";
+        currentFile = file;
+        for (int a = r.First; a <= r.Last; ++a) {
+            const uint16_t address = uint16_t(a);
+            if (ProfileInstructions[a] != 0) {
+                const std::string here = FileName(PlaceOf(address).File);
+                if (here != currentFile) {
+                    out += "fi=" + name(files, here) + "\n";
+                    currentFile = here;
+                }
+                out += position(address) + " " + std::to_string(ProfileInstructions[a]) + " "
+                    + std::to_string(ProfileCycles[a]) + "\n";
+            }
+            const auto [first, last] = calls.equal_range(address);
+            for (auto it = first; it != last; ++it) {
+                const uint16_t entry = it->second.first;
+                const TEdge& edge = it->second.second;
+                out += "cfi=" + name(files, FileName(PlaceOf(entry).File)) + "\n";
+                out += "cfn=" + name(functions, ranges[RangeOf(ranges, entry)].Name) + "\n";
+                out += "calls=" + std::to_string(edge.Calls) + " " + position(entry) + "\n";
+                out += position(address) + " " + std::to_string(edge.Instructions) + " "
+                    + std::to_string(edge.Cycles) + "\n";
+            }
+        }
+        out += "\n";
+    }
+    out += "totals: " + std::to_string(TotalInstructions) + " " + std::to_string(TotalCycles) + "\n";
+    WriteDebugFile(path, out, "profile");
+}
+
+void CoverageWriteLcov(const std::string& path)
+{
+    if (DebugInfo.Path.empty())
+        throw EDebugError("coverage by source line needs the debug information (pltrom.dbg)");
+    std::string out = "TN:plotter8050\n";
+    for (uint16_t file = 1; file <= DebugInfo.Files.size(); ++file) {
+        // Lines by the first byte of each statement; a line may hold several.
+        std::map<uint32_t, uint64_t> lines;
+        std::map<uint32_t, std::vector<uint16_t>> jumps;
+        for (int a = 0; a < RomSize; ++a) {
+            const TSourcePlace& p = DebugInfo.Place[a];
+            if (p.File != file || DebugInfo.Start[a] != a)
+                continue;
+            uint64_t& count = lines[p.Line];
+            count = std::max(count, CoverageCount[a]);
+            if (IsConditionalJump(Cpu ? Cpu->Rom[a] : 0))
+                jumps[p.Line].push_back(uint16_t(a));
+        }
+        if (lines.empty())
+            continue;
+        out += "SF:" + FileName(file) + "\n";
+        int functionsFound = 0, functionsHit = 0;
+        std::string fnda;
+        for (const TSymbol& s : Symbols) {
+            const TSourcePlace& p = DebugInfo.Place[s.Address];
+            if (p.File != file)
+                continue;
+            out += "FN:" + std::to_string(p.Line) + "," + s.Name + "\n";
+            fnda += "FNDA:" + std::to_string(CoverageCount[s.Address]) + "," + s.Name + "\n";
+            ++functionsFound;
+            functionsHit += CoverageCount[s.Address] != 0;
+        }
+        out += fnda;
+        out += "FNF:" + std::to_string(functionsFound) + "\nFNH:" + std::to_string(functionsHit) + "\n";
+        int branches = 0, branchesHit = 0;
+        for (const auto& [line, addresses] : jumps) {
+            int block = 0;
+            for (uint16_t a : addresses) {
+                const uint64_t taken = CoverageTakenCount[a];
+                const uint64_t fell = CoverageCount[a] - taken;
+                for (int way = 0; way < 2; ++way) {
+                    const uint64_t n = way == 0 ? taken : fell;
+                    out += "BRDA:" + std::to_string(line) + "," + std::to_string(block) + "," + std::to_string(way)
+                        + "," + (CoverageCount[a] == 0 ? std::string("-") : std::to_string(n)) + "\n";
+                    ++branches;
+                    branchesHit += n != 0;
+                }
+                ++block;
+            }
+        }
+        out += "BRF:" + std::to_string(branches) + "\nBRH:" + std::to_string(branchesHit) + "\n";
+        int hit = 0;
+        for (const auto& [line, count] : lines) {
+            out += "DA:" + std::to_string(line) + "," + std::to_string(count) + "\n";
+            hit += count != 0;
+        }
+        out += "LF:" + std::to_string(lines.size()) + "\nLH:" + std::to_string(hit) + "\nend_of_record\n";
+    }
+    WriteDebugFile(path, out, "coverage file");
+}
+
+namespace {
+
+FILE* TraceFile = nullptr;
+std::string TracePath;
+bool TraceConditional = false;
+TExpr TraceCondition;
+uint64_t TraceLimit = 0, TraceWritten = 0, TraceLines = 0;
+
+} // namespace
+
+void TraceLogStart(const std::string& path, const std::string& condition, uint64_t limitBytes)
+{
+    TExpr compiled;
+    if (!condition.empty())
+        compiled = ExprCompile(condition);
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        throw EDebugError("cannot write the trace file " + path + ": " + InOutErrorText(errno));
+    TraceLogStop();
+    TraceFile = file;
+    TracePath = path;
+    TraceConditional = !condition.empty();
+    TraceCondition = compiled;
+    TraceLimit = limitBytes;
+    TraceWritten = TraceLines = 0;
+    TraceLogEnded.clear();
+    if (!ProfileArmed())
+        ProfileSync();
+    TraceLogOn = true;
+}
+
+std::string TraceLogStop()
+{
+    if (!TraceFile)
+        return "";
+    const bool failed = std::fclose(TraceFile) != 0;
+    TraceFile = nullptr;
+    TraceLogOn = false;
+    return "TRACE " + std::to_string(TraceLines) + " lines written to " + TracePath
+        + (failed ? " (the file could not be completed)" : "");
+}
+
+void TraceLogObserve(uint16_t pc)
+{
+    if (TraceConditional && ExprEval(TraceCondition) == 0)
+        return;
+    char line[StateLineCapacity + 200];
+    size_t n = StateLine(line);
+    char text[DasmMaxLine + 1];
+    const uint8_t bytes[2] = {Cpu->Rom[pc], Cpu->Rom[(pc + 1) & 0xFFF]};
+    DisassembleOne(bytes, pc, text, DasmMaxLine);
+    std::string tail = std::string("  ") + text;
+    const std::string label = SymbolName(pc);
+    if (!label.empty())
+        tail += "  " + label;
+    const std::string place = SourcePlaceText(pc);
+    if (!place.empty())
+        tail += "  " + place;
+    tail += "\n";
+    if (TraceLimit != 0 && TraceWritten + n + tail.size() > TraceLimit) {
+        TraceLogEnded = TraceLogStop() + ": the limit of " + std::to_string(TraceLimit) + " bytes was reached";
+        return;
+    }
+    std::fwrite(line, 1, n, TraceFile);
+    std::fwrite(tail.data(), 1, tail.size(), TraceFile);
+    TraceWritten += n + tail.size();
+    ++TraceLines;
+}

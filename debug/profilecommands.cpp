@@ -1,0 +1,169 @@
+// The profiler's, coverage's and the trace log's commands:
+//   profile on|off|reset|top [n]|waits [n]
+//   coverage on|off|reset      (alone: what has run)
+//   trace FILE [if EXPR] [limit BYTES] | trace off
+#include "profile.h"
+
+#include "commandlanguage.h"
+#include "debugerror.h"
+#include "expression.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string SplitWord(const std::string& text, std::string& rest)
+{
+    const std::string t = Trim(text);
+    size_t end = 0;
+    while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])))
+        ++end;
+    rest = Trim(t.substr(end));
+    std::string word = t.substr(0, end);
+    for (char& ch : word)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return word;
+}
+
+uint64_t Count(const std::string& text, uint64_t fallback)
+{
+    if (text.empty())
+        return fallback;
+    const int64_t n = ExprEval(ExprCompile(text));
+    if (n < 1)
+        throw EDebugError("the count must be at least 1");
+    return uint64_t(n);
+}
+
+std::string Percent(uint64_t part, uint64_t whole)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%5.1f%%", whole ? 100.0 * double(part) / double(whole) : 0.0);
+    return text;
+}
+
+void Top(uint64_t n, std::vector<std::string>& out)
+{
+    const uint64_t total = ProfileTotalInstructions();
+    out.push_back("PROFILE " + std::to_string(total) + " instructions" + (ProfileOn ? "" : " (off)"));
+    char line[200];
+    std::snprintf(line, sizeof line, "%-16s %9s %12s %6s %12s %12s %10s", "ROUTINE", "CALLS", "SELF", "SELF%",
+                  "INCLUSIVE", "SELF_CYCLES", "LONGEST");
+    out.push_back(line);
+    const std::vector<TRoutineCost> routines = ProfileRoutines();
+    for (size_t i = 0; i < routines.size() && i < n; ++i) {
+        const TRoutineCost& r = routines[i];
+        std::snprintf(line, sizeof line, "%-16s %9llu %12llu %6s %12llu %12llu %10llu", r.Name.c_str(),
+                      (unsigned long long)r.Calls, (unsigned long long)r.SelfInstructions,
+                      Percent(r.SelfInstructions, total).c_str(), (unsigned long long)r.InclusiveInstructions,
+                      (unsigned long long)r.SelfCycles, (unsigned long long)r.LongestCall);
+        out.push_back(line);
+    }
+}
+
+void CmdProfile(const std::string& args, std::vector<std::string>& out)
+{
+    std::string rest;
+    const std::string word = SplitWord(args, rest);
+    if (word == "on" || word == "off") {
+        ProfileSetOn(word == "on");
+        out.push_back(std::string("PROFILE ") + word);
+    } else if (word == "reset") {
+        ProfileReset();
+        out.push_back("PROFILE reset");
+    } else if (word == "top" || word.empty()) {
+        Top(Count(rest, 10), out);
+    } else if (word == "waits") {
+        const std::vector<THostWait> waits = ProfileWaits();
+        const uint64_t n = Count(rest, 10);
+        out.push_back("WAITS " + std::to_string(waits.size()) + " kept");
+        for (size_t i = 0; i < waits.size() && i < n; ++i)
+            out.push_back("WAIT " + std::to_string(waits[i].Instructions) + " after byte "
+                          + std::to_string(waits[i].Byte) + " '" + waits[i].Command + "' in " + waits[i].Routine);
+    } else {
+        throw EDebugError("profile on|off|reset|top [n]|waits [n]");
+    }
+}
+
+void CmdCoverage(const std::string& args, std::vector<std::string>& out)
+{
+    std::string rest;
+    const std::string word = SplitWord(args, rest);
+    if (word == "on" || word == "off")
+        CoverageSetOn(word == "on");
+    else if (word == "reset")
+        CoverageReset();
+    else if (!word.empty())
+        throw EDebugError("coverage on|off|reset");
+    int ran = 0, jumps = 0, both = 0;
+    for (int a = 0; a < RomSize; ++a) {
+        ran += (CoverageBits[a] & CoverRan) != 0;
+        if (CoverageBits[a] & CoverRan && IsConditionalJump(Cpu ? Cpu->Rom[a] : 0)) {
+            ++jumps;
+            both += (CoverageBits[a] & (CoverTaken | CoverFell)) == (CoverTaken | CoverFell);
+        }
+    }
+    out.push_back(std::string("COVERAGE ") + (CoverageOn ? "on" : "off") + " ran=" + std::to_string(ran)
+                  + " jumps=" + std::to_string(jumps) + " both_ways=" + std::to_string(both));
+}
+
+constexpr uint64_t TraceDefaultLimit = 1ull << 30;
+
+void CmdTrace(const std::string& args, std::vector<std::string>& out)
+{
+    std::string rest;
+    const std::string t = Trim(args);
+    if (t.empty())
+        throw EDebugError("trace FILE [if EXPR] [limit BYTES] | trace off");
+    std::string lower = t;
+    for (char& ch : lower)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == "off") {
+        const std::string line = TraceLogStop();
+        out.push_back(line.empty() ? "TRACE off" : line);
+        return;
+    }
+    // FILE, then the optional clauses; the file name ends at the first blank.
+    const size_t blank = t.find_first_of(" \t");
+    const std::string path = t.substr(0, blank);
+    std::string clauses = blank == std::string::npos ? "" : Trim(t.substr(blank));
+    uint64_t limit = TraceDefaultLimit;
+    std::string condition;
+    std::string lowerClauses = clauses;
+    for (char& ch : lowerClauses)
+        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t limitAt = lowerClauses.rfind("limit ");
+    if (limitAt != std::string::npos && (limitAt == 0 || std::isspace(static_cast<unsigned char>(clauses[limitAt - 1])))) {
+        limit = Count(Trim(clauses.substr(limitAt + 6)), 1);
+        clauses = Trim(clauses.substr(0, limitAt));
+        lowerClauses = lowerClauses.substr(0, clauses.size());
+    }
+    if (!clauses.empty()) {
+        if (lowerClauses.rfind("if ", 0) != 0)
+            throw EDebugError("trace FILE [if EXPR] [limit BYTES]: '" + clauses + "' is neither");
+        condition = Trim(clauses.substr(3));
+    }
+    TraceLogStart(path, condition, limit);
+    out.push_back("TRACE to " + path + (condition.empty() ? "" : " if " + condition) + " limit "
+                  + std::to_string(limit) + " bytes");
+}
+
+} // namespace
+
+void ProfileRegisterCommands()
+{
+    RegisterCommand({"profile", CmdProfile, "profile on|off|reset|top [n]|waits [n]"});
+    RegisterCommand({"coverage", CmdCoverage, "coverage [on|off|reset]"});
+    RegisterCommand({"trace", CmdTrace, "trace FILE [if EXPR] [limit BYTES] | trace off"});
+}
