@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <unordered_map>
 
@@ -440,7 +441,7 @@ std::string HexPos(unsigned address)
 
 } // namespace
 
-void ProfileWriteCallgrind(const std::string& path, const std::string& command)
+void ProfileWriteCallgrind(const std::string& path, const std::string& image, const std::string& command)
 {
     const std::vector<TRange> ranges = Ranges();
     const std::vector<TEntryCost> open = OpenCosts();
@@ -472,7 +473,7 @@ void ProfileWriteCallgrind(const std::string& path, const std::string& command)
     }
     for (const auto& [key, edge] : edges)
         calls.insert({uint16_t(key >> 12), {uint16_t(key & 0xFFF), edge}});
-    out += "ob=" + name(files, "pltrom.bin") + "\n";
+    out += "ob=" + name(files, image) + "\n";
     files.clear();
     std::string currentFile;
     for (const TRange& r : ranges) {
@@ -533,7 +534,10 @@ void CoverageWriteLcov(const std::string& path)
         }
         if (lines.empty())
             continue;
-        out += "SF:" + FileName(file) + "\n";
+        // lcov's readers want the file where it is, whatever the folder.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(FileName(file), error);
+        out += "SF:" + (error ? FileName(file) : absolute.lexically_normal().string()) + "\n";
         int functionsFound = 0, functionsHit = 0;
         std::string fnda;
         for (const TSymbol& s : Symbols) {

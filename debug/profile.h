@@ -9,7 +9,7 @@
 //   ProfileSetOn(true);            // or the command "profile on"
 //   DebugRun(request);
 //   for (const TRoutineCost& r : ProfileRoutines()) ...
-//   ProfileWriteCallgrind("pltrom.callgrind", "plotter8050-run");
+//   ProfileWriteCallgrind("pltrom.callgrind", "pltrom.bin", "plotter8050-run");
 #pragma once
 
 #include "i8050.h"
@@ -84,7 +84,7 @@ std::vector<THostWait> ProfileWaits();
 // the source lines of the debug information where it is loaded, else the
 // addresses' own lines of a pseudo-file. Raises EPlatformError-style
 // EDebugError naming the file when it cannot be written.
-void ProfileWriteCallgrind(const std::string& path, const std::string& command);
+void ProfileWriteCallgrind(const std::string& path, const std::string& image, const std::string& command);
 // An lcov trace file over the source lines of the debug information: DA per
 // line that made code, BRDA for each conditional jump's two ways, FN per
 // label. Raises EDebugError without debug information or when it cannot be

@@ -8,10 +8,12 @@
 #                              checks them (samples/real_tools.sh)
 set -euo pipefail
 
-# librsvg2-bin renders the icon's PNG sizes; ImageMagick and rsvg-convert
+# valgrind (callgrind_annotate) and lcov (genhtml) read the profile and
+# coverage files; librsvg2-bin renders the icon's PNG sizes; ImageMagick and rsvg-convert
 # read back the PNG and SVG files the runner writes in the tests.
 packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick)
+          libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick
+          valgrind lcov)
 for group in "$@"; do
   case $group in
     package) packages+=(lintian appstream) ;;

@@ -499,7 +499,7 @@ int Run(const TOptions& options)
     }
     if (options.Profile) {
         try {
-            ProfileWriteCallgrind(*options.Profile, "plotter8050-run --firmware " + options.Firmware
+            ProfileWriteCallgrind(*options.Profile, options.Firmware, "plotter8050-run --firmware " + options.Firmware
                                   + (options.Print ? " --print " + *options.Print : std::string()));
         } catch (const std::exception& e) {
             fail(e);
