@@ -32,11 +32,20 @@ void AppendHex(std::string& out, unsigned v, int digits)
     out += text;
 }
 
+// A sheet pixel's point in the demo firmware's plotter units.
+void AppendUnits(std::string& out, int32_t x, int32_t y)
+{
+    out += ',';
+    Append(out, int64_t(x - DemoPageLeft) * DemoUnitsPerPixel);
+    out += ',';
+    Append(out, int64_t(DemoPageBottom - y) * DemoUnitsPerPixel);
+}
+
 } // namespace
 
 std::string StrokesCsv()
 {
-    std::string out = "step,address,x0,y0,x1,y1,pen,host_byte_index\n";
+    std::string out = "step,address,x0_px,y0_px,x1_px,y1_px,pen,host_byte_index,x0_plu,y0_plu,x1_plu,y1_plu\n";
     out.reserve(out.size() + Strokes.size() * 40);
     for (size_t i = 0; i < Strokes.size(); ++i) {
         const TStroke& s = Strokes[i];
@@ -52,6 +61,8 @@ std::string StrokesCsv()
         out += ',';
         if (s.HostByte != NoHostByte)
             AppendU(out, s.HostByte);
+        AppendUnits(out, s.X0, s.Y0);
+        AppendUnits(out, s.X1, s.Y1);
         out += '\n';
     }
     return out;
@@ -60,7 +71,7 @@ std::string StrokesCsv()
 std::string PenEventsCsv()
 {
     static const char* const kinds[] = {"down", "up", "turn"};
-    std::string out = "step,address,event,x,y,old_pen,new_pen\n";
+    std::string out = "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu\n";
     for (const TPenEvent& e : PenEvents) {
         AppendU(out, e.Step);
         out += ',';
@@ -75,6 +86,7 @@ std::string PenEventsCsv()
         Append(out, PenNumber(e.OldPen));
         out += ',';
         Append(out, PenNumber(e.NewPen));
+        AppendUnits(out, e.X, e.Y);
         out += '\n';
     }
     return out;
@@ -218,11 +230,14 @@ std::string PaperSvg(double scale)
 {
     std::string out;
     char head[400];
+    // Units of the viewBox are steps; the size in millimetres lets a viewer
+    // show the sheet at its true size. The background has no outline.
     std::snprintf(head, sizeof head,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.6g\" height=\"%.6g\" viewBox=\"0 0 %d %d\">\n"
-                  "<rect width=\"%d\" height=\"%d\" fill=\"#FFFFFF\"/>\n",
-                  TPaperImage::Width * scale, TPaperImage::Height * scale, TPaperImage::Width,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.6gmm\" height=\"%.6gmm\" viewBox=\"0 0 %d %d\">\n"
+                  "<rect width=\"%d\" height=\"%d\" fill=\"#FFFFFF\" stroke=\"none\"/>\n",
+                  TPaperImage::Width * PaperMillimetresPerPixel * scale,
+                  TPaperImage::Height * PaperMillimetresPerPixel * scale, TPaperImage::Width,
                   TPaperImage::Height, TPaperImage::Width, TPaperImage::Height);
     out += head;
     out += "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\" stroke-linejoin=\"miter\">\n";

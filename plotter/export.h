@@ -7,10 +7,29 @@
 
 #include <string>
 
-// "step,address,x0,y0,x1,y1,pen,host_byte_index" and a row per stroke; the
-// address in hex, the pen 1-4, the index empty without a print.
+// A step of either motor, a pixel of the sheet, is 0.5 mm: 2000 pixels a
+// metre (50.8 dpi), the resolution the PNG files are tagged with.
+constexpr int PaperPixelsPerMetre = 2000;
+constexpr double PaperMillimetresPerPixel = 0.5;
+
+// The demo firmware's page on the sheet: its origin, plotter unit (0,0), is
+// pixel (24, 420), a pixel is 20 plotter units (of 0.025 mm), X grows to the
+// right and Y up; the hard clip limits 11040 x 7721 units reach pixel 576
+// across and 34 up. The page, its last row and column included, is 553 x 387
+// pixels.
+constexpr int DemoPageLeft = 24;
+constexpr int DemoPageTop = 34;
+constexpr int DemoPageRight = 576;
+constexpr int DemoPageBottom = 420;
+constexpr int DemoUnitsPerPixel = 20;
+
+// "step,address,x0_px,y0_px,x1_px,y1_px,pen,host_byte_index,x0_plu,y0_plu,
+// x1_plu,y1_plu" and a row per stroke: the step counts instructions, the
+// address in hex, the pen 1-4, the index empty without a print; _px in sheet
+// pixels (Y down), _plu the same points in the demo firmware's plotter units.
 std::string StrokesCsv();
-// "step,address,event,x,y,old_pen,new_pen"; event down, up or turn.
+// "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu"; event down, up
+// or turn.
 std::string PenEventsCsv();
 
 // The timeline with time in nanoseconds at a crystal of mhz (15 crystal
@@ -19,7 +38,8 @@ std::string PenEventsCsv();
 std::string TimelineVcd(double mhz);
 
 // The current sheet: one path per pen-down run in the pen's colour, on a
-// canvas of the sheet's size times scale.
+// canvas of the sheet's size in pixels (the viewBox) and in millimetres times
+// scale (its width and height).
 std::string PaperSvg(double scale);
 
 // The drawn part of the current sheet, clipped to it; false when nothing is.

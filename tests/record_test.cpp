@@ -408,8 +408,8 @@ TEST_F(RunnerFiles, StrokesPointIntoThePrintFile)
     Run({"--firmware", P8050_FIRMWARE, "--print", Sample("square_star.plt"), "--strokes", "s.csv"});
     const auto rows = Csv(Slurp(dir / "s.csv"));
     ASSERT_GT(rows.size(), 100u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "address", "x0", "y0", "x1", "y1", "pen",
-                                                 "host_byte_index"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"step", "address", "x0_px", "y0_px", "x1_px", "y1_px", "pen",
+                                                 "host_byte_index", "x0_plu", "y0_plu", "x1_plu", "y1_plu"}));
     const std::string print = Slurp(Sample("square_star.plt"));
     // The square's first side is drawn once its corner "2400,400" has come.
     const size_t command = print.find("PD2400,400");

@@ -56,6 +56,8 @@ const char Usage[] =
     "  --png FILE          write the paper as a PNG image\n"
     "  --png-size WxH      write only the top-left WxH of the paper\n"
     "                      (default: all of it, 1920x1080)\n"
+    "  --png-page FILE     write the demo firmware's page alone as a PNG image\n"
+    "                      (553x387, pixels 24-576 across and 34-420 down)\n"
     "  --strokes FILE      write every stroke the pen drew as CSV: step, address,\n"
     "                      x0, y0, x1, y1, pen, host byte index\n"
     "  --events FILE       write the pen events (down, up, holder turns) as CSV\n"
@@ -98,6 +100,7 @@ struct TOptions {
     bool Trace = false;
     int Listing = 0;
     std::optional<std::string> Png;
+    std::optional<std::string> PngPage;
     std::optional<std::string> Strokes;
     std::optional<std::string> Events;
     std::optional<std::string> Vcd;
@@ -169,7 +172,7 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             continue;
         }
         static const char* const valued[] = {"--firmware", "--t0",    "--t1",      "--print",
-                                             "--wait-limit", "--steps", "--listing", "--png", "--png-size",
+                                             "--wait-limit", "--steps", "--listing", "--png", "--png-size", "--png-page",
                                              "--strokes", "--events", "--vcd", "--svg", "--svg-scale",
                                              "--commands", "-e", "--sym", "--dbg", "--profile", "--coverage",
                                              "--waits"};
@@ -200,6 +203,8 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
             options.Listing = int(number);
         } else if (name == "--png") {
             options.Png = value;
+        } else if (name == "--png-page") {
+            options.PngPage = value;
         } else if (name == "--commands" || name == "-e") {
             options.Commands.emplace_back(name == "--commands", value);
         } else if (name == "--sym") {
@@ -359,20 +364,27 @@ void RunSteps(uint64_t count, bool trace)
     }
 }
 
-void WritePng(const std::string& path, int width, int height)
+// The part of the sheet from (left, top), width x height pixels, tagged at
+// the sheet's resolution.
+void WritePng(const std::string& path, int left, int top, int width, int height)
 {
 #ifdef P8050_RUNNER_PNG
     const QImage paper(reinterpret_cast<const uchar*>(Paper.Pixels), TPaperImage::Width, TPaperImage::Height,
                        TPaperImage::Width * 4, QImage::Format_RGB32);
+    QImage part = paper.copy(left, top, width, height);
+    part.setDotsPerMeterX(PaperPixelsPerMetre);
+    part.setDotsPerMeterY(PaperPixelsPerMetre);
     // Encoded in memory first: Qt's own file writing does not report a
     // failed flush, so a full disk would pass for success.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!paper.copy(0, 0, width, height).save(&buffer, "PNG"))
+    if (!part.save(&buffer, "PNG"))
         throw EPlatformError("Cannot write the PNG file " + path + ": the image could not be encoded");
     WriteWholeFile(path, png.toStdString(), "the PNG file");
 #else
+    (void)left;
+    (void)top;
     (void)width;
     (void)height;
     throw EPlatformError("Cannot write the PNG file " + path + ": the runner was built without Qt");
@@ -515,7 +527,15 @@ int Run(const TOptions& options)
     ProfileHostBytes = nullptr;
     if (options.Png) {
         try {
-            WritePng(*options.Png, options.PngWidth, options.PngHeight);
+            WritePng(*options.Png, 0, 0, options.PngWidth, options.PngHeight);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    if (options.PngPage) {
+        try {
+            WritePng(*options.PngPage, DemoPageLeft, DemoPageTop, DemoPageRight - DemoPageLeft + 1,
+                     DemoPageBottom - DemoPageTop + 1);
         } catch (const std::exception& e) {
             fail(e);
         }

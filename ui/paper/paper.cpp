@@ -304,7 +304,10 @@ void PaperSavePng(const std::string& path, bool drawnArea)
             throw EPlatformError("Nothing is drawn on this sheet");
         area = QRect(QPoint(l, t), QPoint(r, b));
     }
-    if (!PaperImage().copy(area).save(QString::fromStdString(path), "PNG"))
+    QImage image = PaperImage().copy(area);
+    image.setDotsPerMeterX(PaperPixelsPerMetre);
+    image.setDotsPerMeterY(PaperPixelsPerMetre);
+    if (!image.save(QString::fromStdString(path), "PNG"))
         throw EPlatformError("Cannot write the PNG file " + path);
 }
 
