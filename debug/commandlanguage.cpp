@@ -1,13 +1,15 @@
 // The command interpreter and its table of handlers.
 #include "commandlanguage.h"
 
-#include "dasm48.h"
+#include "callstack.h"
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "engine.h"
 #include "expression.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"
+#include "numbers.h"
 #include "savestate.h"
 #include "symbols.h"
 #include "traceline.h"
@@ -71,8 +73,32 @@ uint64_t Count(const std::string& text, const char* what, uint64_t fallback)
     return uint64_t(v);
 }
 
+// The first address a source line made ("demo.asm:1324"); refuses a line
+// that made none, naming the next one that did.
+uint16_t LineAddress(const std::string& text, const std::string& file, uint32_t line)
+{
+    if (DebugInfo.Path.empty())
+        throw EDebugError("no source lines for '" + text + "': no debug file (.dbg) is loaded");
+    const std::vector<uint16_t> found = LineAddresses(file, line);
+    if (!found.empty())
+        return found.front();
+    uint32_t next = 0;
+    std::string name;
+    for (uint32_t later = line + 1; later < line + 10000 && next == 0; ++later)
+        if (!LineAddresses(file, later).empty())
+            next = later;
+    if (next == 0)
+        throw EDebugError("no code from " + text);
+    throw EDebugError(text + " made no code; the next line that did is " +
+                      SourcePlaceText(LineAddresses(file, next).front()));
+}
+
 uint16_t Address(const std::string& text)
 {
+    std::string file;
+    uint32_t line = 0;
+    if (ParseSourcePlace(Trim(text), file, line))
+        return LineAddress(Trim(text), file, line);
     const int64_t v = Value(text, "address");
     if (v < 0 || v > 0xFFF)
         throw EDebugError("address " + Trim(text) + " is outside 000-FFF");
@@ -314,9 +340,38 @@ void CmdDisable(const std::string& args, std::vector<std::string>&)
     ForNumbers(args, "disable", [](int n) { BreakpointEnable(n, false); });
 }
 
+void NeedMachine();
+
+// The source around a place: five lines before it and after, the place's
+// own marked with '>'.
+void ListSource(const std::string& args, std::vector<std::string>& out)
+{
+    NeedMachine();
+    const uint16_t address = args == "." ? uint16_t(Cpu->PC & 0xFFF) : Address(args);
+    if (DebugInfo.Path.empty())
+        throw EDebugError("no source lines: no debug file (.dbg) is loaded");
+    const TSourcePlace place = DebugInfo.Place[address];
+    if (place.File == 0)
+        throw EDebugError("no source line made " + HexNumber(address));
+    const std::vector<std::string>* lines = SourceFileLines(place.File);
+    if (!lines)
+        throw EDebugError("source file " + DebugInfo.Files[place.File - 1] + " not found beside " + DebugInfo.Path);
+    const uint32_t first = place.Line > 5 ? place.Line - 5 : 1;
+    const uint32_t last = std::min<uint32_t>(place.Line + 5, uint32_t(lines->size()));
+    out.push_back("LIST " + PlaceText(address));
+    for (uint32_t n = first; n <= last; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%c%5u  ", n == place.Line ? '>' : ' ', n);
+        out.push_back(number + (*lines)[n - 1]);
+    }
+}
+
 void CmdList(const std::string& args, std::vector<std::string>& out)
 {
-    NoArguments(args, "list");
+    if (!args.empty()) {
+        ListSource(args, out);
+        return;
+    }
     for (const TBreakpoint& point : DebugPoints)
         out.push_back(BreakpointDescribe(point));
     if (DebugPoints.empty())
@@ -333,7 +388,10 @@ void CmdPrint(const std::string& args, std::vector<std::string>& out)
 {
     NeedMachine();
     const int64_t v = Value(args, "expression");
-    out.push_back("= " + HexText(uint64_t(v), 2) + " " + std::to_string(v));
+    if (DebugConsoleStyle)
+        out.push_back("= " + HexNumber(uint64_t(v)) + " " + std::to_string(v));
+    else
+        out.push_back("= " + HexText(uint64_t(v), 2) + " " + std::to_string(v));
 }
 
 void CmdSet(const std::string& args, std::vector<std::string>& out)
@@ -368,22 +426,27 @@ void CmdWhere(const std::string& args, std::vector<std::string>& out)
 {
     NeedMachine();
     const uint16_t address = args.empty() ? uint16_t(Cpu->PC & 0xFFF) : Address(args);
-    const uint8_t bytes[2] = {RomAt(address), RomAt(address + 1u)};
-    char line[DasmMaxLine + 1];
-    DisassembleOne(bytes, address, line, DasmMaxLine);
+    if (DebugConsoleStyle) {
+        out.push_back("WHERE " + WhereText(address));
+        return;
+    }
     std::string text = "WHERE " + HexText(address, 3);
     const std::string name = SymbolName(address);
     if (!name.empty())
         text += " " + name;
-    text += ": ";
-    text += line + 6;  // past the listing's "0358: "
-    // A long jump or call names its target (MB taken as 0).
-    if ((bytes[0] & 0x0F) == 0x04) {
-        const std::string target = SymbolName(uint16_t((bytes[0] >> 5) << 8 | bytes[1]));
-        if (!target.empty())
-            text += " (" + target + ")";
-    }
-    out.push_back(text);
+    out.push_back(text + ": " + InstructionText(address));
+}
+
+// The call stack, innermost first.
+void CmdStack(const std::string& args, std::vector<std::string>& out)
+{
+    NoArguments(args, "stack");
+    NeedMachine();
+    const std::vector<TCallFrame> frames = CallStackFrames(Cpu->Ram, Cpu->PSW, Cpu->Rom);
+    for (size_t i = 0; i < frames.size(); ++i)
+        out.push_back("FRAME " + CallFrameText(frames[i], i));
+    if (frames.empty())
+        out.push_back("no frames (SP is 0)");
 }
 
 void CmdCounts(const std::string& args, std::vector<std::string>& out)
@@ -471,11 +534,12 @@ const TCommand BuiltIn[] = {
     {"delete", CmdDelete, "delete N|all"},
     {"disable", CmdDisable, "disable N|all"},
     {"enable", CmdEnable, "enable N|all"},
-    {"list", CmdList, "list"},
+    {"list", CmdList, "list [WHERE|.]"},
     {"print", CmdPrint, "print EXPR"},
     {"set", CmdSet, "set TARGET = EXPR"},
     {"state", CmdState, "state"},
     {"where", CmdWhere, "where [WHERE]"},
+    {"stack", CmdStack, "stack"},
     {"counts", CmdCounts, "counts"},
     {"mark", CmdMark, "mark"},
     {"save", CmdSave, "save FILE"},

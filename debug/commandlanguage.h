@@ -8,10 +8,11 @@
 //   watch port BUS|P1|P2|P4-P7 [mask M] [if EXPR] [hits N]
 //   watch pen down|up|change|step [if EXPR] [hits N]
 //   watch host [if EXPR] [hits N]
-//   delete N|all  disable N|all  enable N|all  list
-//   print EXPR  set TARGET = EXPR  state  where [WHERE]  counts  mark
+//   delete N|all  disable N|all  enable N|all  list  list WHERE|.
+//   print EXPR  set TARGET = EXPR  state  where [WHERE]  stack  counts  mark
 //   save FILE  load FILE  sym FILE  clock MHZ  history N  help
-// WHERE, A, B, M, N and n are expressions (labels, 1Fh, 0x1F, 31). Blank
+// WHERE, A, B, M, N and n are expressions (labels, data names, 1Fh, 0x1F,
+// 31); a WHERE may also be a source line, demo.asm:1324. Blank
 // lines and lines starting with '#' do nothing. Commands that execute print
 // "STOP <reason> <state line>"; print gives "= <hex> <decimal>".
 #pragma once

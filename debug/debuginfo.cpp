@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 // Whether Symbols came from the loaded .dbg (and so go with it).
 bool LabelsFromDebugInfo = false;
 
+// Source files read so far, by file number; a file not found is tried again
+// next time (the user may choose its folder meanwhile).
+std::vector<std::vector<std::string>> SourceCache;
+std::vector<bool> SourceCached;
+
 bool SameName(const std::string& a, const std::string& b)
 {
     return a.size() == b.size()
@@ -122,6 +127,8 @@ void DebugInfoLoad(const std::string& path)
     if (number == 0)
         throw EDebugError(path + ":1: not a plotter8050 debug file (it is empty)");
     DebugInfo = std::move(info);
+    SourceCache.clear();
+    SourceCached.clear();
     if (SymbolFile.empty()) {
         std::stable_sort(labels.begin(), labels.end(),
                          [](const TSymbol& a, const TSymbol& b) { return a.Address < b.Address; });
@@ -133,6 +140,8 @@ void DebugInfoLoad(const std::string& path)
 void DebugInfoClear()
 {
     DebugInfo = TDebugInfo{};
+    SourceCache.clear();
+    SourceCached.clear();
     if (LabelsFromDebugInfo && SymbolFile.empty())
         Symbols.clear();
     LabelsFromDebugInfo = false;
@@ -215,4 +224,67 @@ bool DataNameValue(const std::string& name, uint32_t& value)
             return true;
         }
     return false;
+}
+
+const std::vector<std::string>* SourceFileLines(uint16_t fileNumber)
+{
+    if (fileNumber == 0 || fileNumber > DebugInfo.Files.size())
+        return nullptr;
+    if (SourceCache.size() < DebugInfo.Files.size()) {
+        SourceCache.resize(DebugInfo.Files.size());
+        SourceCached.resize(DebugInfo.Files.size());
+    }
+    const size_t n = fileNumber - 1u;
+    if (!SourceCached[n]) {
+        const std::string path = SourceFilePath(fileNumber);
+        if (path.empty())
+            return nullptr;
+        std::string text;
+        try {
+            text = ReadDebugFile(path, "source file");
+        } catch (const EDebugError&) {
+            return nullptr;
+        }
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            // Line ends as asm48 reads them: LF, CR LF or a lone CR.
+            const size_t end = text.find_first_of("\r\n", start);
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        SourceCache[n] = std::move(lines);
+        SourceCached[n] = true;
+    }
+    return &SourceCache[n];
+}
+
+std::string SourceLineText(uint16_t address)
+{
+    if (address >= DebugInfo.Place.size())
+        return "";
+    const TSourcePlace& place = DebugInfo.Place[address];
+    const std::vector<std::string>* lines = SourceFileLines(place.File);
+    if (!lines || place.Line == 0 || place.Line > lines->size())
+        return "";
+    const std::string& text = (*lines)[place.Line - 1];
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos)
+        return "";
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+bool ParseSourcePlace(const std::string& text, std::string& file, uint32_t& line)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon > 10)
+        return false;
+    for (size_t i = colon + 1; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    file = text.substr(0, colon);
+    line = uint32_t(std::stoul(text.substr(colon + 1)));
+    return true;
 }

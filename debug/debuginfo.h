@@ -51,6 +51,15 @@ std::vector<uint16_t> LineAddresses(const std::string& file, uint32_t line);
 // A source file's path as found on disk (beside the .dbg, or in a folder the
 // user chose), "" when not found.
 std::string SourceFilePath(uint16_t fileNumber);
+// The lines of a source file (found as SourceFilePath finds it), read once;
+// null when it is not found or cannot be read.
+const std::vector<std::string>* SourceFileLines(uint16_t fileNumber);
+// The text of the line that made the byte at address, blanks trimmed at both
+// ends ("INC A ; held - wanted turns"); "" when unknown or not found.
+std::string SourceLineText(uint16_t address);
+// "demo.asm:1324" (a file name or path as written, a colon, a line number)
+// into its parts; false for text of another form.
+bool ParseSourcePlace(const std::string& text, std::string& file, uint32_t& line);
 // The data name of a data memory address 20h-FFh (of several EQU names of
 // that value, the last in source order), "" none.
 std::string DataNameAt(uint32_t value);

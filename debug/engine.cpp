@@ -5,9 +5,11 @@
 #include "engine.h"
 
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"
+#include "numbers.h"
 #include "plotter.h"
 #include "profile.h"
 #include "symbols.h"
@@ -351,22 +353,25 @@ std::string BreakpointDescribe(const TBreakpoint& point)
     std::string text = std::to_string(point.Number) + " ";
     switch (point.Kind) {
     case TBreakKind::Break: {
-        text += "break " + Hex(point.Address, 3);
-        const std::string name = SymbolName(point.Address);
+        text += "break " + AddressText(point.Address);
+        const std::string name = LabelText(point.Address);
         if (!name.empty())
             text.append(" ").append(name);
+        const std::string line = DebugConsoleStyle ? SourcePlaceText(point.Address) : "";
+        if (!line.empty())
+            text.append(" ").append(line);
         break;
     }
     case TBreakKind::WatchRam:
-        text.append("watch ram ").append(Hex(point.First, 2));
+        text.append("watch ram ").append(DataAddressText(point.First));
         if (point.Last != point.First)
-            text.append("-").append(Hex(point.Last, 2));
+            text.append("-").append(DataAddressText(point.Last));
         text += point.OnChange ? " change" : point.Access == AccessRead ? " r" : point.Access == AccessWrite ? " w" : " rw";
         break;
     case TBreakKind::WatchPort:
         text += std::string("watch port ") + PortNames[point.Port];
         if (point.Mask != 0xFF)
-            text.append(" mask ").append(Hex(point.Mask, 2));
+            text.append(" mask ").append(DebugConsoleStyle ? HexNumber(point.Mask) : Hex(point.Mask, 2));
         break;
     case TBreakKind::WatchPenDown: text += "watch pen down"; break;
     case TBreakKind::WatchPenUp: text += "watch pen up"; break;
@@ -562,5 +567,7 @@ std::string StopLine(const TStop& stop)
     line.append(state, StateLine(state));
     if (DebugStopSuffixHook)
         line += DebugStopSuffixHook();
+    if (DebugConsoleStyle && Cpu)
+        line += " at " + WhereText(uint16_t(Cpu->PC & 0xFFF));
     return line;
 }

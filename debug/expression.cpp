@@ -3,7 +3,9 @@
 #include "expression.h"
 
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "i8050.h"
+#include "numbers.h"
 #include "plotter.h"
 #include "symbols.h"
 
@@ -193,6 +195,16 @@ struct TParser {
         return std::string(", found '") + Text[Pos] + "'";
     }
 
+    // A word that is neither a number nor a name; in the Console's form,
+    // with the form it probably meant.
+    [[noreturn]] void NotANumber(size_t start, const std::string& word)
+    {
+        const std::string hint = DebugConsoleStyle ? NumberHint(word) : "";
+        if (!hint.empty())
+            Fail(start, "'" + word + "' is not a number or a name: " + hint);
+        Fail(start, (std::isdigit(static_cast<unsigned char>(word[0])) ? "bad number '" : "unknown name '") + word + "'");
+    }
+
     void Number()
     {
         const size_t start = Pos;
@@ -218,13 +230,13 @@ struct TParser {
             else if (base == 16 && std::isxdigit(static_cast<unsigned char>(ch)))
                 digit = std::toupper(static_cast<unsigned char>(ch)) - 'A' + 10;
             if (digit < 0)
-                Fail(start, "bad number '" + word + "'");
+                NotANumber(start, word);
             if (value > (uint64_t(INT64_MAX) - uint64_t(digit)) / uint64_t(base))
                 Fail(start, "number too large '" + word + "'");
             value = value * uint64_t(base) + uint64_t(digit);
         }
         if (digits.empty())
-            Fail(start, "bad number '" + word + "'");
+            NotANumber(start, word);
         Pos = end;
         Emit(TExprOp::Const, 0, int64_t(value));
     }
@@ -283,7 +295,12 @@ struct TParser {
             Emit(TExprOp::Const, 0, address);
             return;
         }
-        Fail(start, "unknown name '" + word + "'");
+        uint32_t value = 0;
+        if (DataNameValue(word, value)) {
+            Emit(TExprOp::Const, 0, int64_t(int32_t(value)));
+            return;
+        }
+        NotANumber(start, word);
     }
 
     void Unary()

@@ -5,6 +5,7 @@ add_executable(debug_tests
   ${CMAKE_CURRENT_LIST_DIR}/debug_engine_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debuginfo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/debug_source_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_profile_test.cpp)
 target_link_libraries(debug_tests PRIVATE debug_engine asm48lib GTest::gtest_main)
 target_compile_definitions(debug_tests PRIVATE

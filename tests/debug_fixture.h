@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "history.h"
 #include "machinestate.h"
+#include "numbers.h"
 #include "symbols.h"
 
 #include <string>
@@ -33,6 +34,7 @@ protected:
         SymbolsClear();
         DebugInfoClear();
         SourceFolders.clear();
+        DebugConsoleStyle = false;
         CpuTest::TearDown();
     }
     void LoadDemo() { MachineStart(&record, P8050_FIRMWARE); }

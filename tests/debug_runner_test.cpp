@@ -144,6 +144,12 @@ TEST_F(RunnerCommands, DebugFileBesideOrNamed)
     TRun run = Run({"--firmware", rom, "-e", "print LOOP"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out[0], "= 02 2");   // its labels, as there is no .sym
+    // --console-style: the lines as the window's Console writes them.
+    run = Run({"--firmware", rom, "--console-style", "-e", "print LOOP; runto LOOP; where"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out[0], "= 2h 2");
+    EXPECT_EQ(run.out[1].substr(run.out[1].find(" at ")), " at 2h LOOP image.asm:7: " + run.out[2].substr(run.out[2].find(": ") + 2));
+    EXPECT_EQ(run.out[2].substr(0, 25), "WHERE 2h LOOP image.asm:7");
     run = Run({"--firmware", rom, "--dbg", "missing.dbg", "-e", "print 1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.dbg"), std::string::npos);

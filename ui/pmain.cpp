@@ -46,6 +46,7 @@
 #include "engine.h"
 #include "firmware.h"
 #include "history.h"
+#include "numbers.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -433,6 +434,8 @@ void TForm1::FormCreate()
     // poll that keeps the windows alive while one of its commands runs.
     HistoryClear();
     DebugPollHook = WindowPoll;
+    // The Console writes numbers that read back as they are shown.
+    DebugConsoleStyle = true;
     ConnectPaperToDebugger();
     if (FirmwareError.empty()) {
         LoadSymbolsFor(FirmwarePath);

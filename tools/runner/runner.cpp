@@ -17,6 +17,7 @@
 #include "profile.h"
 #include "record.h"
 #include "debuginfo.h"
+#include "numbers.h"
 #include "symbols.h"
 #include "traceline.h"
 #include "version.h"
@@ -79,6 +80,9 @@ const char Usage[] =
     "                      and other -e given before it)\n"
     "  --sym FILE          labels for the commands (default: the image's .sym\n"
     "                      file beside it, when there is one)\n"
+    "  --console-style     write the commands' lines as the window's Console does:\n"
+    "                      hex with its h, data names, source lines in STOP\n"
+    "                      and WHERE lines\n"
     "  --dbg FILE          debug information (source lines, data names) for the\n"
     "                      commands (default: the image's .dbg file beside it)\n"
     "  --help              print this text\n"
@@ -166,6 +170,10 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         if (name == "--version") {
             options.ShowVersion = true;
             return false;
+        }
+        if (name == "--console-style") {
+            DebugConsoleStyle = true;
+            continue;
         }
         if (name == "--trace" || name == "--stats" || name == "--real-time") {
             (name == "--trace" ? options.Trace : name == "--stats" ? options.Stats : options.RealTime) = true;

@@ -1,0 +1,98 @@
+#include "numbers.h"
+
+#include "dasm48.h"
+#include "debuginfo.h"
+#include "i8050.h"
+#include "symbols.h"
+
+#include <cctype>
+#include <cstdio>
+
+bool DebugConsoleStyle = false;
+
+std::string HexDigits(uint64_t value, int digits)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string HexNumber(uint64_t value)
+{
+    std::string text = HexDigits(value, 1);
+    if (!std::isdigit(static_cast<unsigned char>(text[0])))
+        text.insert(0, "0");
+    return text + "h";
+}
+
+namespace {
+
+std::string Label(uint16_t address, bool suffix)
+{
+    std::string name = SymbolName(address);
+    // SymbolName writes the offset as bare hex after a '+'.
+    if (suffix && name.find('+') != std::string::npos)
+        name = name.substr(0, name.find('+') + 1) + HexNumber(std::stoul(name.substr(name.find('+') + 1), nullptr, 16));
+    return name;
+}
+
+}  // namespace
+
+std::string PlaceText(uint16_t address)
+{
+    std::string text = HexNumber(address);
+    const std::string label = Label(address, true);
+    if (!label.empty())
+        text += " " + label;
+    const std::string line = SourcePlaceText(address);
+    if (!line.empty())
+        text += " " + line;
+    return text;
+}
+
+std::string LabelText(uint16_t address) { return Label(address, DebugConsoleStyle); }
+
+std::string AddressText(uint16_t address) { return DebugConsoleStyle ? HexNumber(address) : HexDigits(address, 3); }
+
+std::string DataAddressText(uint8_t address)
+{
+    if (!DebugConsoleStyle)
+        return HexDigits(address, 2);
+    const std::string name = DataNameAt(address);
+    return name.empty() ? HexNumber(address) : name;
+}
+
+std::string InstructionText(uint16_t address)
+{
+    const uint8_t bytes[2] = {RomAt(address), RomAt(address + 1u)};
+    char line[DasmMaxLine + 1];
+    DisassembleOne(bytes, address, line, DasmMaxLine);
+    std::string text = line + 6;  // past the listing's "0358: "
+    // A long jump or call names its target (MB taken as 0).
+    if ((bytes[0] & 0x0F) == 0x04) {
+        const std::string target = SymbolName(uint16_t((bytes[0] >> 5) << 8 | bytes[1]));
+        if (!target.empty())
+            text += " (" + target + ")";
+    }
+    return text;
+}
+
+std::string WhereText(uint16_t address)
+{
+    const std::string source = SourceLineText(address);
+    return PlaceText(address) + ": " + (source.empty() ? InstructionText(address) : source);
+}
+
+std::string NumberHint(const std::string& word)
+{
+    if (word.empty() || word.size() > 8)
+        return "";
+    for (char ch : word)
+        if (!std::isxdigit(static_cast<unsigned char>(ch)))
+            return "";
+    const unsigned long value = std::stoul(word, nullptr, 16);
+    const std::string typed = HexNumber(value);
+    if (word.size() == 3)
+        return typed + " is the address " + HexDigits(value, 3);
+    return typed + " is the hex number " + word + " (" + std::to_string(value) + ")";
+}
