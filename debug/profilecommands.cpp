@@ -1,11 +1,12 @@
 // The profiler's, coverage's and the trace log's commands:
-//   profile on|off|reset|top [n]|waits [n]
-//   coverage on|off|reset      (alone: what has run)
+//   profile on|off|reset|top [n]|waits [n]|save FILE
+//   coverage on|off|reset|save FILE     (alone: what has run)
 //   trace FILE [if EXPR] [limit BYTES] | trace off
 #include "profile.h"
 
 #include "commandlanguage.h"
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "expression.h"
 
 #include <cctype>
@@ -91,8 +92,15 @@ void CmdProfile(const std::string& args, std::vector<std::string>& out)
         for (size_t i = 0; i < waits.size() && i < n; ++i)
             out.push_back("WAIT " + std::to_string(waits[i].Instructions) + " after byte "
                           + std::to_string(waits[i].Byte) + " '" + waits[i].Command + "' in " + waits[i].Routine);
+    } else if (word == "save" && !rest.empty()) {
+        // The image the debug information belongs to names the object.
+        std::string image = "pltrom.bin";
+        if (DebugInfo.Path.size() > 4 && DebugInfo.Path.substr(DebugInfo.Path.size() - 4) == ".dbg")
+            image = DebugInfo.Path.substr(0, DebugInfo.Path.size() - 4) + ".bin";
+        ProfileWriteCallgrind(rest, image, "plotter8050");
+        out.push_back("PROFILE saved to " + rest);
     } else {
-        throw EDebugError("profile on|off|reset|top [n]|waits [n]");
+        throw EDebugError("profile on|off|reset|top [n]|waits [n]|save FILE");
     }
 }
 
@@ -104,8 +112,12 @@ void CmdCoverage(const std::string& args, std::vector<std::string>& out)
         CoverageSetOn(word == "on");
     else if (word == "reset")
         CoverageReset();
-    else if (!word.empty())
-        throw EDebugError("coverage on|off|reset");
+    else if (word == "save" && !rest.empty()) {
+        CoverageWriteLcov(rest);
+        out.push_back("COVERAGE saved to " + rest);
+        return;
+    } else if (!word.empty())
+        throw EDebugError("coverage on|off|reset|save FILE");
     int ran = 0, jumps = 0, both = 0;
     for (int a = 0; a < RomSize; ++a) {
         ran += (CoverageBits[a] & CoverRan) != 0;
@@ -163,7 +175,7 @@ void CmdTrace(const std::string& args, std::vector<std::string>& out)
 
 void ProfileRegisterCommands()
 {
-    RegisterCommand({"profile", CmdProfile, "profile on|off|reset|top [n]|waits [n]"});
-    RegisterCommand({"coverage", CmdCoverage, "coverage [on|off|reset]"});
+    RegisterCommand({"profile", CmdProfile, "profile on|off|reset|top [n]|waits [n]|save FILE"});
+    RegisterCommand({"coverage", CmdCoverage, "coverage [on|off|reset|save FILE]"});
     RegisterCommand({"trace", CmdTrace, "trace FILE [if EXPR] [limit BYTES] | trace off"});
 }

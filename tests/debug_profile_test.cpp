@@ -160,9 +160,10 @@ TEST_F(ProfileTest, RefusesWhatItCannotDo)
 {
     Load(CallsAndInterrupt);
     const std::pair<const char*, const char*> cases[] = {
-        {"profile sideways", "profile on|off|reset|top [n]|waits [n]"},
+        {"profile sideways", "profile on|off|reset|top [n]|waits [n]|save FILE"},
         {"profile top 0", "the count must be at least 1"},
-        {"coverage maybe", "coverage on|off|reset"},
+        {"coverage maybe", "coverage on|off|reset|save FILE"},
+        {"coverage save c.info", "coverage by source line needs the debug information"},
         {"trace", "trace FILE [if EXPR] [limit BYTES] | trace off"},
         {"trace /nonexistent/dir/t.txt", "cannot write the trace file /nonexistent/dir/t.txt"},
         {"trace t.txt when A", "trace FILE [if EXPR] [limit BYTES]: 'when A' is neither"},

@@ -15,6 +15,7 @@ if(TARGET plotter_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui_hostlink_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_paper_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_printjob_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui_profile_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_tools_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_userfolder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_fixture.h

@@ -40,6 +40,7 @@
 #include "platform.h"
 #include "hostwindow.h"
 #include "jobcommands.h"
+#include "profile.h"
 #include "printjob.h"
 #include "views.h"
 #include "actions.h"
@@ -417,6 +418,7 @@ void TForm1::FormCreate()
     AppendLineHook = InfoLine;
     PrintJobDetach();  // a new program starts without a print job
     PrintJobDebugInit();
+    ProfileRegisterCommands();
 
     // Zeroed so that the views read defined values even if the load fails.
     Cpu = new TCpu8050{};

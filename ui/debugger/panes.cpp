@@ -63,6 +63,7 @@ void CreateDebuggerPanes()
     AddHistoryPane();
     AddConsolePane();
     AddStopwatchPane();
+    AddProfilePane();
     ArrangePanes();
 }
 

@@ -18,6 +18,7 @@ void AddMemoryPane();
 void AddHistoryPane();
 void AddConsolePane();
 void AddStopwatchPane();
+void AddProfilePane();
 // All of the above, once: the first time the tool window is shown.
 void CreateDebuggerPanes();
 // The window that held them is gone (the main window's teardown).

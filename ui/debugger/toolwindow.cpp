@@ -144,7 +144,7 @@ void ArrangePanes()
             first->raise();
     };
     group(Qt::LeftDockWidgetArea, {"Code"});
-    group(Qt::RightDockWidgetArea, {"Registers", "Watch", "Stopwatch"});
+    group(Qt::RightDockWidgetArea, {"Registers", "Watch", "Stopwatch", "Profile"});
     group(Qt::RightDockWidgetArea, {"Breakpoints and watches"});
     group(Qt::BottomDockWidgetArea, {"Console", "History", "Memory", "Pen events", "Timeline"});
     if (QDockWidget* code = find("Code"))

@@ -1,0 +1,78 @@
+// The Profile pane offscreen: its switches run the profile while the main
+// window's Step runs the firmware, its table sorts by the numbers, and a
+// double click shows the routine in the Code pane; the files come from its
+// buttons.
+#include "ui_fixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "actions.h"
+#include "profile.h"
+#include "toolwindow.h"
+
+#include <fstream>
+
+extern std::function<QString(const QString& title, const QString& filter)> ProfileSaveDialogHook;
+
+namespace {
+
+// MAIN: INC A; CALL SUB; JMP MAIN      SUB: NOP; NOP; RET
+const TImage Calls = TImage().At(0x000, {
+    0x17,        // 000 INC A
+    0x14, 0x10,  // 001 CALL 010 (SUB)
+    0x04, 0x00,  // 003 JMP 000
+}).At(0x010, {
+    0x00,        // 010 NOP
+    0x00,        // 011 NOP
+    0x83,        // 012 RET
+});
+
+}  // namespace
+
+TEST_F(UiTest, ProfilePaneCountsWhatTheWindowRuns)
+{
+    std::ofstream("pltrom.sym") << "MAIN 000\nSUB 010\n";
+    Start(Calls);
+    ToolWindowShow();
+    auto* on = ToolWindow->findChild<QCheckBox*>(QStringLiteral("ProfileOn"));
+    auto* table = ToolWindow->findChild<QTableWidget*>(QStringLiteral("ProfileTable"));
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(table, nullptr);
+    on->click();
+    EXPECT_TRUE(ProfileOn);
+    for (int i = 0; i < 12; ++i)  // two turns of MAIN and SUB
+        Form1->Button2->click();
+    ToolWindowRefresh();
+    // Sorted by self instructions: SUB's six before MAIN's six, by the
+    // table's own order of equal rows; both are there with their calls.
+    ASSERT_EQ(table->rowCount(), 2);
+    std::map<QString, int> row;
+    for (int r = 0; r < 2; ++r)
+        row[table->item(r, 0)->text()] = r;
+    EXPECT_EQ(table->item(row["SUB"], 1)->data(Qt::DisplayRole).toULongLong(), 2u);
+    EXPECT_EQ(table->item(row["SUB"], 2)->data(Qt::DisplayRole).toULongLong(), 6u);
+    EXPECT_EQ(table->item(row["MAIN"], 4)->data(Qt::DisplayRole).toULongLong(), 6u);
+
+    // A double click on a routine shows it in the Code pane.
+    auto* code = ToolWindow->findChild<QTableView*>(QStringLiteral("CodeView"));
+    ASSERT_NE(code, nullptr);
+    emit table->cellDoubleClicked(row["SUB"], 0);
+    EXPECT_EQ(code->model()->index(code->currentIndex().row(), 1).data().toString().left(4), "0010");
+
+    // The callgrind file from its button.
+    const QString path = QString::fromStdString(std::filesystem::absolute("pane.callgrind").string());
+    ProfileSaveDialogHook = [&](const QString&, const QString&) { return path; };
+    ToolWindow->findChild<QWidget*>(QStringLiteral("ProfilePane"))
+        ->findChildren<QPushButton*>().at(1)->click();
+    ProfileSaveDialogHook = nullptr;
+    std::ifstream in(path.toStdString());
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "# callgrind format");
+    RunDebuggerLine("profile off");
+    EXPECT_FALSE(on->isChecked());  // the pane follows the console
+}
