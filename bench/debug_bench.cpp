@@ -6,6 +6,7 @@
 #include "i8050.h"
 #include "machine.h"
 #include "machinestate.h"
+#include "reverse.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,5 +118,51 @@ void StepBackAMillion(benchmark::State& state)
     }
 }
 BENCHMARK(StepBackAMillion)->Unit(benchmark::kMillisecond);
+
+// A full default history searched from its newest end to its start: two
+// breakpoints and a RAM watch that nothing in it reaches, so rcontinue
+// replays all of it with the checks and lands at the start.
+void FullHistory()
+{
+    LoadRegisterLoop();
+    HistorySetLimit(HistoryDefaultLimit);
+    DebugRun({TRunMode::Run, 2 * HistoryDefaultLimit, 0});
+}
+
+void ReverseContinueFullHistory(benchmark::State& state)
+{
+    FullHistory();
+    for (uint16_t address : {0x100, 0x200}) {
+        TBreakpoint point;
+        point.Address = address;
+        BreakpointAdd(point);
+    }
+    TBreakpoint watch;
+    watch.Kind = TBreakKind::WatchRam;
+    watch.First = watch.Last = 0x40;
+    BreakpointAdd(watch);
+    const uint64_t newest = HistoryNewest();
+    for (auto _ : state) {
+        const TStop stop = ReverseRun(TReverseMode::Continue);
+        benchmark::DoNotOptimize(stop);
+        state.PauseTiming();
+        HistoryGoTo(newest);
+        state.ResumeTiming();
+    }
+    state.counters["instructions"] = double(newest - HistoryOldest());
+    BreakpointsClear();
+}
+BENCHMARK(ReverseContinueFullHistory)->Unit(benchmark::kMillisecond);
+
+// lastwrite of a cell the loop never writes: the whole history replayed.
+void LastWriteFullHistory(benchmark::State& state)
+{
+    FullHistory();
+    const TWriteTarget cell = WriteTargetParse("RAM[40h]");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WritesFind(cell, 1));
+    state.counters["instructions"] = double(HistoryNewest() - HistoryOldest());
+}
+BENCHMARK(LastWriteFullHistory)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "i8050.h"
 #include "machinestate.h"
 #include "numbers.h"
+#include "reverse.h"
 #include "savestate.h"
 #include "symbols.h"
 #include "traceline.h"
@@ -183,6 +184,8 @@ void Move(bool back, const std::string& args, std::vector<std::string>& out)
     TStop stop;
     stop.Reason = back ? TStopReason::Back : TStopReason::Forward;
     stop.Executed = k;
+    DebugLastStop = stop;
+    DebugLastStopStep = MachineSteps;
     Stopped(stop, out);
 }
 
@@ -552,8 +555,10 @@ const TCommand BuiltIn[] = {
 
 void EnsureTable()
 {
-    if (Commands.empty())
+    if (Commands.empty()) {
         Commands.assign(std::begin(BuiltIn), std::end(BuiltIn));
+        Commands.insert(Commands.begin() + 7, ReverseCommands, ReverseCommands + ReverseCommandCount);
+    }
 }
 
 } // namespace

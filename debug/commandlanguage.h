@@ -3,6 +3,7 @@
 // others extend (the print job adds attach and detach).
 //
 //   step [n]  over  out  run [max]  runto WHERE  back [n]  forward [n]
+//   rcontinue  rover  rout  lastwrite TARGET  writes TARGET [n]
 //   break WHERE [if EXPR] [hits N]
 //   watch ram A[-B] [r|w|rw|change] [if EXPR] [hits N]
 //   watch port BUS|P1|P2|P4-P7 [mask M] [if EXPR] [hits N]

@@ -23,6 +23,8 @@ const char* const PortNames[PortCount] = {"BUS", "P1", "P2", "P4", "P5", "P6", "
 bool (*DebugPollHook)() = nullptr;
 void (*DebugTraceHook)() = nullptr;
 std::string (*DebugStopSuffixHook)() = nullptr;
+TStop DebugLastStop;
+uint64_t DebugLastStopStep = UINT64_MAX;
 
 namespace {
 
@@ -103,10 +105,13 @@ uint8_t& PortRef(uint8_t port)
     }
 }
 
+// A point whose place matched holds when its condition does.
+bool Holds(const TBreakpoint& point) { return !point.HasCondition || ExprEval(point.Condition) != 0; }
+
 // A pass of a point whose place matched: the condition, then the hit count.
 bool Passes(TBreakpoint& point)
 {
-    if (point.HasCondition && ExprEval(point.Condition) == 0)
+    if (!Holds(point))
         return false;
     ++point.Hits;
     return point.Hits >= point.HitTarget;
@@ -186,7 +191,7 @@ void Prepare(TPending& p, uint8_t op)
     p.INT = Cpu->INT;
 }
 
-bool Fire(TBreakpoint& point, TStop& stop)
+bool FireStop(TBreakpoint& point, TStop& stop)
 {
     if (!Passes(point))
         return false;
@@ -195,8 +200,19 @@ bool Fire(TBreakpoint& point, TStop& stop)
     return true;
 }
 
-bool CheckWatches(const TPending& p, TStop& stop)
+// A replay's pass: noted, nothing counted, the search goes on.
+bool Note(const TBreakpoint& point, std::vector<int>* passes)
 {
+    if (Holds(point))
+        passes->push_back(int(&point - DebugPoints.data()));
+    return false;
+}
+
+// The run loop's checks after an instruction; with passes, every point that
+// passes is noted there instead of the first one stopping the run.
+bool CheckWatches(const TPending& p, TStop& stop, std::vector<int>* passes = nullptr)
+{
+    auto Fire = [&](TBreakpoint& point, TStop& s) { return passes ? Note(point, passes) : FireStop(point, s); };
     const bool penMoved = PenWatched && (PenX != p.PenX || PenY != p.PenY);
     const bool hostTaken = HostWatched && p.INT == 1 && !(p.P1 & 0x10) && (Cpu->P1 & 0x10);
     if (p.Count == 0 && p.Port == 0 && !PenWatched && !hostTaken)
@@ -535,7 +551,56 @@ TStop DebugRun(const TRunRequest& request)
         HistoryEndExecute();
     else
         HistorySync(false);  // what ran is out of reach: the record starts again here
+    DebugLastStop = stop;
+    DebugLastStopStep = MachineSteps;
     return stop;
+}
+
+void DebugReplayStep(bool counted, bool points, TReplayStep& step)
+{
+    TCpu8050& c = *Cpu;
+    const uint16_t pc = uint16_t(c.PC & 0xFFF);
+    const uint8_t op = c.Rom[pc];
+    step.Before.clear();
+    step.After.clear();
+    if (points && BreakMap[pc])
+        for (const TBreakpoint& point : DebugPoints)
+            if (point.Kind == TBreakKind::Break && point.Enabled && point.Address == pc)
+                Note(point, &step.Before);
+    // The cells and the port it writes, as the opcode names them.
+    const uint8_t access = OpAccess.Ram[op];
+    uint8_t n = 0;
+    if (access & WrReg)
+        step.RamWrites[n++] = uint8_t(c.RB * 24 + (op & 7));
+    if (access & WrInd)
+        step.RamWrites[n++] = Reg(op & 1);
+    if (access & WrStack) {
+        const uint8_t sp = c.PSW & 7;
+        step.RamWrites[n++] = uint8_t(8 + 2 * sp);
+        step.RamWrites[n++] = uint8_t(9 + 2 * sp);
+    }
+    step.PortWritten = OpAccess.Port[op];
+    const bool checking = points && (RamWatched || PortWatchBits || PenWatched || HostWatched) && WatchOps[op];
+    TPending pending;
+    if (checking)
+        Prepare(pending, op);
+    const uint64_t cycles = MachineCycles;
+    CpuStep();
+    if (counted)
+        ++InstrCounter;
+    MachinePartsAfterStep();
+    // Entering the interrupt costs two cycles more than the opcode and
+    // pushes the return address at the stack level below the one it left.
+    step.Interrupt = MachineCycles - cycles > CycleCounts[op];
+    if (step.Interrupt) {
+        const uint8_t sp = (c.PSW - 1) & 7;
+        step.RamWrites[n++] = uint8_t(8 + 2 * sp);
+        step.RamWrites[n++] = uint8_t(9 + 2 * sp);
+    }
+    step.RamWriteCount = n;
+    TStop unused;
+    if (checking)
+        CheckWatches(pending, unused, &step.After);
 }
 
 const char* StopReasonText(TStopReason reason)
@@ -552,6 +617,10 @@ const char* StopReasonText(TStopReason reason)
     case TStopReason::Forward: return "forward";
     case TStopReason::Stopped: return "stopped";
     case TStopReason::Part: return "part";
+    case TStopReason::RContinue: return "rcontinue";
+    case TStopReason::ROver: return "rover";
+    case TStopReason::ROut: return "rout";
+    case TStopReason::Start: return "start";
     }
     return "";
 }
@@ -560,7 +629,7 @@ std::string StopLine(const TStop& stop)
 {
     std::string line = "STOP ";
     line += stop.Reason == TStopReason::Part && stop.PartReason ? stop.PartReason : StopReasonText(stop.Reason);
-    if (stop.Reason == TStopReason::Break || stop.Reason == TStopReason::Watch)
+    if (stop.Reason == TStopReason::Break || stop.Reason == TStopReason::Watch || stop.Reason == TStopReason::RContinue)
         line.append(" ").append(std::to_string(stop.Number));
     char state[StateLineCapacity + 1];
     line += " ";

@@ -75,7 +75,12 @@ struct TRunRequest {
     bool (*After)() = nullptr;   // after each instruction: true ends it (Break, number 0)
 };
 
-enum class TStopReason : uint8_t { Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped, Part };
+enum class TStopReason : uint8_t {
+    Step, Break, Watch, Over, Out, RunTo, Max, Back, Forward, Stopped, Part,
+    RContinue,  // back to a point (Number): the instant a run would have stopped at
+    ROver, ROut,
+    Start,      // back as far as the history reaches
+};
 
 struct TStop {
     TStopReason Reason = TStopReason::Step;
@@ -94,6 +99,28 @@ TStop DebugRun(const TRunRequest& request);
 // "STOP <reason> <trace line>" for the machine as it is now, with what
 // DebugStopSuffixHook adds.
 std::string StopLine(const TStop& stop);
+// The last stop of a command that moved the machine, and the step it left
+// the machine at: a run that stopped at a breakpoint has counted that pass,
+// which running backwards from there must take back.
+extern TStop DebugLastStop;
+extern uint64_t DebugLastStopStep;
+
+// What one replayed instruction did, for searches through the history
+// (DebugReplayStep). Point indices are into DebugPoints.
+struct TReplayStep {
+    std::vector<int> Before;  // breakpoints whose place and condition hold before it
+    std::vector<int> After;   // watchpoints whose place and condition hold after it
+    uint8_t RamWrites[6];     // cells it wrote, the interrupt's stack push included
+    uint8_t RamWriteCount;
+    uint8_t PortWritten;      // port index + 1 of the port it wrote, 0 none
+    bool Interrupt;           // the timer interrupt was entered at its end
+};
+// Runs the next recorded instruction as the run loop would (the machine
+// parts after it), with counted as its InstrCounter bit, filling step. Passes
+// are found with points true to the loop's checks but nothing is counted and
+// nothing stops; with points false they are not looked for. The caller sets
+// up the replay (HistoryReplayBegin).
+void DebugReplayStep(bool counted, bool points, TReplayStep& step);
 const char* StopReasonText(TStopReason reason);
 
 // Hooks for whoever drives the engine; each may be null.

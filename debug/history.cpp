@@ -167,19 +167,10 @@ void HistoryGoTo(uint64_t step)
                                   [](uint64_t s, const TMachineState& m) { return s < m.Steps; });
     // Forward from a record cut here, a later snapshot would leave a gap in
     // the record: the replay then starts from the machine as it stands.
-    RecordReplayBegin();
     const TMachineState& from = *std::prev(after);
+    HistoryReplayBegin();
     if (!(step >= MachineSteps && from.Steps > RecordHeldTo()))
         MachineRestore(from);
-    // A replay draws nothing (the paper already shows it) and says nothing
-    // (its messages were shown when the instructions first ran).
-    uint32_t* pixels = Paper.Pixels;
-    Paper.Pixels = nullptr;
-    auto refresh = RefreshHook;
-    auto append = AppendLineHook;
-    RefreshHook = nullptr;
-    AppendLineHook = nullptr;
-    HistoryReplaying = true;
     while (MachineSteps < step) {
         const bool counted = (HistoryRing[MachineSteps & HistoryRingMask] & 0x8000) != 0;
         CpuStep();
@@ -187,12 +178,47 @@ void HistoryGoTo(uint64_t step)
             ++InstrCounter;
         MachinePartsAfterStep();
     }
+    HistoryReplayEnd();
+}
+
+namespace {
+uint32_t* SavedPixels = nullptr;
+void (*SavedRefresh)() = nullptr;
+void (*SavedAppend)(const std::string&) = nullptr;
+} // namespace
+
+void HistoryReplayBegin()
+{
+    // A replay draws nothing (the paper already shows it) and says nothing
+    // (its messages were shown when the instructions first ran).
+    RecordReplayBegin();
+    SavedPixels = Paper.Pixels;
+    SavedRefresh = RefreshHook;
+    SavedAppend = AppendLineHook;
+    Paper.Pixels = nullptr;
+    RefreshHook = nullptr;
+    AppendLineHook = nullptr;
+    HistoryReplaying = true;
+}
+
+void HistoryReplayEnd()
+{
     HistoryReplaying = false;
     RecordReplayEnd();
-    Paper.Pixels = pixels;
-    RefreshHook = refresh;
-    AppendLineHook = append;
+    Paper.Pixels = SavedPixels;
+    RefreshHook = SavedRefresh;
+    AppendLineHook = SavedAppend;
     HistoryNoteMachine();
+}
+
+uint64_t HistoryRestoreAtOrBefore(uint64_t step)
+{
+    auto after = std::upper_bound(Snapshots.begin(), Snapshots.end(), step,
+                                  [](uint64_t s, const TMachineState& m) { return s < m.Steps; });
+    if (after == Snapshots.begin())
+        throw EDebugError("step " + std::to_string(step) + " is before the oldest snapshot");
+    MachineRestore(*std::prev(after));
+    return MachineSteps;
 }
 
 size_t HistoryMemoryBytes()

@@ -37,6 +37,16 @@ uint16_t HistoryPcAt(uint64_t step, bool* counted = nullptr);
 // Takes the machine to step s in the recorded range (restore and replay).
 // Raises EDebugError outside the range.
 void HistoryGoTo(uint64_t step);
+// For a search that replays the record itself, a piece at a time: between
+// HistoryReplayBegin (with the machine where the search starts) and
+// HistoryReplayEnd, HistoryRestoreAtOrBefore puts the machine at the latest
+// snapshot at or before step and gives that snapshot's step, and the next
+// instructions are replayed as HistoryGoTo replays them (nothing drawn,
+// nothing said), each counted in InstrCounter as its HistoryPcAt bit says.
+// The search then ends with HistoryGoTo to where it lands.
+uint64_t HistoryRestoreAtOrBefore(uint64_t step);
+void HistoryReplayBegin();
+void HistoryReplayEnd();
 // True while HistoryGoTo replays: whatever records what the machine does
 // (strokes, timelines) skips the instructions it already recorded.
 extern bool HistoryReplaying;

@@ -127,6 +127,34 @@ TEST_F(UiTest, WatchHitStopsRunWithItsInfoBoxLine)
     EXPECT_TRUE(MemoHas("Watchpoint 1 hit at 013: watch ram 030h w if A == 3")) << Memo();
 }
 
+// Running backwards from the keys and the History pane's buttons.
+TEST_F(UiTest, ReverseKeysAndHistoryButtons)
+{
+    Start(Calls);
+    RunDebuggerLine("watch ram 30h w");
+    Form1->Button4->click();
+    Form1->Button4->click();
+    ASSERT_EQ(Cpu->Ram[0x30], 2);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F5, Qt::ControlModifier);  // back to the first write
+    EXPECT_EQ(Cpu->Ram[0x30], 1);
+    EXPECT_EQ(Cpu->PC, 0x013);
+    EXPECT_TRUE(MemoHas("Watchpoint 1 reached back at 013, step 4: watch ram 030h w")) << Memo();
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F6, Qt::ControlModifier);  // back over: MOV @R0,A
+    EXPECT_EQ(Cpu->PC, 0x012);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier);  // back out: the CALL
+    EXPECT_EQ(Cpu->PC, 0x001);
+    EXPECT_EQ(MachineSteps, 1u);
+    ToolWindowShow();
+    auto* button = ToolWindow->findChild<QPushButton*>(QStringLiteral("ReverseContinue"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(MachineSteps, 0u);
+    EXPECT_TRUE(MemoHas("Back at the start of the history, step 0")) << Memo();
+    Form1->Button4->click();  // forward again, to the same first write
+    EXPECT_EQ(Cpu->Ram[0x30], 1);
+    EXPECT_EQ(MachineSteps, 4u);
+}
+
 TEST_F(UiTest, CodePaneGoesToALabelAndTogglesBreakpointsInTheEngine)
 {
     WriteSymbols("MAIN 000\nSUB 010\n");

@@ -50,7 +50,8 @@ std::string Number(unsigned v)
 // The commands that run the CPU: refused, as Step is, when nothing may run.
 bool Executes(const std::string& word)
 {
-    static const char* const words[] = {"step", "over", "out", "run", "runto", "back", "forward", "load"};
+    static const char* const words[] = {"step", "over", "out", "run", "runto", "back", "forward", "load",
+                                        "rcontinue", "rover", "rout"};
     for (const char* w : words)
         if (word == w)
             return true;
@@ -75,6 +76,21 @@ std::string HitLine(int number, bool watch)
                    Hex3(uint32_t(Cpu->PC)) + ": " + PointCommand(point);
     return {};
 }
+
+namespace {
+
+// A reverse run that stopped at a point: which one, and that it was backwards.
+std::string ReachedBackLine(int number)
+{
+    for (const TBreakpoint& point : DebugPoints)
+        if (point.Number == number)
+            return std::string(point.Kind == TBreakKind::Break ? "Breakpoint " : "Watchpoint ") + std::to_string(number) +
+                   " reached back at " + Hex3(uint32_t(Cpu->PC)) + ", step " + std::to_string(MachineSteps) + ": " +
+                   PointCommand(point);
+    return {};
+}
+
+}  // namespace
 
 bool WindowPoll()
 {
@@ -119,9 +135,11 @@ void RunDebuggerLine(const std::string& line)
         Show(o);
         // "STOP break 2 ..." / "STOP watch 3 ...": the InfoBox says which.
         int number = 0;
-        char kind[8] = {};
-        if (std::sscanf(o.c_str(), "STOP %7s %d", kind, &number) == 2 && number > 0)
-            InfoLine(HitLine(number, kind[0] == 'w'));
+        char kind[16] = {};
+        if (std::sscanf(o.c_str(), "STOP %15s %d", kind, &number) == 2 && number > 0)
+            InfoLine(std::string(kind) == "rcontinue" ? ReachedBackLine(number) : HitLine(number, kind[0] == 'w'));
+        else if (o.rfind("STOP start ", 0) == 0)
+            InfoLine("Back at the start of the history, step " + std::to_string(MachineSteps));
     }
     if (word == "break" || word == "watch" || word == "delete" || word == "enable" || word == "disable")
         DebugPointsChanged();
@@ -194,10 +212,15 @@ void ConnectPaperToDebugger()
 bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
     case Qt::Key_F12: ToolWindowShow(); return true;
-    case Qt::Key_F6: RunDebuggerLine(shift ? "out" : "over"); return true;
-    case Qt::Key_F5: RunDebuggerLine(shift ? "forward" : "back"); return true;
+    case Qt::Key_F6: RunDebuggerLine(ctrl ? (shift ? "rout" : "rover") : shift ? "out" : "over"); return true;
+    case Qt::Key_F5:
+        if (ctrl && shift)
+            return false;
+        RunDebuggerLine(ctrl ? "rcontinue" : shift ? "forward" : "back");
+        return true;
     case Qt::Key_F4:
         if (CodeCursorHook && CodeCursorHook() >= 0)
             RunToAddress(uint16_t(CodeCursorHook()));
@@ -218,6 +241,9 @@ void AddDebugMenuEntries(QMenu* menu)
     menu->addAction(QStringLiteral("Step out\tShift+F6"), [] { RunCommand([] { RunDebuggerLine("out"); }); });
     menu->addAction(QStringLiteral("Step back\tF5"), [] { RunCommand([] { RunDebuggerLine("back"); }); });
     menu->addAction(QStringLiteral("Step forward\tShift+F5"), [] { RunCommand([] { RunDebuggerLine("forward"); }); });
+    menu->addAction(QStringLiteral("Run back to a breakpoint\tCtrl+F5"), [] { RunCommand([] { RunDebuggerLine("rcontinue"); }); });
+    menu->addAction(QStringLiteral("Step back over\tCtrl+F6"), [] { RunCommand([] { RunDebuggerLine("rover"); }); });
+    menu->addAction(QStringLiteral("Step back out\tCtrl+Shift+F6"), [] { RunCommand([] { RunDebuggerLine("rout"); }); });
     menu->addAction(QStringLiteral("Run to cursor\tF4"), [] {
         RunCommand([] { DebuggerKeyDown(Qt::Key_F4, Qt::NoModifier); });
     });

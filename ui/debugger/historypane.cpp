@@ -91,10 +91,30 @@ public:
         bar->addWidget(back);
         bar->addWidget(Slider, 1);
         bar->addWidget(forward);
+        // Running backwards, beside stepping.
+        auto* reverse = new QHBoxLayout;
+        struct {
+            const char* Text;
+            const char* Name;
+            const char* Line;
+        } const buttons[] = {
+            {"◀◀ Back to a point (Ctrl+F5)", "ReverseContinue", "rcontinue"},
+            {"Back over (Ctrl+F6)", "ReverseOver", "rover"},
+            {"Back out (Ctrl+Shift+F6)", "ReverseOut", "rout"},
+        };
+        for (const auto& b : buttons) {
+            auto* button = new QPushButton(QString::fromUtf8(b.Text), this);
+            button->setObjectName(QString::fromLatin1(b.Name));
+            const std::string line = b.Line;
+            connect(button, &QPushButton::clicked, this, [line] { RunCommand([line] { RunDebuggerLine(line); }); });
+            reverse->addWidget(button);
+        }
+        reverse->addStretch(1);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(List, 1);
         layout->addLayout(bar);
+        layout->addLayout(reverse);
         layout->addWidget(Range);
         connect(back, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("back"); }); });
         connect(forward, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("forward"); }); });
