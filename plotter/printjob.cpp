@@ -111,6 +111,36 @@ struct TSavedJob {
     uint64_t Hash = 0, Size = 0;
 };
 
+// The fields against their ranges and against each other, so that a state
+// from elsewhere (the checksum is no secret) cannot walk the job past its
+// bytes: a byte is on offer or due only below the count, the tail and the
+// end come after the last byte, and the last byte taken is the one before
+// the next.
+bool Consistent(const TSavedJob& saved, uint64_t phase, std::string& error)
+{
+    const TPrintJob& j = saved.Job;
+    const std::string size = std::to_string(saved.Size);
+    const std::string next = std::to_string(j.Next);
+    if (phase > uint64_t(TJobPhase::Done))
+        error = "phase " + std::to_string(phase) + " is none of the four";
+    else if ((phase == uint64_t(TJobPhase::Ready) || phase == uint64_t(TJobPhase::Acknowledge)) && j.Next >= saved.Size)
+        error = "next byte " + next + " is not below the byte count " + size + " while a byte is due";
+    else if (phase >= uint64_t(TJobPhase::Tail) && j.Next != saved.Size)
+        error = "next byte " + next + " is not the byte count " + size + " after the last byte";
+    else if (j.TailLeft > uint32_t(FeedTailSteps))
+        error = "tail " + std::to_string(j.TailLeft) + " is longer than " + std::to_string(FeedTailSteps);
+    else if (phase == uint64_t(TJobPhase::Tail) && j.TailLeft == 0)
+        error = "the tail has no instruction left yet is not done";
+    else if (j.LastTaken != j.Next)
+        error = "last byte taken " + std::to_string(j.LastTaken) + " is not the one before next byte " + next;
+    else if (j.SinceTaken > j.Executed)
+        error = "instructions since the last byte " + std::to_string(j.SinceTaken) + " exceed those since attach "
+            + std::to_string(j.Executed);
+    else
+        return true;
+    return false;
+}
+
 bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error)
 {
     // A state saved where no job could be attached holds none.
@@ -143,9 +173,12 @@ bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error
     } else {
         r.Ok = false;
     }
-    if (!r.Ok || r.At != in.size() || phase > uint64_t(TJobPhase::Done) || j.Next > saved.Size
-        || j.TailLeft > uint32_t(FeedTailSteps) || j.LastTaken > saved.Size) {
+    if (!r.Ok || r.At != in.size()) {
         error = "the print job's state is corrupt";
+        return false;
+    }
+    if (!Consistent(saved, phase, error)) {
+        error = "the print job's state is corrupt: " + error;
         return false;
     }
     j.Phase = TJobPhase(phase);
@@ -154,6 +187,10 @@ bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error
     if (!j.Bytes) {
         error = "saved with " + j.Name + " (" + std::to_string(saved.Size)
             + " bytes) attached: attach that file first";
+        return false;
+    }
+    if (j.LastTaken > 0 && (*j.Bytes)[j.LastTaken - 1] != j.LastValue) {
+        error = "the print job's state is corrupt: the value of the last byte taken is not the file's";
         return false;
     }
     return true;

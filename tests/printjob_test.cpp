@@ -353,12 +353,64 @@ TEST_F(PrintJobTest, SavedStateNamesTheJobAndRestoresItsPlace)
     std::vector<uint8_t> bad = saved;
     bad[2] = 9;
     EXPECT_FALSE(PrintJobCheck(bad, error));
-    EXPECT_EQ(error, "the print job's state is corrupt");
+    EXPECT_EQ(error, "the print job's state is corrupt: phase 9 is none of the four");
     // A job never attached in this session cannot be named back.
     bad = saved;
     bad[bad.size() - (dir / "data.bin").string().size() - 2 - 1] ^= 1;  // the hash's top byte
     EXPECT_FALSE(PrintJobCheck(bad, error));
     EXPECT_EQ(error, "saved with " + (dir / "data.bin").string() + " (3 bytes) attached: attach that file first");
+}
+
+// A state whose fields disagree with each other, checksum or not, is
+// refused naming the field, so that the job never reads past its bytes.
+TEST_F(PrintJobTest, SavedStateWithFieldsAtOddsIsRefused)
+{
+    Load(HandshakeFirmware);
+    PrintJobAttach(Write("data.bin", {'A', 'B', 'C'}));
+    std::vector<uint8_t> saved;
+    PrintJobSave(saved);
+    // The layout: version, attached, phase, paused, next (8), tail (4),
+    // since taken (8), executed (8), last taken (8), its value, size (8), ...
+    auto with = [&](uint8_t phase, uint64_t next, uint32_t tail, uint64_t since, uint64_t executed, uint64_t last,
+                    uint8_t value) {
+        std::vector<uint8_t> s = saved;
+        auto put = [&](size_t at, uint64_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                s[at + size_t(i)] = uint8_t(v >> (8 * i));
+        };
+        put(2, phase, 1);
+        put(4, next, 8);
+        put(12, tail, 4);
+        put(16, since, 8);
+        put(24, executed, 8);
+        put(32, last, 8);
+        put(40, value, 1);
+        return s;
+    };
+    const uint8_t ready = 0, ack = 1, tail = 2, done = 3;
+    const struct {
+        std::vector<uint8_t> State;
+        const char* Error;
+    } cases[] = {
+        {with(ready, 3, 10001, 0, 9, 3, 'C'), "next byte 3 is not below the byte count 3 while a byte is due"},
+        {with(ack, 4, 10001, 0, 9, 4, 'C'), "next byte 4 is not below the byte count 3 while a byte is due"},
+        {with(tail, 2, 10001, 0, 9, 2, 'B'), "next byte 2 is not the byte count 3 after the last byte"},
+        {with(done, 0, 0, 0, 9, 0, 0), "next byte 0 is not the byte count 3 after the last byte"},
+        {with(tail, 3, 0, 0, 9, 3, 'C'), "the tail has no instruction left yet is not done"},
+        {with(ready, 1, 10002, 0, 9, 1, 'A'), "tail 10002 is longer than 10001"},
+        {with(ready, 1, 10001, 0, 9, 2, 'B'), "last byte taken 2 is not the one before next byte 1"},
+        {with(ready, 1, 10001, 10, 9, 1, 'A'), "instructions since the last byte 10 exceed those since attach 9"},
+        {with(ready, 2, 10001, 0, 9, 2, 'A'), "the value of the last byte taken is not the file's"},
+    };
+    std::string error;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(PrintJobCheck(c.State, error)) << c.Error;
+        EXPECT_EQ(error, std::string("the print job's state is corrupt: ") + c.Error);
+    }
+    // The fields as the job leaves them are accepted: ready, in the tail, done.
+    EXPECT_TRUE(PrintJobCheck(with(ready, 2, 10001, 0, 9, 2, 'B'), error)) << error;
+    EXPECT_TRUE(PrintJobCheck(with(tail, 3, 1, 9, 9, 3, 'C'), error)) << error;
+    EXPECT_TRUE(PrintJobCheck(with(done, 3, 0, 9, 9, 3, 'C'), error)) << error;
 }
 
 } // namespace
