@@ -13,6 +13,7 @@
 #include <new>
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 std::string InOutErrorText(int errnoValue)
@@ -42,6 +43,115 @@ std::string InOutErrorText(int errnoValue)
     }
     }
 }
+
+size_t Utf8Length(const std::string& text, size_t i)
+{
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    const unsigned char second = byte(i + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90)
+        || (lead == 0xF4 && second > 0x8F))
+        return 0;  // overlong forms, surrogates, past U+10FFFF
+    return length;
+}
+
+std::string PrintableText(const std::string& text, size_t limit)
+{
+    std::string out;
+    char buf[8];
+    size_t i = 0;
+    while (i < text.size() && i < limit) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
+        // A byte-order mark is valid UTF-8 but shows as nothing.
+        const bool invisible = length == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
+        if ((c < 0x20 && c != '\t') || c == 0x7F || length == 0 || invisible) {
+            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
+                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i + k]));
+                out += buf;
+            }
+            i += std::max<size_t>(length, 1);
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    if (i < text.size())
+        out += "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes in all)";
+    return out;
+}
+
+int FileKeyOf(const std::string& path, TFileKey& key)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    // A link at the end may point where nothing exists yet: follow it by hand.
+    for (int hops = 0; !ec; ++hops) {
+        p = fs::weakly_canonical(p.parent_path(), ec) / p.filename();
+        std::error_code missing;  // a name that does not exist yet is no error here
+        if (ec || !fs::is_symlink(fs::symlink_status(p, missing)))
+            break;
+        if (hops == 40)
+            return ELOOP;
+        const fs::path link = fs::read_symlink(p, ec);
+        p = link.is_absolute() ? link : p.parent_path() / link;
+    }
+    if (ec)
+        return ec.value();
+    key.Target = p.string();
+    struct stat info;
+    key.Exists = ::stat(key.Target.c_str(), &info) == 0;
+    key.Replaceable = !key.Exists || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+    key.Device = key.Exists ? uint64_t(info.st_dev) : 0;
+    key.Inode = key.Exists ? uint64_t(info.st_ino) : 0;
+    return 0;
+}
+
+bool SameFile(const TFileKey& a, const TFileKey& b)
+{
+    // A device or FIFO holds nothing to overwrite: '-o /dev/null -l /dev/null' is fine.
+    if (!a.Replaceable || !b.Replaceable)
+        return false;
+    if (a.Exists && b.Exists)
+        return a.Device == b.Device && a.Inode == b.Inode;
+    return a.Target == b.Target;
+}
+
+std::vector<TGuardedFile> GuardedFiles;
+
+void GuardFile(const std::string& role, const std::string& path, bool output)
+{
+    UnguardFile(role);
+    GuardedFiles.push_back({role, path, output});
+}
+
+void UnguardFile(const std::string& role)
+{
+    std::erase_if(GuardedFiles, [&](const TGuardedFile& f) { return f.Role == role; });
+}
+
+const TGuardedFile* GuardedFileAt(const std::string& path, bool outputsToo)
+{
+    TFileKey key;
+    if (GuardedFiles.empty() || FileKeyOf(path, key) != 0)
+        return nullptr;
+    for (const TGuardedFile& file : GuardedFiles) {
+        TFileKey other;
+        if ((outputsToo || !file.Output) && FileKeyOf(file.Path, other) == 0 && SameFile(key, other))
+            return &file;
+    }
+    return nullptr;
+}
+
+std::string GuardedFileText(const TGuardedFile& file) { return file.Role + " '" + PrintableText(file.Path) + "'"; }
 
 void RaiseInOutError(int errnoValue)
 {
@@ -216,12 +326,11 @@ int WriteBeside(const std::string& target, unsigned mode, const std::string& dat
 
 int WriteWholeFileError(const std::string& path, const std::string& data)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // Through a link to where it points; the file itself when it exists.
-    fs::path target = fs::exists(path, ec) ? fs::canonical(path, ec) : fs::path(path);
-    if (ec)
-        return ec.value();
+    // Through a link to where it points, also where nothing is yet.
+    TFileKey key;
+    if (int error = FileKeyOf(path, key))
+        return error;
+    const std::filesystem::path target = key.Target;
     struct stat info;
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
@@ -258,6 +367,9 @@ int WriteWholeFileError(const std::string& path, const std::string& data)
 
 void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what)
 {
+    if (const TGuardedFile* input = GuardedFileAt(path, false))
+        throw EPlatformError("Cannot write " + what + " " + PrintableText(path) + ": it would overwrite "
+                             + GuardedFileText(*input));
     if (int error = WriteWholeFileError(path, data))
         throw EPlatformError("Cannot write " + what + " " + path + ": " + InOutErrorText(error));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,46 @@ struct EPlatformError : std::runtime_error {
 [[noreturn]] void RaiseInOutError(int errnoValue);
 // The platform's text for an errno value ("File not found", ...).
 std::string InOutErrorText(int errnoValue);
+
+// Text fit for a message: control bytes, bytes that are not UTF-8 and the
+// invisible byte-order mark become escapes such as \x00; past limit bytes of
+// the text the rest is left out and said ("… (12345 bytes in all)").
+std::string PrintableText(const std::string& text, size_t limit = SIZE_MAX);
+// Length of the UTF-8 sequence at text[i], or 0 when it is not one.
+size_t Utf8Length(const std::string& text, size_t i);
+
+// What names a file when outputs are checked against inputs: where a write
+// lands (the path made absolute, every symbolic link followed, also one that
+// points to nothing yet: the write goes through it) and, once it exists, its
+// device and inode, so that "./a", an absolute path, a link and a hard link
+// are all one file.
+struct TFileKey {
+    std::string Target;
+    bool Exists = false;
+    bool Replaceable = false;  // a regular file or directory; a device or FIFO holds nothing to lose
+    uint64_t Device = 0, Inode = 0;
+};
+// 0, or the errno value of a path that cannot be followed (ELOOP).
+int FileKeyOf(const std::string& path, TFileKey& key);
+bool SameFile(const TFileKey& a, const TFileKey& b);
+
+// The files the program has read and still works from (the firmware, the
+// symbol file, the print file, a command file) and the runner's outputs
+// named on its command line: no output may replace one of them. Entries are
+// kept by role ("the firmware"): guarding a role again replaces its file.
+struct TGuardedFile {
+    std::string Role;
+    std::string Path;
+    bool Output = false;
+};
+extern std::vector<TGuardedFile> GuardedFiles;
+void GuardFile(const std::string& role, const std::string& path, bool output = false);
+void UnguardFile(const std::string& role);
+// The guarded file (an input, or with outputsToo also an output) that path
+// names; null when none.
+const TGuardedFile* GuardedFileAt(const std::string& path, bool outputsToo);
+// "the print file 'a.plt'", the path made printable.
+std::string GuardedFileText(const TGuardedFile& file);
 
 // Decimal text to a signed 32-bit value: leading blanks, an optional sign and
 // digits; anything else raises "'<text>' is not a valid integer value".
@@ -53,6 +94,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Writes data as the whole new content of path, or raises EPlatformError
 // "Cannot write <what> <path>: <reason>" and leaves the old file as it was.
 // For every file the program writes: nothing written is ever left unchecked.
+// A path that names a guarded input is refused ("...: it would overwrite the
+// firmware 'pltrom.bin'"); a symbolic link is written through to where it
+// points, also when nothing is there yet.
 void WriteWholeFile(const std::string& path, const std::string& data, const std::string& what = "the file");
 // The same without raising: 0, or the errno value of the failure.
 int WriteWholeFileError(const std::string& path, const std::string& data);

@@ -490,6 +490,7 @@ void CmdSym(const std::string& args, std::vector<std::string>& out)
     if (args.empty())
         throw EDebugError("usage: sym FILE");
     SymbolsLoad(args);
+    GuardFile("the symbol file", args);
     out.push_back("SYMBOLS " + std::to_string(Symbols.size()) + " " + args);
 }
 

@@ -26,8 +26,13 @@ inline std::string ReadDebugFile(const std::string& path, const std::string& wha
 }
 
 // Writes the whole file, or refuses naming it and why; the old file stays.
+// Neither an input the program works from nor an output the runner was
+// asked for is written over.
 inline void WriteDebugFile(const std::string& path, const std::string& data, const std::string& what)
 {
+    if (const TGuardedFile* file = GuardedFileAt(path, true))
+        throw EDebugError("cannot write the " + what + " " + PrintableText(path) + ": "
+                          + (file->Output ? "it is the same file as " : "it would overwrite ") + GuardedFileText(*file));
     if (int error = WriteWholeFileError(path, data))
         throw EDebugError("cannot write the " + what + " " + path + ": " + InOutErrorText(error));
 }

@@ -2,6 +2,7 @@
 #include "machine.h"
 
 #include "paperimage.h"
+#include "platform.h"
 #include "plotter.h"
 #include "record.h"
 
@@ -23,6 +24,8 @@ void MachineStart(TCpu8050* cpu, const std::string& romPath)
     RecordReset();
     if (loadFailure)
         std::rethrow_exception(loadFailure);
+    // No output of the program may replace the image it runs.
+    GuardFile("the firmware", romPath);
 }
 
 void MachineStop(TCpu8050* cpu)
@@ -33,4 +36,5 @@ void MachineStop(TCpu8050* cpu)
     PortP1ChangedHook = nullptr;
     if (Cpu == cpu)
         Cpu = nullptr;
+    UnguardFile("the firmware");
 }

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint8_t AckBit = 0x10;  // P1 bit 4: 0 ready for a byte, 1 byte taken
 constexpr uint8_t StateVersion = 1;
+const char JobFileRole[] = "the print job's file";
 
 // Every content attached in this session, so that a state or a history
 // snapshot can name its job by hash and get its bytes back.
@@ -218,6 +219,7 @@ void PrintJobAttach(const std::string& path)
 {
     std::vector<uint8_t> bytes = ReadFileBytes(path);
     PrintJobAttachBytes(path, std::move(bytes));
+    GuardFile(JobFileRole, path);
 }
 
 void PrintJobDetach()
@@ -227,6 +229,7 @@ void PrintJobDetach()
     if (PrintJob.Attached)
         HostPrintEnd();
     PrintJob = TPrintJob();
+    UnguardFile(JobFileRole);
 }
 
 TJobStop PrintJobStep()

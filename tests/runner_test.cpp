@@ -409,4 +409,80 @@ TEST_F(Runner, WritesThePaperAsPng)
 }
 #endif
 
+// No output replaces a file the run reads or another output, whatever path
+// names it: refused before anything is read or written, naming both; the
+// files stay as they were.
+TEST_F(Runner, OutputsNeverReplaceInputsOrEachOther)
+{
+    Firmware(HandshakeFirmware, "rom.bin");
+    Write("p.plt", {'I', 'N', ';'});
+    Write("c.txt", {'s', 't', 'a', 't', 'e', '\n'});
+    Write("s.sym", {'S', 'T', 'A', 'R', 'T', ' ', '0', '0', '0', '\n'});
+    fs::create_symlink("p.plt", dir / "link.plt");
+    fs::create_hard_link(dir / "s.sym", dir / "hard.sym");
+    const std::vector<std::string> inputs = {"--firmware", "rom.bin", "--print", "p.plt", "--commands", "c.txt",
+                                             "--sym", "s.sym"};
+    const auto contents = [&] {
+        return Slurp(dir / "rom.bin") + Slurp(dir / "p.plt") + Slurp(dir / "c.txt") + Slurp(dir / "s.sym");
+    };
+    const std::string before = contents();
+    std::vector<std::string> outputs = {"--svg", "--vcd", "--strokes", "--events"};
+#ifdef P8050_TEST_QIMAGE
+    outputs.push_back("--png");
+#endif
+    const struct {
+        std::string path, names;
+    } targets[] = {
+        {"rom.bin", "the firmware 'rom.bin'"},
+        {"./p.plt", "the print file 'p.plt'"},
+        {"link.plt", "the print file 'p.plt'"},
+        {(dir / "c.txt").string(), "the command file 'c.txt'"},
+        {"hard.sym", "the symbol file 's.sym'"},
+    };
+    for (const std::string& option : outputs)
+        for (const auto& t : targets) {
+            std::vector<std::string> args = inputs;
+            args.insert(args.end(), {option, t.path});
+            const TRun run = Run(args);
+            EXPECT_EQ(run.status, 2) << option << " " << t.path;
+            EXPECT_EQ(run.err, "plotter8050-run: " + option + " '" + t.path + "' would overwrite " + t.names
+                                   + "; nothing written\n");
+            EXPECT_TRUE(run.out.empty()) << option << " " << t.path;
+        }
+    // Two outputs on one file.
+    TRun run = Run({"--firmware", "rom.bin", "--svg", "out.svg", "--events", "./out.svg"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "plotter8050-run: --svg 'out.svg' and --events './out.svg' are the same file; nothing written\n");
+    EXPECT_FALSE(fs::exists(dir / "out.svg"));
+    // save, onto an input or onto an output the run is to write.
+    for (const auto& t : targets) {
+        std::vector<std::string> args = inputs;
+        args.insert(args.end(), {"-e", "save " + t.path});
+        run = Run(args);
+        EXPECT_EQ(run.status, 1) << t.path;
+        EXPECT_EQ(run.out.size() > 1 ? run.out[run.out.size() - 2] : "",
+                  "ERROR 1: cannot write the state file " + t.path + ": it would overwrite " + t.names);
+    }
+    run = Run({"--firmware", "rom.bin", "--svg", "out.svg", "-e", "save out.svg"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out[0], "ERROR 1: cannot write the state file out.svg: it is the same file as --svg 'out.svg'");
+    EXPECT_EQ(contents(), before);
+}
+
+// An output through a symbolic link is written to where the link points,
+// also when nothing is there yet; the link stays a link.
+TEST_F(Runner, OutputsGoThroughLinksAlsoDanglingOnes)
+{
+    Firmware({}, "rom.bin");
+    fs::create_directory(dir / "out");
+    fs::create_symlink("out/a.svg", dir / "a.svg");
+    fs::create_symlink("out/s.p8s", dir / "s.p8s");
+    const TRun run = Run({"--firmware", "rom.bin", "--svg", "a.svg", "-e", "save s.p8s"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "a.svg"));
+    EXPECT_TRUE(fs::is_symlink(dir / "s.p8s"));
+    EXPECT_NE(Slurp(dir / "out" / "a.svg").find("<svg"), std::string::npos);
+    EXPECT_EQ(Slurp(dir / "out" / "s.p8s").substr(0, 8), "P8050SAV");
+}
+
 } // namespace

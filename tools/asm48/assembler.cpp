@@ -3,6 +3,7 @@
 // follows from its operand forms alone); the second evaluates the operands
 // and writes the bytes.
 #include "asm48.h"
+#include "platform.h"
 #include "expr.h"
 #include "forms.h"
 
@@ -18,47 +19,7 @@ std::string TAsmError::Format() const
     return Printable(File + ":" + std::to_string(Line) + ": error: " + Text);
 }
 
-// Length of the UTF-8 sequence at text[i], or 0 when it is not one.
-static size_t Utf8Length(const std::string& text, size_t i)
-{
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-    unsigned char second = byte(i + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return 0;   // overlong forms, surrogates, past U+10FFFF
-    return length;
-}
-
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    char buf[8];
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : Utf8Length(text, i);
-        // A byte-order mark is valid UTF-8 but shows as nothing.
-        bool invisible = length == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
-        if ((c < 0x20 && c != '\t') || c == 0x7F || length == 0 || invisible) {
-            for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
-                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i + k]));
-                out += buf;
-            }
-            i += std::max<size_t>(length, 1);
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
+std::string Printable(const std::string& text) { return PrintableText(text); }
 
 static std::string Hex(int64_t value, int digits = 3);
 

@@ -16,7 +16,6 @@
 #include <iostream>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 static const char* Usage =
     "usage: asm48 SOURCE.asm [-o IMAGE.bin] [-l LISTING.lst] [-s SYMBOLS.sym]\n"
@@ -51,48 +50,13 @@ static int Refuse(const std::string& message)
     return 2;
 }
 
-// What names a file for the refusals below: where a write lands (links
-// followed, the folder made canonical) and, once it exists, its identity.
-struct TFileKey {
-    fs::path Target;
-    bool Exists = false;
-    struct stat Info {};
-};
-
-// A device or FIFO holds nothing to overwrite: '-o /dev/null -l /dev/null' is fine.
-static bool SameFile(const TFileKey& a, const TFileKey& b)
-{
-    if ((a.Exists && !S_ISREG(a.Info.st_mode) && !S_ISDIR(a.Info.st_mode)) ||
-        (b.Exists && !S_ISREG(b.Info.st_mode) && !S_ISDIR(b.Info.st_mode)))
-        return false;
-    if (a.Exists && b.Exists)
-        return a.Info.st_dev == b.Info.st_dev && a.Info.st_ino == b.Info.st_ino;
-    return a.Target == b.Target;
-}
-
+// Where a write lands and what it is: the platform's one rule for links.
 static bool KeyOf(const std::string& path, TFileKey& key)
 {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    // A link at the end may point where nothing exists yet: follow it by hand.
-    for (int hops = 0; !ec; ++hops) {
-        p = fs::weakly_canonical(p.parent_path(), ec) / p.filename();
-        std::error_code missing;   // a name that does not exist yet is no error here
-        if (ec || !fs::is_symlink(fs::symlink_status(p, missing)))
-            break;
-        if (hops == 40) {
-            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-            break;
-        }
-        fs::path link = fs::read_symlink(p, ec);
-        p = link.is_absolute() ? link : p.parent_path() / link;
-    }
-    if (ec) {
-        std::cerr << "asm48: cannot write '" << Asm48::Printable(path) << "': " << ec.message() << "\n";
+    if (int error = FileKeyOf(path, key)) {
+        std::cerr << "asm48: cannot write '" << Asm48::Printable(path) << "': " << std::strerror(error) << "\n";
         return false;
     }
-    key.Target = p;
-    key.Exists = ::stat(p.c_str(), &key.Info) == 0;
     return true;
 }
 
@@ -144,6 +108,7 @@ struct TOutput {
     const char* Role;         // "the image", for messages
     const std::string& Path;  // as the user wrote it
     TFileKey Key;
+    struct stat Info {};      // of the target, when it exists
     std::string Data;
     std::string Temp;         // beside the target until renamed over it; empty for a device
 };
@@ -160,8 +125,8 @@ static bool WriteTemp(TOutput& out)
 {
     if (out.Key.Exists && ::access(out.Key.Target.c_str(), W_OK) != 0)
         return WriteFailed(out, errno);
-    const unsigned mode = out.Key.Exists ? out.Key.Info.st_mode & 07777 : NewFileMode();
-    const int error = WriteBeside(out.Key.Target.string(), mode, out.Data, out.Temp);
+    const unsigned mode = out.Key.Exists ? out.Info.st_mode & 07777 : NewFileMode();
+    const int error = WriteBeside(out.Key.Target, mode, out.Data, out.Temp);
     return error == 0 || WriteFailed(out, error);
 }
 
@@ -170,7 +135,7 @@ static bool WriteTemp(TOutput& out)
 static bool WriteDevice(const TOutput& out)
 {
     int fd = ::open(out.Key.Target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENXIO && S_ISFIFO(out.Key.Info.st_mode)) {
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(out.Info.st_mode)) {
         std::cerr << "asm48: cannot write '" << Asm48::Printable(out.Path) << "': a FIFO with no reader\n";
         return false;
     }
@@ -192,15 +157,15 @@ static bool WriteOutputs(std::vector<TOutput>& outputs)
 {
     bool ok = true;
     for (TOutput& out : outputs) {
-        if (out.Key.Exists && S_ISDIR(out.Key.Info.st_mode))
+        if (out.Key.Exists && S_ISDIR(out.Info.st_mode))
             ok = WriteFailed(out, EISDIR);
-        else if (!out.Key.Exists || S_ISREG(out.Key.Info.st_mode))
+        else if (!out.Key.Exists || S_ISREG(out.Info.st_mode))
             ok = WriteTemp(out);
         if (!ok)
             break;
     }
     for (const TOutput& out : outputs)
-        if (ok && out.Key.Exists && !S_ISREG(out.Key.Info.st_mode))
+        if (ok && out.Key.Exists && !S_ISREG(out.Info.st_mode))
             ok = WriteDevice(out);
     for (const TOutput& out : outputs) {
         if (out.Temp.empty())
@@ -264,20 +229,24 @@ int main(int argc, char** argv)
     // By identity, not by name: './x.bin', an absolute path, a link or a
     // second hard link all name the same file.
     std::vector<TOutput> outputs;
-    outputs.push_back({"the image", image, {}, {}, {}});
+    outputs.push_back({"the image", image, {}, {}, {}, {}});
     if (!listing.empty())
-        outputs.push_back({"the listing", listing, {}, {}, {}});
+        outputs.push_back({"the listing", listing, {}, {}, {}, {}});
     if (!symbols.empty())
-        outputs.push_back({"the symbol file", symbols, {}, {}, {}});
+        outputs.push_back({"the symbol file", symbols, {}, {}, {}, {}});
     if (!debug.empty())
-        outputs.push_back({"the debug file", debug, {}, {}, {}});
+        outputs.push_back({"the debug file", debug, {}, {}, {}, {}});
     TFileKey sourceKey;
     sourceKey.Exists = true;
-    sourceKey.Info = sourceInfo;
+    sourceKey.Replaceable = true;
+    sourceKey.Device = uint64_t(sourceInfo.st_dev);
+    sourceKey.Inode = uint64_t(sourceInfo.st_ino);
     for (size_t i = 0; i < outputs.size(); ++i) {
         TOutput& out = outputs[i];
         if (!KeyOf(out.Path, out.Key))
             return 1;
+        if (out.Key.Exists)
+            ::stat(out.Key.Target.c_str(), &out.Info);
         if (SameFile(out.Key, sourceKey))
             return Refuse(std::string(out.Role) + " '" + out.Path + "' would overwrite the source '" + source + "'");
         for (size_t k = 0; k < i; ++k)

@@ -399,8 +399,50 @@ void WritePng(const std::string& path, int left, int top, int width, int height)
 #endif
 }
 
+// Every file the run reads is guarded, and every output is checked against
+// them and against the outputs before it, before anything is read or written:
+// an output that would replace an input or another output is refused naming
+// both. The outputs are guarded too, so that a save command cannot take one.
+bool GuardFiles(const TOptions& options)
+{
+    GuardedFiles.clear();
+    GuardFile("the firmware", options.Firmware);
+    if (options.Print)
+        GuardFile("the print file", *options.Print);
+    for (const auto& [isFile, text] : options.Commands)
+        if (isFile)
+            GuardedFiles.push_back({"the command file", text, false});
+    if (options.Symbols) {
+        GuardFile("the symbol file", *options.Symbols);
+    } else if (!options.Commands.empty()) {
+        const std::string beside = SymbolFileFor(options.Firmware);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            GuardFile("the symbol file", beside);
+    }
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--png", &options.Png}, {"--strokes", &options.Strokes}, {"--events", &options.Events},
+        {"--vcd", &options.Vcd}, {"--svg", &options.Svg},
+    };
+    for (const auto& [role, path] : outputs) {
+        if (!*path)
+            continue;
+        if (const TGuardedFile* other = GuardedFileAt(**path, true)) {
+            const std::string name = std::string(role) + " '" + PrintableText(**path) + "'";
+            std::fprintf(stderr, "plotter8050-run: %s; nothing written\n",
+                         (other->Output ? name + " and " + GuardedFileText(*other) + " are the same file"
+                                        : name + " would overwrite " + GuardedFileText(*other)).c_str());
+            return false;
+        }
+        GuardFile(role, **path, true);
+    }
+    return true;
+}
+
 int Run(const TOptions& options)
 {
+    if (!GuardFiles(options))
+        return 2;
     TCpu8050 cpu{};
     RefreshHook = nullptr;
     AppendLineHook = PrintMessage;

@@ -40,13 +40,16 @@ void LoadSymbolsFor(const std::string& imagePath)
     const std::string path = SymbolPathOption.empty() ? SymbolFileFor(imagePath) : SymbolPathOption;
     if (SymbolPathOption.empty() && !std::filesystem::exists(path)) {
         SymbolsClear();
+        UnguardFile("the symbol file");
         return;
     }
     try {
         SymbolsLoad(path);
+        GuardFile("the symbol file", path);
         InfoLine(std::to_string(Symbols.size()) + " labels from " + path);
     } catch (const std::exception& e) {
         SymbolsClear();
+        UnguardFile("the symbol file");
         InfoLine(std::string("No labels: ") + e.what());
     }
     DebugInfoClear();
@@ -78,6 +81,7 @@ void FirmwareLoad(const std::string& path, bool keepPoints)
         SaveFirmwareSettings();  // what was worked on with the old image
     std::memcpy(Cpu->Rom, image, RomSize);
     FirmwarePath = path;
+    GuardFile("the firmware", path);
     FirmwareError.clear();
     FirmwareLoaded = true;
     HistoryClear();

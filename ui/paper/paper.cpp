@@ -2,6 +2,8 @@
 // context menu, and the flush that brings it up to date.
 #include "paper.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -307,8 +309,14 @@ void PaperSavePng(const std::string& path, bool drawnArea)
     QImage image = PaperImage().copy(area);
     image.setDotsPerMeterX(PaperPixelsPerMetre);
     image.setDotsPerMeterY(PaperPixelsPerMetre);
-    if (!image.save(QString::fromStdString(path), "PNG"))
-        throw EPlatformError("Cannot write the PNG file " + path);
+    // Encoded in memory, then written as every file is: a full disk is
+    // said, and neither an input nor a link's target is lost.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw EPlatformError("Cannot write the PNG file " + path + ": the image could not be encoded");
+    WriteWholeFile(path, png.toStdString(), "the PNG file");
 }
 
 void PaperSaveSvg(const std::string& path, double scale) { WriteTextFile(path, PaperSvg(scale)); }
