@@ -235,7 +235,7 @@ void Options(std::string rest, TBreakpoint& point)
 
 void Added(int number, std::vector<std::string>& out) { out.push_back(BreakpointDescribe(BreakpointFind(number))); }
 
-void CmdBreak(const std::string& args, std::vector<std::string>& out)
+TBreakpoint ParseBreak(const std::string& args)
 {
     std::string rest;
     const std::string where = SplitWord(args, rest);
@@ -245,10 +245,12 @@ void CmdBreak(const std::string& args, std::vector<std::string>& out)
     point.Kind = TBreakKind::Break;
     point.Address = Address(where);
     Options(rest, point);
-    Added(BreakpointAdd(point), out);
+    return point;
 }
 
-void CmdWatch(const std::string& args, std::vector<std::string>& out)
+void CmdBreak(const std::string& args, std::vector<std::string>& out) { Added(BreakpointAdd(ParseBreak(args)), out); }
+
+TBreakpoint ParseWatch(const std::string& args)
 {
     std::string rest;
     const std::string kind = Lower(SplitWord(args, rest));
@@ -303,8 +305,10 @@ void CmdWatch(const std::string& args, std::vector<std::string>& out)
         throw EDebugError("usage: watch ram|port|pen|host ...");
     }
     Options(rest, point);
-    Added(BreakpointAdd(point), out);
+    return point;
 }
+
+void CmdWatch(const std::string& args, std::vector<std::string>& out) { Added(BreakpointAdd(ParseWatch(args)), out); }
 
 // N or all, for delete, enable and disable.
 template <typename F>
@@ -574,6 +578,21 @@ void RegisterCommand(const TCommand& command)
         }
     }
     Commands.push_back(command);
+}
+
+TPointParse PointParse(const std::string& line, TBreakpoint& point, std::string& error)
+{
+    std::string args;
+    const std::string name = Lower(SplitWord(line, args));
+    if (name != "break" && name != "watch")
+        return TPointParse::NotAPoint;
+    try {
+        point = name == "break" ? ParseBreak(args) : ParseWatch(args);
+        return TPointParse::Point;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return TPointParse::Refused;
+    }
 }
 
 void DebugCommand(const std::string& line, std::vector<std::string>& out)

@@ -18,6 +18,7 @@
 // "STOP <reason> <state line>"; print gives "= <hex> <decimal>".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ void RegisterCommand(const TCommand& command);
 // command, bad arguments or a refused action; what ran before the refusal
 // (none, for every command here) stays done.
 void DebugCommand(const std::string& line, std::vector<std::string>& out);
+
+// A breakpoint or watchpoint as its command writes it ("break 0A4h if A == 2",
+// "watch ram 30h w"), made but not added, for what reads points back as data
+// (the remembered settings): any other line is NotAPoint and nothing of it
+// runs; a point command the language refuses now (a label not loaded) is
+// Refused with the reason in error. Never raises.
+struct TBreakpoint;
+enum class TPointParse : uint8_t { Point, NotAPoint, Refused };
+TPointParse PointParse(const std::string& line, TBreakpoint& point, std::string& error);
 
 // Runs lines in order, giving each output line to print as it comes. At the
 // first refusal (any std::exception a handler raises) prints "ERROR <n>: <message>", n the 1-based number of the

@@ -418,6 +418,100 @@ TEST_F(UiTest, SettingsUnderTheShortGroupNameAreFound)
     EXPECT_EQ(store.childGroups(), QStringList{full});
 }
 
+QSettings Store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("plotter8050"),
+                     QStringLiteral("plotter8050"));
+}
+
+QString GroupOfLoadedImage()
+{
+    return QStringLiteral("firmware-")
+        + QString::number(FirmwareHash(), 16).toUpper().rightJustified(16, QLatin1Char('0'));
+}
+
+// The settings file as it is on disk, which a crash or a kill leaves.
+std::string SettingsOnDisk()
+{
+    std::ifstream in(Store().fileName().toStdString());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whatever the settings file holds, restoring makes points of it and runs
+// nothing; a point that cannot be made now is kept for later.
+TEST_F(UiTest, SettingsHoldPointsNotCommands)
+{
+    Start(Calls);
+    const QString group = GroupOfLoadedImage();
+    Form1->close();
+    delete Form2;
+    delete Form1;
+    {
+        QSettings store = Store();
+        store.setValue(group + "/points", QStringList{"run", "save out.p8s", "attach pltrom.bin", "break 12h",
+                                                      "break NOLABEL if A == 1", "watch ram 30h w"});
+        store.setValue(group + "/disabled", QStringList{"0", "0", "0", "1", "1", "0"});
+    }
+    Start(Calls);
+    EXPECT_EQ(Counter(), "0");
+    EXPECT_FALSE(std::filesystem::exists("out.p8s"));
+    ASSERT_EQ(DebugPoints.size(), 2u);
+    EXPECT_EQ(DebugPoints[0].Address, 0x012);
+    EXPECT_FALSE(DebugPoints[0].Enabled);
+    EXPECT_EQ(DebugPoints[1].Kind, TBreakKind::WatchRam);
+    EXPECT_TRUE(MemoHas("Settings: 3 entries that are not breakpoints or watches skipped")) << Memo();
+    EXPECT_TRUE(MemoHas("Kept for later, not restored now: break NOLABEL if A == 1")) << Memo();
+    Form1->close();
+    const QStringList points = Store().value(group + "/points").toStringList();
+    EXPECT_EQ(points, (QStringList{"break 0012h", "watch ram 030h w", "break NOLABEL if A == 1"}));
+    EXPECT_EQ(Store().value(group + "/disabled").toStringList(), (QStringList{"1", "0", "1"}));
+
+    // With the label there, the kept point comes back, disabled as it was.
+    WriteSymbols("NOLABEL 010\n");
+    delete Form2;
+    delete Form1;
+    Start(Calls);
+    ASSERT_EQ(DebugPoints.size(), 3u);
+    EXPECT_EQ(DebugPoints[2].Address, 0x010);
+    EXPECT_FALSE(DebugPoints[2].Enabled);
+}
+
+// Points, watches and the layout reach the disk while the program runs.
+TEST_F(UiTest, SettingsAreWrittenAsTheyChange)
+{
+    Start(Calls);
+    RunDebuggerLine("break 12h");
+    WatchExpressions = {"RAM[30h] + 1"};
+    ToolWindowShow();
+    auto written = [] {
+        const std::string disk = SettingsOnDisk();
+        return disk.find("break 0012h") != std::string::npos && disk.find("RAM[30h] + 1") != std::string::npos
+            && disk.find("toolState") != std::string::npos;
+    };
+    for (int i = 0; i < 100 && !written(); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(written()) << SettingsOnDisk();
+}
+
+// A settings folder that cannot be written is said once, not at every change.
+TEST_F(UiTest, UnwritableSettingsFolderIsSaidOnce)
+{
+    std::ofstream("not-a-folder") << "x";
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString((dir_ / "not-a-folder" / "sub").string()));
+    Start(Calls);
+    RunDebuggerLine("break 12h");
+    RunDebuggerLine("break 13h");
+    QTest::qWait(50);
+    const std::string memo = Memo();
+    const std::string said = "Settings not saved: ";
+    const size_t first = memo.find(said);
+    EXPECT_NE(first, std::string::npos) << memo;
+    EXPECT_EQ(memo.find(said, first + 1), std::string::npos) << memo;
+    Form1->close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir_.string()));
+}
+
 TEST_F(UiTest, PaneAddedFromOutsideFollowsTheMachineWhileShown)
 {
     Start(Loop);

@@ -1,10 +1,15 @@
 // Per-image settings: each breakpoint or watchpoint stored as the command
-// that makes it again, so that the command language reads it back and a
-// point the language refuses (a label gone from the symbols) is only skipped.
+// that makes it again. They are data, not commands: restoring reads them
+// through the parser of points alone, so that nothing else written there
+// runs; a point the language refuses now (a label not loaded) is kept as it
+// was written until it can be made again. Written whenever they change.
 #include "settings.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "engine.h"
 #include "machinestate.h"
 #include "panes.h"
+#include "platform.h"
 #include "i8050.h"
 #include "toolwindow.h"
 
@@ -68,6 +74,34 @@ void OpenGroup(QSettings& settings)
     settings.beginGroup(Group());
 }
 
+// Points read back that the language refused (their text and whether they
+// were disabled): written again with the others until they can be made.
+std::vector<std::pair<QString, bool>> KeptPoints;
+
+// What was written last, so that the poll below writes only changes.
+struct TWritten {
+    QString Group;
+    QStringList Points, Disabled, Watches;
+    QByteArray Geometry, State;
+    bool operator==(const TWritten&) const = default;
+};
+TWritten Written;
+bool UnwritableSaid = false;
+
+// The layout has no signal of its own for every change: a poll writes what
+// changed, so that a crash or a kill loses at most its interval.
+constexpr int PollMilliseconds = 1000;
+QTimer* Poll = nullptr;
+
+void StartPoll()
+{
+    if (Poll)
+        return;
+    Poll = new QTimer(qApp);
+    QObject::connect(Poll, &QTimer::timeout, [] { SaveFirmwareSettings(); });
+    Poll->start(PollMilliseconds);
+}
+
 }  // namespace
 
 std::string PointCommand(const TBreakpoint& point)
@@ -103,45 +137,81 @@ void SaveFirmwareSettings()
 {
     if (!Cpu || !FirmwareLoaded)
         return;
+    TWritten now;
+    now.Group = Group();
+    for (const TBreakpoint& point : DebugPoints) {
+        now.Points << QString::fromStdString(PointCommand(point));
+        now.Disabled << (point.Enabled ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    for (const auto& [text, disabled] : KeptPoints) {
+        now.Points << text;
+        now.Disabled << (disabled ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    for (const std::string& w : WatchExpressions)
+        now.Watches << QString::fromStdString(w);
+    if (ToolWindow) {
+        now.Geometry = ToolWindow->saveGeometry();
+        now.State = ToolWindow->saveState();
+    }
+    if (now == Written)
+        return;
     QSettings settings = Store();
     OpenGroup(settings);
-    QStringList points, disabled;
-    for (const TBreakpoint& point : DebugPoints) {
-        points << QString::fromStdString(PointCommand(point));
-        disabled << (point.Enabled ? QStringLiteral("0") : QStringLiteral("1"));
-    }
-    settings.setValue(QStringLiteral("points"), points);
-    settings.setValue(QStringLiteral("disabled"), disabled);
-    QStringList watches;
-    for (const std::string& w : WatchExpressions)
-        watches << QString::fromStdString(w);
-    settings.setValue(QStringLiteral("watches"), watches);
+    settings.setValue(QStringLiteral("points"), now.Points);
+    settings.setValue(QStringLiteral("disabled"), now.Disabled);
+    settings.setValue(QStringLiteral("watches"), now.Watches);
     if (ToolWindow) {
-        settings.setValue(QStringLiteral("toolGeometry"), ToolWindow->saveGeometry());
-        settings.setValue(QStringLiteral("toolState"), ToolWindow->saveState());
+        settings.setValue(QStringLiteral("toolGeometry"), now.Geometry);
+        settings.setValue(QStringLiteral("toolState"), now.State);
     }
     settings.endGroup();
+    settings.sync();
+    if (settings.status() == QSettings::NoError) {
+        Written = now;
+        UnwritableSaid = false;
+    } else if (!UnwritableSaid) {
+        // Said once; the next change tries again.
+        UnwritableSaid = true;
+        InfoLine("Settings not saved: " + QFileInfo(settings.fileName()).absolutePath().toStdString()
+                 + " cannot be written; breakpoints, watches and the layout are kept only until the program ends");
+    }
 }
 
 void RestoreFirmwareSettings()
 {
     if (!Cpu || !FirmwareLoaded)
         return;
+    StartPoll();
     QSettings settings = Store();
     OpenGroup(settings);
     BreakpointsClear();
+    KeptPoints.clear();
     const QStringList points = settings.value(QStringLiteral("points")).toStringList();
     const QStringList disabled = settings.value(QStringLiteral("disabled")).toStringList();
+    int skipped = 0;
     for (qsizetype i = 0; i < points.size(); ++i) {
-        std::vector<std::string> out;
-        try {
-            DebugCommand(points[i].toStdString(), out);
-            if (i < disabled.size() && disabled[i] == QLatin1String("1") && !DebugPoints.empty())
-                BreakpointEnable(DebugPoints.back().Number, false);
-        } catch (const std::exception& e) {
-            InfoLine("Not restored: " + points[i].toStdString() + " (" + e.what() + ")");
+        const bool off = i < disabled.size() && disabled[i] == QLatin1String("1");
+        TBreakpoint point;
+        std::string error;
+        switch (PointParse(points[i].toStdString(), point, error)) {
+        case TPointParse::Point: {
+            point.Enabled = !off;
+            BreakpointAdd(point);
+            break;
+        }
+        case TPointParse::Refused:
+            KeptPoints.emplace_back(points[i], off);
+            InfoLine("Kept for later, not restored now: " + PrintableText(points[i].toStdString(), 200) + " ("
+                     + PrintableText(error, 200) + ")");
+            break;
+        case TPointParse::NotAPoint:
+            ++skipped;
+            break;
         }
     }
+    if (skipped > 0)
+        InfoLine("Settings: " + std::to_string(skipped) + (skipped == 1 ? " entry" : " entries")
+                 + " that are not breakpoints or watches skipped");
     WatchExpressions.clear();
     for (const QString& w : settings.value(QStringLiteral("watches")).toStringList())
         WatchExpressions.push_back(w.toStdString());
