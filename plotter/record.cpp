@@ -2,6 +2,7 @@
 // it, and the plot's statistics.
 #include "record.h"
 
+#include "export.h"
 #include "i8050.h"
 #include "paperimage.h"
 #include "plotter.h"
@@ -11,9 +12,10 @@
 
 bool RecordOn = false;
 bool TimelineOn = false;
-bool StrokesFull = false;
+size_t StrokeLimit = RecordLimitDefault, PenEventLimit = RecordLimitDefault, TimelineLimit = RecordLimitDefault;
+bool StrokesFull = false, PenEventsFull = false, TimelineFull = false;
 TChunked<TStroke> Strokes;
-std::vector<TPenEvent> PenEvents;
+TChunked<TPenEvent> PenEvents;
 std::vector<TTimelineSample> Timeline;
 std::vector<uint64_t> SheetClears;
 TPlotStats PlotStats;
@@ -44,16 +46,29 @@ template <typename R> void DropFrom(R& record, uint64_t step)
         record.pop_back();
 }
 
+// After the pen events were cut back: the newest pen-down left. Only a cut
+// calls it; an appended event finds the last down where it was.
 void NoteLastDown()
 {
     AnyDown = false;
-    for (auto e = PenEvents.rbegin(); e != PenEvents.rend(); ++e) {
-        if (e->Kind == TPenEventKind::Down) {
+    for (size_t i = PenEvents.size(); i-- > 0;) {
+        if (PenEvents[i].Kind == TPenEventKind::Down) {
             AnyDown = true;
-            LastDownStep = e->Step;
+            LastDownStep = PenEvents[i].Step;
             return;
         }
     }
+}
+
+// A record reached its bound: said once, until the record is cut back or reset.
+void RecordFull(bool& full, size_t limit, const char* what)
+{
+    if (full)
+        return;
+    full = true;
+    if (AppendLineHook)
+        AppendLineHook("The record is full: " + GroupedNumber(limit) + " " + what
+                       + ", the most it keeps; later ones are not recorded");
 }
 
 } // namespace
@@ -82,7 +97,7 @@ void RecordStroke(int32_t x0, int32_t y0)
         runStart = !joined;
     }
     if (Strokes.size() >= StrokeLimit) {
-        StrokesFull = true;
+        RecordFull(StrokesFull, StrokeLimit, "strokes");
         return;
     }
     if (!Paper.Pixels)
@@ -96,14 +111,18 @@ void RecordPenEvent(TPenEventKind kind, uint8_t oldPen)
     if (Recorded())
         return;
     const uint64_t step = MachineSteps;
-    if (!PenEvents.empty() && PenEvents.back().Step >= step)
+    if (!PenEvents.empty() && PenEvents.back().Step >= step) {
         DropFrom(PenEvents, step);
+        NoteLastDown();
+    }
+    if (PenEvents.size() >= PenEventLimit) {
+        RecordFull(PenEventsFull, PenEventLimit, "pen events");
+        return;
+    }
     PenEvents.push_back({step, PenX, PenY, PortWriteAddress, kind, uint8_t(oldPen & 3), uint8_t(PenIndex & 3)});
     if (kind == TPenEventKind::Down) {
         AnyDown = true;
         LastDownStep = step;
-    } else {
-        NoteLastDown();
     }
 }
 
@@ -158,8 +177,8 @@ void TimelineAfterStep()
         else if (last.BUS == c.BUS && last.P1 == c.P1 && last.P2 == c.P2 && last.INT == c.INT)
             return;
     }
-    if (Timeline.size() >= StrokeLimit) {
-        StrokesFull = true;
+    if (Timeline.size() >= TimelineLimit) {
+        RecordFull(TimelineFull, TimelineLimit, "port changes of the timeline");
         return;
     }
     Timeline.push_back({MachineSteps, MachineCycles, c.BUS, c.P1, c.P2, c.INT});
@@ -174,7 +193,7 @@ void RecordReset()
     HostPrints.clear();
     HostPrint = 0;
     HostByteTaken = NoHostByte;
-    StrokesFull = false;
+    StrokesFull = PenEventsFull = TimelineFull = false;
     PaperBehind = false;
     AnyDown = false;
     Covered = MachineSteps;

@@ -100,6 +100,16 @@ template <typename T> struct TChunked {
         --Count;
         Tail = Count ? &(*this)[Count - 1] : nullptr;
     }
+    // For range-for: entries in order.
+    struct TIterator {
+        const TChunked* Record;
+        size_t Index;
+        const T& operator*() const { return (*Record)[Index]; }
+        TIterator& operator++() { ++Index; return *this; }
+        bool operator!=(const TIterator& other) const { return Index != other.Index; }
+    };
+    TIterator begin() const { return {this, 0}; }
+    TIterator end() const { return {this, Count}; }
     // Empties the record; keep says whether its blocks stay for reuse.
     void clear(bool keep = false)
     {
@@ -113,13 +123,18 @@ template <typename T> struct TChunked {
 // Recording of strokes, pen events and (through TimelineAfterStep) the
 // timeline; off by default so that the runner pays nothing unless asked.
 extern bool RecordOn;
-// Beyond this many strokes recording stops (StrokesFull), so that a run that
-// never lifts the pen cannot eat the memory: 256 MB of record.
-constexpr size_t StrokeLimit = size_t(8) << 20;
-extern bool StrokesFull;  // also set when the timeline reaches the limit
+// The most entries each record keeps, so that a run that never stops drawing
+// cannot eat the memory: 8,388,608 of each, 256 MB of strokes, 192 MB of pen
+// events and as much of timeline. Beyond, that record stops growing (its
+// Full flag is set) and one line through AppendLineHook says so: the
+// runner's MSG line, the window's InfoBox. Variables, so that a test can try
+// a small bound.
+constexpr size_t RecordLimitDefault = size_t(8) << 20;
+extern size_t StrokeLimit, PenEventLimit, TimelineLimit;
+extern bool StrokesFull, PenEventsFull, TimelineFull;
 
 extern TChunked<TStroke> Strokes;          // by step
-extern std::vector<TPenEvent> PenEvents;    // by step
+extern TChunked<TPenEvent> PenEvents;       // by step
 extern std::vector<TTimelineSample> Timeline;
 extern std::vector<uint64_t> SheetClears;   // steps at which a new sheet was put in
 extern TPlotStats PlotStats;

@@ -168,6 +168,54 @@ TEST_F(Record, PacingFollowsTheCrystal)
     ClockMHz = saved;
 }
 
+// Every record stops at its bound and says so once; the machine runs on.
+TEST_F(Record, EveryRecordStopsAtItsBoundAndSaysSoOnce)
+{
+    Load({
+        0x23, 0x55,  // 000 MOV A,#55h
+        0x02,        // 002 OUTL BUS,A
+        0x23, 0xFD,  // 003 MOV A,#FDh
+        0x39,        // 005 OUTL P1,A     pen down
+        0x23, 0x56,  // 006 MOV A,#56h
+        0x02,        // 008 OUTL BUS,A    right
+        0x23, 0x5A,  // 009 MOV A,#5Ah
+        0x02,        // 00B OUTL BUS,A    right
+        0x23, 0x59,  // 00C MOV A,#59h
+        0x02,        // 00E OUTL BUS,A    right
+        0x23, 0x55,  // 00F MOV A,#55h
+        0x02,        // 011 OUTL BUS,A    right
+        0x23, 0xFE,  // 012 MOV A,#FEh
+        0x39,        // 014 OUTL P1,A     pen up
+        0x04, 0x03,  // 015 JMP 003
+    });
+    PenAt100();
+    TimelineOn = true;
+    StrokeLimit = 100;
+    PenEventLimit = 50;
+    TimelineLimit = 70;
+    Step(20000);
+    TimelineOn = false;
+    const struct {
+        size_t size, limit;
+        bool full;
+        const char* line;
+    } records[] = {
+        {Strokes.size(), 100, StrokesFull, "The record is full: 100 strokes, the most it keeps; later ones are not recorded"},
+        {PenEvents.size(), 50, PenEventsFull, "The record is full: 50 pen events, the most it keeps; later ones are not recorded"},
+        {Timeline.size(), 70, TimelineFull,
+         "The record is full: 70 port changes of the timeline, the most it keeps; later ones are not recorded"},
+    };
+    StrokeLimit = PenEventLimit = TimelineLimit = RecordLimitDefault;
+    for (const auto& r : records) {
+        EXPECT_EQ(r.size, r.limit) << r.line;
+        EXPECT_TRUE(r.full) << r.line;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), r.line), 1) << r.line;
+    }
+    EXPECT_EQ(lines.size(), 3u);
+    RecordReset();
+    EXPECT_FALSE(StrokesFull || PenEventsFull || TimelineFull);
+}
+
 TEST_F(Record, HolderTurnIsAnEventWithOldAndNewPen)
 {
     Load({

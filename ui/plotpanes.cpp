@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,6 +40,7 @@ struct TEventsPane {
     uint64_t ShownLast = 0;   // step of the last one
 };
 TEventsPane EventsPane;
+constexpr size_t EventRowsShown = 10000;
 
 void RefreshEvents()
 {
@@ -58,8 +60,19 @@ void RefreshEvents()
                           .arg(ClockMHz);
     if (RealSpeed)
         figures += QStringLiteral("; speed %1 × real").arg(PacerFactor(), 0, 'f', 2);
+    QStringList full;
     if (StrokesFull)
-        figures += QStringLiteral("; the record is full");
+        full << QStringLiteral("strokes");
+    if (PenEventsFull)
+        full << QStringLiteral("pen events");
+    if (TimelineFull)
+        full << QStringLiteral("timeline");
+    if (!full.isEmpty())
+        figures += QStringLiteral("; the record is full (%1): later ones are not kept").arg(full.join(QStringLiteral(", ")));
+    // The table lists the newest events only: a row costs far more than an event.
+    const size_t first = PenEvents.size() > EventRowsShown ? PenEvents.size() - EventRowsShown : 0;
+    if (first > 0)
+        figures += QStringLiteral("; the last %1 of %2 events listed").arg(EventRowsShown).arg(PenEvents.size());
     p.Figures->setText(figures);
     p.Real->setChecked(RealSpeed);
     const uint64_t last = PenEvents.empty() ? 0 : PenEvents.back().Step;
@@ -67,8 +80,8 @@ void RefreshEvents()
         return;
     static const char* const kinds[] = {"down", "up", "turn"};
     p.Table->setUpdatesEnabled(false);
-    p.Table->setRowCount(int(PenEvents.size()));
-    for (size_t i = 0; i < PenEvents.size(); ++i) {
+    p.Table->setRowCount(int(PenEvents.size() - first));
+    for (size_t i = first; i < PenEvents.size(); ++i) {
         const TPenEvent& e = PenEvents[i];
         const std::string label = PaperLabelHook ? PaperLabelHook(e.Address) : std::string();
         const QString cells[] = {
@@ -81,9 +94,9 @@ void RefreshEvents()
                                           : QString::number(PenNumber(e.NewPen)),
         };
         for (int c = 0; c < 6; ++c) {
-            QTableWidgetItem* item = p.Table->item(int(i), c);
+            QTableWidgetItem* item = p.Table->item(int(i - first), c);
             if (!item)
-                p.Table->setItem(int(i), c, item = new QTableWidgetItem);
+                p.Table->setItem(int(i - first), c, item = new QTableWidgetItem);
             item->setText(cells[c]);
         }
     }
