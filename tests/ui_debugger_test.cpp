@@ -3,7 +3,9 @@
 // breakpoint entry, closing while a command runs, and the paper window.
 #include "ui_fixture.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +44,42 @@ void AddBreakpointText(const char* text)
 }
 
 }  // namespace
+
+// A way to hand the memo a source as Qt's text control does.
+struct TMemoAccess : QPlainTextEdit {
+    using QPlainTextEdit::canInsertFromMimeData;
+    using QPlainTextEdit::insertFromMimeData;
+};
+
+// With nothing on the clipboard or in the selection, a middle click, a paste
+// and a drop of nothing or of no text leave the InfoBox as it was; text
+// still goes in, the memo being an ordinary editable box.
+TEST_F(UiTest, InfoBoxTakesPasteAndDropOfNothingSafely)
+{
+    Start(Loop);
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    QPlainTextEdit* memo = Form1->Memo1;
+    const std::string before = Memo();
+    QTest::mouseClick(memo->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
+    memo->paste();
+    auto* access = static_cast<TMemoAccess*>(memo);
+    EXPECT_FALSE(access->canInsertFromMimeData(nullptr));
+    access->insertFromMimeData(nullptr);
+    QMimeData noText;
+    noText.setData(QStringLiteral("application/octet-stream"), QByteArray("\x00\x01", 2));
+    for (const QMimeData* data : {static_cast<const QMimeData*>(nullptr), static_cast<const QMimeData*>(&noText)}) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &drop);
+    }
+    EXPECT_EQ(Memo(), before);
+    QMimeData text;
+    text.setText(QStringLiteral("typed"));
+    access->insertFromMimeData(&text);
+    EXPECT_TRUE(MemoHas("typed"));
+}
 
 TEST_F(UiTest, StartUpShowsTheResetState)
 {

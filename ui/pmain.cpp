@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -305,10 +306,31 @@ void TForm1::BuildPortPanel()
     Button10 = MakeButton(GroupBox3, "SET/RESet INT", 24, 216, 81, 25);
 }
 
+namespace {
+
+// The InfoBox memo, an ordinary editable text box, but safe to paste and
+// drop into: Qt 6.4's text control reads a source of nothing (a drop without
+// data, a paste while no program owns the selection) and crashes. Only text
+// is taken, and nothing from nothing.
+class TInfoMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override { return source && source->hasText(); }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText())
+            insertPlainText(source->text());
+    }
+};
+
+}  // namespace
+
 void TForm1::BuildInfoBox()
 {
     GroupBox4 = MakeGroup(this, "InfoBox", 328, 8, 129, 169);
-    Memo1 = new QPlainTextEdit(GroupBox4);
+    Memo1 = new TInfoMemo(GroupBox4);
     Memo1->setGeometry(8, 16, 113, 137);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -502,6 +524,14 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // A middle click pastes the X selection, which the InfoBox never takes:
+    // with no owner of the selection Qt 6.4 crashes reading it.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+         || type == QEvent::MouseButtonDblClick)
+        && static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton && Memo1
+        && watched == Memo1->viewport())
+        return true;
     if (event->type() == QEvent::KeyPress) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();

@@ -53,7 +53,7 @@ public:
     QSpinBox* SpinEdit1;
     QPushButton* Button10;      // SET/RESet INT
     QGroupBox* GroupBox4;       // InfoBox
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* GroupBox5;       // Instr. counter
     QLabel* Label3;
     QPushButton* Button7;       // CLR
