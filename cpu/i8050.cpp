@@ -38,6 +38,29 @@ const uint8_t CycleCounts[256] = {
     /* F0 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
 };
 
+// Prescaler ticks before the handler, sixteen a row: 2 for a one-byte
+// instruction, 3 for a two-byte one, 2 for JTF, which ticks its operand.
+const uint8_t TickCounts[256] = {
+    /* 00 */ 2, 2, 2, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 10 */ 2, 2, 3, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 20 */ 2, 2, 2, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 30 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 40 */ 2, 2, 2, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 50 */ 2, 2, 3, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 60 */ 2, 2, 2, 2, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 70 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 80 */ 2, 2, 2, 2, 3, 2, 3, 2,  3, 3, 3, 2, 2, 2, 2, 2,
+    /* 90 */ 2, 2, 3, 2, 3, 2, 3, 2,  3, 3, 3, 2, 2, 2, 2, 2,
+    /* A0 */ 2, 2, 2, 2, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* B0 */ 3, 3, 3, 2, 3, 2, 3, 2,  3, 3, 3, 3, 3, 3, 3, 3,
+    /* C0 */ 2, 2, 2, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* D0 */ 2, 2, 3, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* E0 */ 2, 2, 2, 2, 3, 2, 3, 2,  3, 3, 3, 3, 3, 3, 3, 3,
+    /* F0 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+};
+
+bool CpuBreakRequest = false;
+void (*StackPushHook)(uint8_t address) = nullptr;
 void (*BusChangedHook)() = nullptr;
 void (*PortP1ChangedHook)() = nullptr;
 void (*RefreshHook)() = nullptr;
@@ -96,83 +119,17 @@ void CpuDone(TCpu8050* cpu)
 
 void CpuStep()
 {
-    TimerTick();  // the step's own tick; FetchByte ticks once per byte
-
-    const uint8_t op = FetchByte();
+    TCpu8050& c = *Cpu;
+    const uint8_t op = FetchByte(c);
+    TimerTicks(c, Prescaler, TickCounts[op]);
     ++MachineSteps;
     MachineCycles += CycleCounts[op];
-    OpcodeTable[op]();
-    TCpu8050* c = Cpu;
-    if (c->TimerIrq) {
+    OpcodeTable[op](c);
+    if (c.TimerIrq) {
         MachineCycles += 2;
-        // The only interrupt there is: entered on every overflow, whatever
-        // EN/DIS TCNTI said, and nothing marks it as in progress.
-        c->TimerIrq = 0;
-        c->SavedMB = c->MB;
-        c->MB = 0;
-        PushReturn();
-        c->PC = 0x007;
+        EnterTimerInterrupt(c);
     }
 }
-
-// Writes stack entry SP with address and PSW bits 7-4, then SP + 1 (mod 8).
-static void PushAddress(uint32_t address)
-{
-    TCpu8050* c = Cpu;
-    uint8_t sp = c->PSW & 0x07;
-    c->Ram[0x08 + 2 * sp] = uint8_t(address);
-    c->Ram[0x09 + 2 * sp] = uint8_t((c->PSW & 0xF0) | (address >> 8 & 0x0F));
-    c->PSW = uint8_t((c->PSW & 0xF8) | ((sp + 1) & 0x07));
-}
-
-void PushCallReturn() { PushAddress(uint32_t(Cpu->PC) + 1); }
-
-void PushReturn() { PushAddress(uint32_t(Cpu->PC)); }
-
-void PopReturn()
-{
-    TCpu8050* c = Cpu;
-    uint8_t sp = (c->PSW - 1) & 0x07;
-    c->PSW = uint8_t((c->PSW & 0xF8) | sp);
-    c->PC = (c->Ram[0x09 + 2 * sp] & 0x0F) << 8 | c->Ram[0x08 + 2 * sp];
-}
-
-void PopReturnRestore()
-{
-    PopReturn();
-    TCpu8050* c = Cpu;
-    uint8_t high = c->Ram[0x09 + 2 * (c->PSW & 0x07)];
-    c->PSW = uint8_t((high & 0xF0) | (c->PSW & 0x0F));
-    SelectBank((c->PSW & PswBS) ? 1 : 0);
-}
-
-// CY from bit 7 and AC from bit 3; no other PSW bit changes.
-static void AddWithCarry(uint8_t v, unsigned carryIn)
-{
-    TCpu8050* c = Cpu;
-    unsigned sum = c->A + v + carryIn;
-    unsigned half = (c->A & 0x0F) + (v & 0x0F) + carryIn;
-    uint8_t psw = c->PSW & ~(PswCY | PswAC);
-    if (sum > 0xFF)
-        psw |= PswCY;
-    if (half > 0x0F)
-        psw |= PswAC;
-    c->PSW = psw;
-    c->A = uint8_t(sum);
-}
-
-void AddA(uint8_t v) { AddWithCarry(v, 0); }
-
-void AddcA(uint8_t v) { AddWithCarry(v, (Cpu->PSW & PswCY) ? 1 : 0); }
-
-void XchA(uint8_t& cell)
-{
-    uint8_t t = Cpu->A;
-    Cpu->A = cell;
-    cell = t;
-}
-
-void XchAReg(int r) { XchA(Reg(r)); }
 
 void ReportMessage(const std::string& text)
 {

@@ -43,7 +43,9 @@ constexpr uint8_t PswAC = 0x40;
 constexpr uint8_t PswF0 = 0x20;
 constexpr uint8_t PswBS = 0x10;
 
-using TOpHandler = void (*)();
+// Every handler works on the record it is given: the table's callers pass
+// *Cpu, the batch loop (CpuRun) a copy of it held in its locals.
+using TOpHandler = void (*)(TCpu8050& c);
 
 extern TCpu8050* Cpu;
 extern uint8_t Prescaler;
@@ -90,30 +92,66 @@ void CpuInit(TCpu8050* cpu, const std::string& romPath = "pltrom.bin");
 void CpuReset();
 void CpuDone(TCpu8050* cpu);
 
+// One instruction with every rule of the instruction cycle: the timer's
+// ticks, the machine time, the handler, the timer interrupt.
 void CpuStep();
+
+// Up to maxSteps instructions, each exactly as CpuStep runs it, with the hot
+// state in locals: the loop every run of many instructions uses. Counted:
+// each adds one to InstrCounter, as Run counts (a report in the middle quotes
+// the count before its instruction). Returns the number run; fewer only when
+// a hook asked for a look (CpuBreakRequest) in the instruction that came last.
+uint64_t CpuRun(uint64_t maxSteps, bool counted = false);
+
+// What a guarded batch watches for besides its count. StopAt (per address)
+// and StopOps (per opcode), when set, end the batch before an instruction
+// whose byte in either is non-zero, the first one of the batch included.
+// Ring, when set, gets the address of each instruction, or'ed with RingFlag,
+// at MachineSteps & RingMask before it runs.
+struct TRunGuard {
+    const uint8_t* StopAt = nullptr;
+    const uint8_t* StopOps = nullptr;
+    uint16_t* Ring = nullptr;
+    uint64_t RingMask = 0;
+    uint16_t RingFlag = 0;
+};
+uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted = false);
+
+// Set by a hook (a port write, a stack push) that needs the run to stop
+// after the instruction now running: CpuRun returns after it. Whoever reads
+// it clears it.
+extern bool CpuBreakRequest;
+// Before each cell a stack push writes (CALL, entering the interrupt), with
+// its address and the old value still in it. Null: nobody watches.
+extern void (*StackPushHook)(uint8_t address);
+
+// Ticks of the timer's prescaler taken before the handler runs: one for the
+// step and one for each byte fetched. JTF takes its operand's tick itself,
+// after it has read TF.
+extern const uint8_t TickCounts[256];
+
 void BuildOpcodeTable();
 void ReportMessage(const std::string& text);
 
-void PushCallReturn();
-void PushReturn();
-void PopReturn();
-void PopReturnRestore();
-void AddA(uint8_t v);
-void AddcA(uint8_t v);
-void XchAReg(int r);
-// Swaps A with a data memory byte.
-void XchA(uint8_t& cell);
+// The handlers and what they share are inlined into the batch loop, so
+// everything they touch goes through the record they are given.
+#define P8050_INLINE inline __attribute__((always_inline))
 
 // Accessors: every memory access of the handlers goes through these.
-inline uint8_t& Reg(int r) { return Cpu->Ram[Cpu->RB * 24 + r]; }
-inline uint8_t& Indirect(int i) { return Cpu->Ram[Reg(i)]; }
-inline uint8_t RomAt(uint32_t address) { return Cpu->Rom[address & 0xFFF]; }
+template <class C> P8050_INLINE uint8_t& Reg(C& c, int r) { return c.Ram[c.RB * 24 + r]; }
+template <class C> P8050_INLINE uint8_t& Indirect(C& c, int i) { return c.Ram[Reg(c, i)]; }
+template <class C> P8050_INLINE uint8_t RomAt(const C& c, uint32_t address) { return c.Rom[address & 0xFFF]; }
+inline uint8_t& Reg(int r) { return Reg(*Cpu, r); }
+inline uint8_t& Indirect(int i) { return Indirect(*Cpu, i); }
+inline uint8_t RomAt(uint32_t address) { return RomAt(*Cpu, address); }
 
 // The start address of the instruction whose port write called the hook now,
 // for whoever records what the mechanism did. The handler knows its length,
 // so only port writes pay for it.
 extern uint16_t PortWriteAddress;
 
+// The port hooks see the machine in Cpu: the batch loop runs the handlers
+// that call them on *Cpu, with its locals written back first.
 inline void CallBusChanged(int length = 0)
 {
     if (BusChangedHook) {
@@ -132,39 +170,118 @@ inline void CallPortP1Changed(int length)
 
 // RB and PSW bit 4 name the register bank together: every bank change goes
 // through here so that they never disagree.
-inline void SelectBank(uint8_t bank)
+template <class C> P8050_INLINE void SelectBank(C& c, uint8_t bank)
 {
-    Cpu->RB = bank;
-    Cpu->PSW = uint8_t(bank ? (Cpu->PSW | PswBS) : (Cpu->PSW & ~PswBS));
+    c.RB = bank;
+    c.PSW = uint8_t(bank ? (c.PSW | PswBS) : (c.PSW & ~PswBS));
 }
+inline void SelectBank(uint8_t bank) { SelectBank(*Cpu, bank); }
 
-// One tick per step and one per fetched byte: two for a one-byte instruction,
-// which the chip runs in one cycle, and three, not four, for a two-byte one,
-// which it runs in two. Timer advances once every 64 ticks (when the low six
-// bits of Prescaler reach 3Fh), so once every 32 one-cycle instructions, as
-// the chip's divide-by-32 prescaler counts cycles.
-inline void TimerTick()
+// ticks ticks of the prescaler at once (at most three, so at most one
+// overflow of its low six bits). Timer advances once every 64 ticks, when
+// the low six bits reach 3Fh: once every 32 one-cycle instructions, as the
+// chip's divide-by-32 prescaler counts cycles, since a one-byte instruction
+// takes two ticks and a two-byte one three.
+template <class C> P8050_INLINE void TimerTicks(C& c, uint8_t& prescaler, unsigned ticks)
 {
-    TCpu8050* c = Cpu;
-    if (!c->TimerRun)
+    if (!c.TimerRun)
         return;
-    ++Prescaler;
-    if ((Prescaler & 0x3F) == 0x3F) {
-        if (++c->Timer == 0) {
-            c->TF = 1;
-            c->TimerIrq = 1;
+    prescaler = uint8_t(prescaler + ticks);
+    // One of the values passed through was xx111111b.
+    if (((prescaler + 1u) & 0x3F) < ticks) {
+        if (++c.Timer == 0) {
+            c.TF = 1;
+            c.TimerIrq = 1;
         }
     }
 }
 
 // A fetch at 1000h or above reads 000h onwards: the address wraps into
-// program memory instead of running off its end.
-inline uint8_t FetchByte()
+// program memory instead of running off its end. The byte's tick was taken
+// with the step's (TickCounts).
+template <class C> P8050_INLINE uint8_t FetchByte(C& c)
 {
-    TCpu8050* c = Cpu;
-    uint32_t address = uint32_t(c->PC) & 0xFFF;
-    uint8_t b = c->Rom[address];
-    c->PC = int32_t(address + 1);
-    TimerTick();
+    uint32_t address = uint32_t(c.PC) & 0xFFF;
+    uint8_t b = c.Rom[address];
+    c.PC = int32_t(address + 1);
     return b;
 }
+
+// Writes stack entry SP with address and PSW bits 7-4, then SP + 1 (mod 8).
+template <class C> P8050_INLINE void PushAddress(C& c, uint32_t address)
+{
+    uint8_t sp = c.PSW & 0x07;
+    const uint8_t cell = uint8_t(0x08 + 2 * sp);
+    if (StackPushHook) {
+        StackPushHook(cell);
+        StackPushHook(uint8_t(cell + 1));
+    }
+    c.Ram[cell] = uint8_t(address);
+    c.Ram[cell + 1] = uint8_t((c.PSW & 0xF0) | (address >> 8 & 0x0F));
+    c.PSW = uint8_t((c.PSW & 0xF8) | ((sp + 1) & 0x07));
+}
+
+template <class C> P8050_INLINE void PushCallReturn(C& c) { PushAddress(c, uint32_t(c.PC) + 1); }
+template <class C> P8050_INLINE void PushReturn(C& c) { PushAddress(c, uint32_t(c.PC)); }
+
+template <class C> P8050_INLINE void PopReturn(C& c)
+{
+    uint8_t sp = (c.PSW - 1) & 0x07;
+    c.PSW = uint8_t((c.PSW & 0xF8) | sp);
+    c.PC = (c.Ram[0x09 + 2 * sp] & 0x0F) << 8 | c.Ram[0x08 + 2 * sp];
+}
+
+template <class C> P8050_INLINE void PopReturnRestore(C& c)
+{
+    PopReturn(c);
+    uint8_t high = c.Ram[0x09 + 2 * (c.PSW & 0x07)];
+    c.PSW = uint8_t((high & 0xF0) | (c.PSW & 0x0F));
+    SelectBank(c, (c.PSW & PswBS) ? 1 : 0);
+}
+
+// CY from bit 7 and AC from bit 3; no other PSW bit changes.
+template <class C> P8050_INLINE void AddWithCarry(C& c, uint8_t v, unsigned carryIn)
+{
+    unsigned sum = c.A + v + carryIn;
+    unsigned half = (c.A & 0x0F) + (v & 0x0F) + carryIn;
+    uint8_t psw = c.PSW & ~(PswCY | PswAC);
+    if (sum > 0xFF)
+        psw |= PswCY;
+    if (half > 0x0F)
+        psw |= PswAC;
+    c.PSW = psw;
+    c.A = uint8_t(sum);
+}
+
+template <class C> P8050_INLINE void AddA(C& c, uint8_t v) { AddWithCarry(c, v, 0); }
+template <class C> P8050_INLINE void AddcA(C& c, uint8_t v) { AddWithCarry(c, v, (c.PSW & PswCY) ? 1 : 0); }
+
+// Swaps A with a data memory byte.
+template <class C> P8050_INLINE void XchA(C& c, uint8_t& cell)
+{
+    uint8_t t = c.A;
+    c.A = cell;
+    cell = t;
+}
+template <class C> P8050_INLINE void XchAReg(C& c, int r) { XchA(c, Reg(c, r)); }
+
+// The only interrupt there is: entered on every overflow, whatever EN/DIS
+// TCNTI said, and nothing marks it as in progress. A forced CALL: 2 cycles.
+template <class C> P8050_INLINE void EnterTimerInterrupt(C& c)
+{
+    c.TimerIrq = 0;
+    c.SavedMB = c.MB;
+    c.MB = 0;
+    PushReturn(c);
+    c.PC = 0x007;
+}
+
+// The same helpers on the machine in Cpu.
+inline void PushCallReturn() { PushCallReturn(*Cpu); }
+inline void PushReturn() { PushReturn(*Cpu); }
+inline void PopReturn() { PopReturn(*Cpu); }
+inline void PopReturnRestore() { PopReturnRestore(*Cpu); }
+inline void AddA(uint8_t v) { AddA(*Cpu, v); }
+inline void AddcA(uint8_t v) { AddcA(*Cpu, v); }
+inline void XchA(uint8_t& cell) { XchA(*Cpu, cell); }
+inline void XchAReg(int r) { XchAReg(*Cpu, r); }

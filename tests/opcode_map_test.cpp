@@ -112,4 +112,14 @@ TEST(OpcodeMap, CycleCountsFollowTheLengthsAndTheSlowOneByteInstructions)
     }
 }
 
+// The prescaler's ticks before a handler: the step's and one per byte, from
+// the lengths; JTF ticks its operand itself, after reading TF.
+TEST(OpcodeMap, TickCountsFollowTheLengths)
+{
+    for (int op = 0; op < 256; ++op) {
+        const int length = IsUndefinedOpcode(op) ? 1 : OperandKinds[op] + 1;
+        EXPECT_EQ(TickCounts[op], op == 0x16 ? 2 : 1 + length) << "opcode " << std::hex << std::uppercase << op << "h";
+    }
+}
+
 }  // namespace

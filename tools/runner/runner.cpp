@@ -365,10 +365,7 @@ void RunSteps(uint64_t count, bool trace)
             TraceStep();
         }
     } else {
-        for (uint64_t i = 0; i < count; ++i) {
-            CpuStep();
-            ++InstrCounter;
-        }
+        CpuRun(count, true);
     }
 }
 

@@ -1,0 +1,133 @@
+// The batch loop: CpuStep's rules for many instructions at once, the
+// handlers inlined through a switch made from the opcode map. The fields
+// every instruction touches live in the loop's locals (TCore), so that a
+// write to data memory does not force them to be read again; the rest stay
+// in the record, reached through references. The handlers that call out
+// run on *Cpu with the locals written back first.
+#include "ops.h"
+
+namespace {
+
+// The hot fields by value, the others by reference into the record: the
+// handlers see the names of TCpu8050.
+struct TCore {
+    uint8_t* Rom;
+    uint8_t* Ram;
+    uint8_t A, PSW, RB, MB, TimerRun, TimerIrq;
+    int32_t PC;
+    uint8_t &F1, &SavedMB, &T0, &T1, &P1, &P2, &P4, &P5, &P6, &P7, &INT, &BUS, &Timer, &IntEnable,
+        &TimerIntEnable, &TF;
+
+    explicit TCore(TCpu8050& r)
+        : Rom(r.Rom), Ram(r.Ram), A(r.A), PSW(r.PSW), RB(r.RB), MB(r.MB), TimerRun(r.TimerRun),
+          TimerIrq(r.TimerIrq), PC(r.PC), F1(r.F1), SavedMB(r.SavedMB), T0(r.T0), T1(r.T1), P1(r.P1),
+          P2(r.P2), P4(r.P4), P5(r.P5), P6(r.P6), P7(r.P7), INT(r.INT), BUS(r.BUS), Timer(r.Timer),
+          IntEnable(r.IntEnable), TimerIntEnable(r.TimerIntEnable), TF(r.TF)
+    {
+    }
+    void Publish(TCpu8050& r) const
+    {
+        r.A = A;
+        r.PSW = PSW;
+        r.RB = RB;
+        r.MB = MB;
+        r.TimerRun = TimerRun;
+        r.TimerIrq = TimerIrq;
+        r.PC = PC;
+    }
+    void Collect(const TCpu8050& r)
+    {
+        A = r.A;
+        PSW = r.PSW;
+        RB = r.RB;
+        MB = r.MB;
+        TimerRun = r.TimerRun;
+        TimerIrq = r.TimerIrq;
+        PC = r.PC;
+    }
+};
+
+template <bool Guarded, bool Counted>
+uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
+{
+    TCpu8050& record = *Cpu;
+    TCore c(record);
+    // The count and InstrCounter follow from the machine steps.
+    const uint32_t counter = InstrCounter;
+    const uint64_t first = MachineSteps;
+    const uint64_t end = first + maxSteps;
+    uint8_t prescaler = Prescaler;
+    uint64_t steps = first;
+    uint64_t cycles = MachineCycles;
+    // In the middle of an instruction, which steps already counts.
+    auto publish = [&] {
+        c.Publish(record);
+        Prescaler = prescaler;
+        MachineSteps = steps;
+        MachineCycles = cycles;
+        if constexpr (Counted)
+            InstrCounter = counter + uint32_t(steps - 1 - first);  // a report quotes those before it
+    };
+    while (steps != end) {
+        const uint32_t pc = uint32_t(c.PC) & 0xFFF;
+        const uint8_t op = c.Rom[pc];
+        if constexpr (Guarded) {
+            if ((guard->StopAt && guard->StopAt[pc]) || (guard->StopOps && guard->StopOps[op]))
+                break;
+            if (guard->Ring)
+                guard->Ring[steps & guard->RingMask] = uint16_t(pc | guard->RingFlag);
+        }
+        c.PC = int32_t(pc + 1);
+        TimerTicks(c, prescaler, TickCounts[op]);
+        ++steps;
+        cycles += CycleCounts[op];
+        bool look = false;
+        switch (op) {
+#define P8050_RUN_I(h) h(c);
+#define P8050_RUN_P(h) h(c); look = CpuBreakRequest;
+#define P8050_RUN_O(h) goto callOut;
+#define P8050_RUN_ROW(base, h0, h1, h2, h3, h4, h5, h6, h7)                                              \
+    case base + 0: h0 break; case base + 1: h1 break; case base + 2: h2 break; case base + 3: h3 break; \
+    case base + 4: h4 break; case base + 5: h5 break; case base + 6: h6 break; case base + 7: h7 break;
+            P8050_OPCODE_MAP(P8050_RUN_ROW, P8050_RUN_I, P8050_RUN_P, P8050_RUN_O)
+#undef P8050_RUN_ROW
+#undef P8050_RUN_O
+#undef P8050_RUN_P
+#undef P8050_RUN_I
+        }
+        if (false) {
+        callOut:
+            publish();
+            OpcodeTable[op](record);
+            c.Collect(record);
+            prescaler = Prescaler;
+            look = CpuBreakRequest;
+        }
+        if (c.TimerIrq) {
+            cycles += 2;
+            EnterTimerInterrupt(c);
+            look |= CpuBreakRequest;
+        }
+        if (look)
+            break;
+    }
+    c.Publish(record);
+    Prescaler = prescaler;
+    MachineSteps = steps;
+    MachineCycles = cycles;
+    if constexpr (Counted)
+        InstrCounter = counter + uint32_t(steps - first);
+    return steps - first;
+}
+
+} // namespace
+
+uint64_t CpuRun(uint64_t maxSteps, bool counted)
+{
+    return counted ? Batch<false, true>(maxSteps, nullptr) : Batch<false, false>(maxSteps, nullptr);
+}
+
+uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted)
+{
+    return counted ? Batch<true, true>(maxSteps, &guard) : Batch<true, false>(maxSteps, &guard);
+}
