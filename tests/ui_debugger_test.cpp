@@ -153,6 +153,22 @@ TEST_F(UiTest, RunStopsOnABreakpointAndStartsOffOne)
     EXPECT_EQ(Counter(), "5");
 }
 
+TEST_F(UiTest, ASecondMainWindowStartsWithAnEmptyList)
+{
+    // The tests make several main windows in one process, as a program that
+    // opened a second one would: its Run must not stop at the first one's list.
+    Start(Loop);
+    AddBreakpointText("2");
+    Form1->close();
+    delete Form2;
+    delete Form1;
+    Start(Loop);
+    Form1->Edit2->setText("10");
+    Form1->Button6->click();  // Eval n: the list would set StopFlag at 002
+    EXPECT_EQ(Counter(), "10");
+    EXPECT_EQ(StopFlag, 0);
+}
+
 TEST_F(UiTest, RunStopsAtTheTimerInterruptEntry)
 {
     Start(TimerSpin);

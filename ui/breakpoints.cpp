@@ -1,14 +1,11 @@
-// The breakpoint list: the addresses typed into Edit1, kept in ListBox2 and
-// mirrored in Breakpoints for the run loops' test.
+// The breakpoint list's addresses: the lines of ListBox2 mirrored in
+// Breakpoints, and BreakpointAt, the look-up the run loops test.
 #include "breakpoints.h"
 
-#include <QLineEdit>
-#include <QListWidget>
 #include <algorithm>
+#include <iterator>
 
 #include "i8050.h"
-#include "pmain.h"
-#include "views.h"
 
 uint32_t Breakpoints[BreakpointSlots] = {
     BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty, BreakpointEmpty,
@@ -19,21 +16,6 @@ uint32_t Breakpoints[BreakpointSlots] = {
 
 uint8_t BreakpointAt[RomSize + 1];
 
-namespace {
-
-void RebuildBreakpoints()
-{
-    const int count = Form1->ListBox2->count();
-    for (int i = 0; i < BreakpointSlots; ++i)
-        Breakpoints[i] = i < count ? ParseHex(Form1->ListBox2->item(i)->text().toLatin1().toStdString())
-                                   : BreakpointEmpty;
-    std::fill(std::begin(BreakpointAt), std::end(BreakpointAt), 0);
-    for (uint32_t address : Breakpoints)
-        if (address <= uint32_t(RomSize))
-            BreakpointAt[address] = 1;
-}
-
-}  // namespace
 
 int HexDigitValue(char c)
 {
@@ -62,30 +44,12 @@ uint16_t ParseHex(const std::string& text)
     return result;
 }
 
-void AddBreakpoint()
+void SetBreakpointList(const std::vector<std::string>& lines)
 {
-    const uint16_t value = ParseHex(Form1->Edit1->text().toLatin1().toStdString());
-    Form1->ListBox2->addItem(HexText(value, 3));
-    RebuildBreakpoints();
-    Form1->Edit1->clear();
-}
-
-void RemoveBreakpoint()
-{
-    QListWidgetItem* selected = Form1->ListBox2->currentItem();
-    if (selected && selected->isSelected()) {
-        delete Form1->ListBox2->takeItem(Form1->ListBox2->row(selected));
-        Form1->ListBox2->setCurrentRow(-1);
-    }
-    RebuildBreakpoints();
-}
-
-void TForm1::SpeedButton1Click()
-{
-    AddBreakpoint();
-}
-
-void TForm1::SpeedButton2Click()
-{
-    RemoveBreakpoint();
+    for (int i = 0; i < BreakpointSlots; ++i)
+        Breakpoints[i] = i < int(lines.size()) ? ParseHex(lines[size_t(i)]) : BreakpointEmpty;
+    std::fill(std::begin(BreakpointAt), std::end(BreakpointAt), 0);
+    for (uint32_t address : Breakpoints)
+        if (address <= uint32_t(RomSize))
+            BreakpointAt[address] = 1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "i8050.h"
 
@@ -12,10 +13,9 @@ extern uint32_t Breakpoints[BreakpointSlots];
 
 int HexDigitValue(char c);
 uint16_t ParseHex(const std::string& text);
-// The entry's address onto the list (SpeedButton1, Enter in Edit1).
-void AddBreakpoint();
-// The selected line off the list (SpeedButton2).
-void RemoveBreakpoint();
+// Breakpoints and BreakpointAt from the list's lines, in their order: the
+// first BreakpointSlots of them, the rest empty. No lines empty the list.
+void SetBreakpointList(const std::vector<std::string>& lines);
 // Per program address, and 1000h where PC stands after the top byte: listed.
 // Run and Eval n test it after every instruction, so it is a look-up rather
 // than a scan of the slots.

@@ -434,8 +434,7 @@ void TForm1::FormCreate()
 {
     ForgetShown();
     FirmwareError.clear();
-    for (uint32_t& slot : Breakpoints)
-        slot = BreakpointEmpty;
+    SetBreakpointList({});
     RefreshHook = RefreshAll;
     AppendLineHook = InfoLine;
     PrintJobDetach();  // a new program starts without a print job
@@ -564,6 +563,47 @@ void TForm1::FormKeyDown(int key)
         Button4Click();
     else if (key == Qt::Key_F10)
         Button3Click();
+}
+
+namespace {
+
+// The list's lines as the run loops test them.
+void ListChanged()
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < Form1->ListBox2->count(); ++i)
+        lines.push_back(Form1->ListBox2->item(i)->text().toLatin1().toStdString());
+    SetBreakpointList(lines);
+}
+
+}  // namespace
+
+void AddBreakpoint()
+{
+    const uint16_t value = ParseHex(Form1->Edit1->text().toLatin1().toStdString());
+    Form1->ListBox2->addItem(HexText(value, 3));
+    ListChanged();
+    Form1->Edit1->clear();
+}
+
+void RemoveBreakpoint()
+{
+    QListWidgetItem* selected = Form1->ListBox2->currentItem();
+    if (selected && selected->isSelected()) {
+        delete Form1->ListBox2->takeItem(Form1->ListBox2->row(selected));
+        Form1->ListBox2->setCurrentRow(-1);
+    }
+    ListChanged();
+}
+
+void TForm1::SpeedButton1Click()
+{
+    AddBreakpoint();
+}
+
+void TForm1::SpeedButton2Click()
+{
+    RemoveBreakpoint();
 }
 
 void TForm1::Edit1KeyDown(int key)

@@ -114,5 +114,10 @@ private:
 
 extern TForm1* Form1;
 
+// The entry's address onto the list (SpeedButton1, Enter in Edit1).
+void AddBreakpoint();
+// The selected line off the list (SpeedButton2).
+void RemoveBreakpoint();
+
 // Stops the machine, frees the CPU record and unhooks the core from the window.
 void ReleaseState();
