@@ -11,6 +11,7 @@
 
 #include "firmware.h"
 #include "hostlink.h"
+#include "hostwindow.h"
 #include "i8050.h"
 #include "paper.h"
 #include "platform.h"

@@ -51,6 +51,7 @@
 #include "numbers.h"
 #include "settings.h"
 #include "symbols.h"
+#include "panes.h"
 #include "toolwindow.h"
 
 TForm1* Form1 = nullptr;
@@ -156,6 +157,7 @@ void ConnectCommandProtocol(TForm1* form)
     CommandWindowInfo = form ? InfoBoxLine : nullptr;
     CommandWindowRefresh = form ? RefreshViews : nullptr;
     CommandWindowRelease = form ? ReleaseState : nullptr;
+    ToolWindowFillHook = FillDebuggerWindow;
     FlushPaperHook = FlushPaper;
     HostLinkRefreshHook = HostLinkRefresh;
     auto set = [form](TMainCommand which, void (*command)()) { MainCommands[int(which)] = form ? command : nullptr; };

@@ -19,7 +19,6 @@
 #include "history.h"
 #include "i8050.h"
 #include "paper.h"
-#include "panes.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"

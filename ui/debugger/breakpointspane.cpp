@@ -4,7 +4,7 @@
 // place and deleted; the main window's 21 addresses below them, marked as
 // such and read-only (their list keeps its own rules). A condition that does
 // not compile is refused in place, with its column.
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // their own and beside jump and call targets, breakpoint markers in a gutter
 // that a click toggles, the current PC marked; go to an address or label
 // (Ctrl+G), follow a jump or call (Enter) and go back (Backspace).
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The Console pane: the engine's command language, one line at a time, with
 // the lines typed before (Up and Down) and completion of commands and labels
 // (Tab). Every STOP line shows here, whichever key or menu ran the command.
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QCompleter>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The History pane: the recorded instructions around the machine's instant,
 // with their disassembly and labels; step back and forward, and a slider over
 // the whole recorded range that takes the machine to the step it is let go at.
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

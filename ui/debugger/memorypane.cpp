@@ -1,7 +1,8 @@
 // The Memory pane: data memory as 16 bytes a row, edited in hex, decimal or
 // as characters, the 16-bit value under the mouse in a tip, a search for a
 // byte sequence; program memory beside it, read-only.
-#include "panes.h"
+#include "debuggerpanes.h"
+#include "paneedits.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,60 +1,13 @@
-// What the panes share: typed values, the refresh after an edit, and the
-// making of all of them when the tool window is first shown.
+// The tool window's fill: every pane, in the Panes menu's order, the menus,
+// then the first layout or the one remembered for the image.
 #include "panes.h"
 
-#include "commandprotocol.h"
+#include "actions.h"
 #include "settings.h"
 #include "toolwindow.h"
 
-namespace {
-
-bool ParseTyped(QString text, int base, uint32_t max, uint32_t& value)
+void FillDebuggerWindow()
 {
-    text = text.trimmed();
-    if (base == 16) {
-        if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            text = text.mid(2);
-        else if (text.endsWith(QLatin1Char('h'), Qt::CaseInsensitive))
-            text.chop(1);
-    }
-    bool ok = false;
-    const qulonglong v = text.toULongLong(&ok, base);
-    if (!ok || v > max)
-        return false;
-    value = uint32_t(v);
-    return true;
-}
-
-bool Created = false;
-
-}  // namespace
-
-bool ParseTypedHex(const QString& text, uint32_t max, uint32_t& value)
-{
-    return ParseTyped(text, 16, max, value);
-}
-
-bool ParseTypedDecimal(const QString& text, uint32_t max, uint32_t& value)
-{
-    return ParseTyped(text, 10, max, value);
-}
-
-void MachineEdited()
-{
-    RunCommand([] { RefreshAll(); });
-}
-
-void DebugPointsChanged()
-{
-    SaveFirmwareSettings();
-    ToolWindowRefresh();
-}
-
-void CreateDebuggerPanes()
-{
-    if (Created && ToolWindow)
-        return;
-    Created = true;
     AddCodePane();
     AddBreakpointsPane();
     AddWatchPane();
@@ -65,9 +18,7 @@ void CreateDebuggerPanes()
     AddStopwatchPane();
     AddProfilePane();
     ArrangePanes();
-}
-
-void ForgetDebuggerPanes()
-{
-    Created = false;
+    AddDebugMenuEntries(ToolWindow->DebugMenu);
+    AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);
+    RestoreToolLayout();
 }

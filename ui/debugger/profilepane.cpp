@@ -1,7 +1,7 @@
 // The Profile pane: the profile's routines in a table sorted by any column,
 // the switches of the profile and of coverage, and the files the standard
 // tools read. A double click shows the routine in the Code pane.
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -2,7 +2,8 @@
 // one marked, the stack with its return addresses, ports, timer and flags,
 // and the pen. Every value but the stack's is edited in place, in hex or in
 // decimal; what changed at the last stop is highlighted.
-#include "panes.h"
+#include "debuggerpanes.h"
+#include "paneedits.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

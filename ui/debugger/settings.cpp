@@ -18,7 +18,7 @@
 #include "commandprotocol.h"
 #include "engine.h"
 #include "machinestate.h"
-#include "panes.h"
+#include "debuggerpanes.h"
 #include "platform.h"
 #include "i8050.h"
 #include "toolwindow.h"
@@ -232,4 +232,10 @@ void RestoreToolLayout()
         ToolWindow->restoreState(settings.value(QStringLiteral("toolState")).toByteArray());
     }
     settings.endGroup();
+}
+
+void DebugPointsChanged()
+{
+    SaveFirmwareSettings();
+    ToolWindowRefresh();
 }

@@ -14,5 +14,7 @@ void SaveFirmwareSettings();
 void RestoreFirmwareSettings();
 // The tool window's geometry and panes as last left with the loaded image.
 void RestoreToolLayout();
+// After the engine's breakpoints changed: remembered, and shown anew.
+void DebugPointsChanged();
 // The command that makes the point again ("break 0A4h if A==2 hits 3").
 std::string PointCommand(const TBreakpoint& point);

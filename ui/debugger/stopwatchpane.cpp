@@ -1,6 +1,6 @@
 // The Stopwatch pane: steps, machine cycles and microseconds since the mark,
 // and the crystal frequency, which can be changed here.
-#include "panes.h"
+#include "debuggerpanes.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>

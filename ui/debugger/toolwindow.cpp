@@ -7,14 +7,12 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 
-#include "actions.h"
 #include "commandprotocol.h"
-#include "panes.h"
-#include "settings.h"
 #include "i8050.h"
 
 TToolWindow* ToolWindow = nullptr;
 int RunLoopDepth = 0;
+void (*ToolWindowFillHook)() = nullptr;
 
 namespace {
 
@@ -91,10 +89,8 @@ void ToolWindowShow()
         new TToolWindow;
     if (!PanesMade) {
         PanesMade = true;
-        CreateDebuggerPanes();
-        AddDebugMenuEntries(ToolWindow->DebugMenu);
-        AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);
-        RestoreToolLayout();
+        if (ToolWindowFillHook)
+            ToolWindowFillHook();
     }
     ToolWindow->show();
     ToolWindow->raise();
@@ -120,7 +116,6 @@ void ToolWindowDestroy()
 {
     delete ToolWindow;
     PanesMade = false;
-    ForgetDebuggerPanes();
 }
 
 void ArrangePanes()

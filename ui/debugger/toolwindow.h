@@ -31,6 +31,9 @@ extern TToolWindow* ToolWindow;
 // while the window is shown, and a few times a second while a run goes on.
 // The window is made (hidden) on the first call. Gives the pane's dock.
 QDockWidget* ToolWindowAddPane(QWidget* pane, const QString& title, std::function<void()> refresh = {});
+// Fills the window the first time it is shown (the debugger's panes, menus
+// and remembered layout); set by whoever builds the program's windows.
+extern void (*ToolWindowFillHook)();
 // Makes the window if needed, shows it and brings it to the front.
 void ToolWindowShow();
 // Brings the shown panes up to date: every one when no run is going on,
@@ -38,6 +41,9 @@ void ToolWindowShow();
 void ToolWindowRefresh();
 // Forgets the window and its panes (the main window's teardown).
 void ToolWindowDestroy();
+// The first layout: Code left, the tables right, console and history below,
+// each group tabbed; a remembered layout replaces it.
+void ArrangePanes();
 // Above zero while a run loop (Run, Eval n, Fast Run, an engine run) is active:
 // refreshes then come from inside the loop.
 extern int RunLoopDepth;

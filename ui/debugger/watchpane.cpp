@@ -1,7 +1,8 @@
 // The Watch pane: expressions of the engine's language, each shown in hex,
 // decimal, binary and as a character; a value that changed at the last stop
 // is highlighted. The last row takes a new expression; an emptied one goes.
-#include "panes.h"
+#include "debuggerpanes.h"
+#include "paneedits.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -36,7 +36,7 @@ void FinishClose()
     QCoreApplication::quit();
 }
 
-void FlushPaper()
+void SendPaperChanges()
 {
     if (FlushPaperHook)
         FlushPaperHook();
@@ -79,7 +79,7 @@ void RunCommand(const std::function<void()>& command)
     }
     // Whatever ended the command (its end, an error, a break-off, a Stop),
     // what it drew since its last pump must reach the screen.
-    FlushPaper();
+    SendPaperChanges();
     if (HostLinkRefreshHook)
         HostLinkRefreshHook();
 }
@@ -87,7 +87,7 @@ void RunCommand(const std::function<void()>& command)
 void PumpEvents()
 {
     TCommandFrame frame;
-    FlushPaper();
+    SendPaperChanges();
     if (PumpHook)
         PumpHook();
     QCoreApplication::processEvents();

@@ -1,11 +1,14 @@
 // The host-link window: the attached print job as the host sees it (file,
 // progress, the bytes around the current one, the handshake's phase) and its
 // controls: Pause, Resume, Cancel, Send one byte, Send to the end of the
-// line, and a line of text typed to the plotter.
+// line, and a line of text typed to the plotter; and the job's actions,
+// which those controls and the context menus run.
 #pragma once
 
 #include <QWidget>
 #include <deque>
+#include <functional>
+#include <string>
 #include <utility>
 
 class QLabel;
@@ -52,3 +55,33 @@ void HostLinkShow();
 // Brings the window up to date if it is open; every command's end calls it.
 void HostLinkRefresh();
 void HostLinkDestroy();
+
+// Print and debug: a file attached as a print job that goes on with every
+// command that runs the CPU (plotter/printjob.h): the
+// actions of the job, which this window's buttons and the context menus run.
+// Asks a yes/no question; tests set AskHook to answer instead.
+extern std::function<bool(const std::string& question)> AskHook;
+// Print and debug…: the print-file dialog, then HostAttach.
+void HostAttachDialog(QWidget* parent);
+// Attaches the file, asking first when another job is still active, and
+// opens the host-link window. False when nothing was attached.
+bool HostAttach(const std::string& path, QWidget* parent);
+// A drop of one local file attaches it.
+class QMimeData;
+bool HostCanDrop(const QMimeData* data);
+void HostDrop(const QMimeData* data, QWidget* parent);
+// The actions of the Open+Print button's and the paper window's context
+// menus: Print and debug…, Host link…, Cancel print job.
+class QMenu;
+void HostAddJobActions(QMenu* menu, QWidget* parent);
+// "Printed <file>: <n> bytes, <m> instructions", when the job has run its tail.
+std::string HostJobPrintedLine();
+// The host-link window's buttons.
+void HostJobPause(bool paused);
+void HostJobCancel();
+// Runs the CPU until the job's next byte, or every byte to the end of the
+// line, has been taken.
+void HostJobSend(bool toLineEnd);
+// Text typed to the plotter, with escapes, through the same handshake; a bad
+// escape raises with its column.
+void HostJobType(const std::string& text);

@@ -23,7 +23,7 @@
 
 #include "commandprotocol.h"
 #include "export.h"
-#include "hostlink.h"
+#include "hostwindow.h"
 #include "i8050.h"
 #include "pacing.h"
 #include "platform.h"
