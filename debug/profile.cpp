@@ -21,19 +21,21 @@
 bool ProfileOn = false;
 bool CoverageOn = false;
 uint64_t ProfileInstructions[RomSize];
-uint64_t ProfileCycles[RomSize];
-uint8_t CoverageBits[RomSize];
 bool TraceLogOn = false;
 const std::vector<uint8_t>* ProfileHostBytes = nullptr;
 std::string TraceLogEnded;
 
 void TraceLogObserve(uint16_t pc);
 
+uint64_t CoverageCount[RomSize];
+bool ConditionalJumpOp[256];
+TProfileNext ProfileNext;
+bool CoverageAlone = false;
+
 namespace {
 
-// Per address: how many times the instruction there ran while coverage was
-// on, and how often its conditional jump was taken.
-uint64_t CoverageCount[RomSize];
+// Per address: how often the conditional jump there was taken while
+// coverage was on.
 uint64_t CoverageTakenCount[RomSize];
 
 // Opcode kinds the profile and coverage look at, made from the
@@ -54,32 +56,47 @@ struct TKinds {
         }
     }
 };
-const TKinds& Kinds()
-{
-    static const TKinds kinds;
-    return kinds;
-}
+// Made once at start-up, so the loop reads it without a guard.
+const TKinds Kinds;
+const bool JumpsMade = [] {
+    for (int op = 0; op < 256; ++op)
+        ConditionalJumpOp[op] = Kinds.Of[op] == KindJump;
+    return true;
+}();
+// The stack levels an instruction of each kind adds by itself.
+constexpr uint8_t KindDepth[] = {0, 1, 7, 0, 0};
+// Per address: how often the timer interrupt was entered after the
+// instruction there, for its two cycles.
+uint64_t InterruptsAfter[RomSize];
 
-// A frame of the shadow stack: where the routine was entered, from where,
-// and the counts then.
-struct TFrame {
-    uint16_t Entry;
-    uint16_t Site;
-    uint64_t Instructions, Cycles;
-};
-constexpr size_t MaxFrames = 64;  // deeper than any 8-level stack can hold
-std::vector<TFrame> Frames;
-uint64_t TotalInstructions = 0, TotalCycles = 0;
-
-struct TEntryCost {
-    uint64_t Calls = 0, Instructions = 0, Cycles = 0, Longest = 0;
-};
-TEntryCost EntryCost[RomSize];
-// Call edges by call site and entry: site << 12 | entry.
+// Call edges by call site and entry: site << 12 | entry. Elements keep
+// their place when the table grows, so frames and the cache point at them.
 struct TEdge {
     uint64_t Calls = 0, Instructions = 0, Cycles = 0;
 };
 std::unordered_map<uint32_t, TEdge> Edges;
+// The edge last entered from each site: a CALL goes to one place but when
+// MB differs, so the table is looked up about once per call site.
+TEdge* SiteEdge[RomSize];
+uint16_t SiteEntry[RomSize];
+
+// A frame of the shadow stack: where the routine was entered, its edge, and
+// the counts then.
+struct TFrame {
+    uint16_t Entry;
+    TEdge* Edge;
+    uint64_t Instructions, Cycles;
+};
+constexpr int MaxFrames = 64;  // deeper than any 8-level stack can hold
+TFrame Frames[MaxFrames];
+int Depth = 0;
+uint64_t TotalInstructions = 0, TotalCycles = 0;
+
+struct TEntryCost {
+    uint64_t Calls = 0, Instructions = 0, Cycles = 0, Longest = 0, Shortest = 0;
+    uint32_t Open = 0;  // frames of this entry on the shadow stack
+};
+TEntryCost EntryCost[RomSize];
 
 // The waits of the host link.
 bool WaitOpen = false;
@@ -102,39 +119,44 @@ uint16_t Continued(bool interrupted)
     return uint16_t((c.Ram[9 + 2 * sp] & 0x0F) << 8 | c.Ram[8 + 2 * sp]);
 }
 
-void Push(uint16_t entry, uint16_t site)
-{
-    if (Frames.size() == MaxFrames)
-        Frames.erase(Frames.begin());
-    Frames.push_back({entry, site, TotalInstructions, TotalCycles});
-}
-
 void Pop()
 {
-    if (Frames.empty())
+    if (Depth == 0)
         return;  // a RET the profile did not see called
-    const TFrame f = Frames.back();
-    Frames.pop_back();
+    const TFrame& f = Frames[--Depth];
     const uint64_t instructions = TotalInstructions - f.Instructions;
     const uint64_t cycles = TotalCycles - f.Cycles;
     TEntryCost& cost = EntryCost[f.Entry];
     // A routine that is still open further out already counts this time.
-    const bool nested = std::any_of(Frames.begin(), Frames.end(), [&](const TFrame& g) { return g.Entry == f.Entry; });
-    if (!nested) {
+    if (--cost.Open == 0) {
         cost.Instructions += instructions;
         cost.Cycles += cycles;
     }
     cost.Longest = std::max(cost.Longest, instructions);
-    TEdge& edge = Edges[uint32_t(f.Site) << 12 | f.Entry];
-    edge.Instructions += instructions;
-    edge.Cycles += cycles;
+    cost.Shortest = cost.Shortest == 0 ? instructions : std::min(cost.Shortest, instructions);
+    f.Edge->Instructions += instructions;
+    f.Edge->Cycles += cycles;
 }
 
 void Enter(uint16_t entry, uint16_t site)
 {
-    ++EntryCost[entry].Calls;
-    ++Edges[uint32_t(site) << 12 | entry].Calls;
-    Push(entry, site);
+    TEdge* edge = SiteEdge[site];
+    if (!edge || SiteEntry[site] != entry) {
+        edge = &Edges[uint32_t(site) << 12 | entry];
+        SiteEdge[site] = edge;
+        SiteEntry[site] = entry;
+    }
+    ++edge->Calls;
+    TEntryCost& cost = EntryCost[entry];
+    ++cost.Calls;
+    if (Depth == MaxFrames) {
+        // Runaway recursion: the oldest frame is given up, uncounted.
+        --EntryCost[Frames[0].Entry].Open;
+        std::copy(Frames + 1, Frames + MaxFrames, Frames);
+        --Depth;
+    }
+    ++cost.Open;
+    Frames[Depth++] = {entry, edge, TotalInstructions, TotalCycles};
 }
 
 std::string RoutineName(uint16_t address);
@@ -191,10 +213,8 @@ void ObserveHost(uint16_t pc)
         ++WaitCount[pc];
     }
     const uint8_t p1 = Cpu->P1;
-    if (!((p1 ^ LastP1) & 0x10)) {
-        LastP1 = p1;
+    if (!((p1 ^ LastP1) & 0x10))
         return;
-    }
     LastP1 = p1;
     if (p1 & 0x10) {
         if (Cpu->INT) {
@@ -212,67 +232,48 @@ void ObserveHost(uint16_t pc)
 
 } // namespace
 
-bool IsConditionalJump(uint8_t op) { return Kinds().Of[op] == KindJump; }
+
 
 namespace {
 
-// The instruction about to run, taken after the one before it: what
-// ProfileAfterStep counts next. Steps tells whether anything ran unseen
-// between (a jump in history, a run with the parts off).
-struct TNext {
-    uint16_t Pc = 0;
-    uint8_t Sp = 0;
-    uint64_t Steps = ~0ull;
-} Next;
-
 void Observe(uint16_t pc, uint8_t op, uint8_t spBefore)
 {
-    const uint8_t kind = Kinds().Of[op];
-    const uint8_t sp = Cpu->PSW & 7;
-    const uint8_t callDepth = kind == KindCall ? 1 : kind == KindReturn ? 7 : 0;
+    const TCpu8050& c = *Cpu;
+    const uint8_t kind = Kinds.Of[op];
     // One more level than the instruction itself makes: the timer interrupt
     // was entered after it.
-    const bool interrupted = Cpu->PC == 0x007 && uint8_t((sp - spBefore - callDepth) & 7) == 1;
+    const bool interrupted = c.PC == 0x007 && uint8_t(((c.PSW & 7) - spBefore - KindDepth[kind]) & 7) == 1;
     if (CoverageOn) {
         ++CoverageCount[pc];
-        CoverageBits[pc] |= CoverRan;
-        if (kind == KindJump) {
-            const bool fell = Continued(interrupted) == ((pc + 2) & 0xFFF);
-            CoverageBits[pc] |= fell ? CoverFell : CoverTaken;
-            CoverageTakenCount[pc] += !fell;
-        }
+        if (kind == KindJump)
+            CoverageTakenCount[pc] += Continued(interrupted) != ((pc + 2) & 0xFFF);
     }
     if (!ProfileOn)
         return;
-    const uint64_t cycles = CycleCounts[op] + (interrupted ? 2 : 0);
     ++ProfileInstructions[pc];
-    ProfileCycles[pc] += cycles;
     ++TotalInstructions;
-    TotalCycles += cycles;
-    if (kind == KindCall)
-        Enter(Continued(interrupted), pc);
-    else if (kind == KindReturn)
-        Pop();
-    if (interrupted)
-        Enter(0x007, Continued(true));
-    ObserveHost(pc);
+    TotalCycles += CycleCounts[op];
+    if (kind != 0 || interrupted) {
+        if (kind == KindCall)
+            Enter(Continued(interrupted), pc);
+        else if (kind == KindReturn)
+            Pop();
+        if (interrupted) {
+            TotalCycles += 2;
+            ++InterruptsAfter[pc];
+            Enter(0x007, Continued(true));
+        }
+    }
+    if (WaitOpen || ((c.P1 ^ LastP1) & 0x10))
+        ObserveHost(pc);
 }
 
 } // namespace
 
-void ProfileAfterStep()
+void ProfileObserveStep(uint16_t pc, uint8_t sp)
 {
-    const TCpu8050& c = *Cpu;
-    const uint16_t pc = Next.Pc;
-    const uint8_t sp = Next.Sp;
-    const bool seen = MachineSteps == Next.Steps + 1;
-    Next.Pc = uint16_t(c.PC & 0xFFF);
-    Next.Sp = c.PSW & 7;
-    Next.Steps = MachineSteps;
-    if (!seen)
-        return;  // the machine came here some other way: start again from here
     if (ProfileOn || CoverageOn)
-        Observe(pc, c.Rom[pc], sp);
+        Observe(pc, Cpu->Rom[pc], sp);
     if (TraceLogOn)
         TraceLogObserve(pc);
 }
@@ -281,9 +282,9 @@ void ProfileSync()
 {
     if (!Cpu)
         return;
-    Next.Pc = uint16_t(Cpu->PC & 0xFFF);
-    Next.Sp = Cpu->PSW & 7;
-    Next.Steps = MachineSteps;
+    ProfileNext.Pc = uint16_t(Cpu->PC & 0xFFF);
+    ProfileNext.Sp = Cpu->PSW & 7;
+    ProfileNext.Steps = MachineSteps;
 }
 
 void ProfileSetOn(bool on)
@@ -294,15 +295,17 @@ void ProfileSetOn(bool on)
         ProfileSync();
     }
     ProfileOn = on;
+    CoverageAlone = CoverageOn && !ProfileOn && !TraceLogOn;
 }
 
 void ProfileReset()
 {
     std::fill(std::begin(ProfileInstructions), std::end(ProfileInstructions), 0);
-    std::fill(std::begin(ProfileCycles), std::end(ProfileCycles), 0);
+    std::fill(std::begin(InterruptsAfter), std::end(InterruptsAfter), 0);
     std::fill(std::begin(EntryCost), std::end(EntryCost), TEntryCost{});
     Edges.clear();
-    Frames.clear();
+    std::fill(std::begin(SiteEdge), std::end(SiteEdge), nullptr);
+    Depth = 0;
     Waits.clear();
     WaitOpen = false;
     TotalInstructions = TotalCycles = 0;
@@ -315,16 +318,38 @@ void CoverageSetOn(bool on)
     if (on && !ProfileArmed())
         ProfileSync();
     CoverageOn = on;
+    CoverageAlone = CoverageOn && !ProfileOn && !TraceLogOn;
 }
 
 void CoverageReset()
 {
-    std::fill(std::begin(CoverageBits), std::end(CoverageBits), 0);
     std::fill(std::begin(CoverageCount), std::end(CoverageCount), 0);
     std::fill(std::begin(CoverageTakenCount), std::end(CoverageTakenCount), 0);
 }
 
 uint64_t ProfileTotalInstructions() { return TotalInstructions; }
+
+uint64_t ProfileCyclesAt(uint16_t address)
+{
+    // Program memory does not change under a profile: the opcode's cycles
+    // times its count, and the interrupt's entries it was followed by.
+    return Cpu ? ProfileInstructions[address] * CycleCounts[Cpu->Rom[address]] + 2 * InterruptsAfter[address] : 0;
+}
+
+uint8_t CoverageAt(uint16_t address)
+{
+    const uint64_t n = CoverageCount[address];
+    if (n == 0)
+        return 0;
+    uint8_t bits = CoverRan;
+    if (Cpu && IsConditionalJump(Cpu->Rom[address])) {
+        if (CoverageTakenCount[address] != 0)
+            bits |= CoverTaken;
+        if (CoverageTakenCount[address] != n)
+            bits |= CoverFell;
+    }
+    return bits;
+}
 
 namespace {
 
@@ -365,10 +390,10 @@ std::string RoutineName(uint16_t address)
 std::vector<TEntryCost> OpenCosts()
 {
     std::vector<TEntryCost> costs(RomSize);
-    for (size_t i = 0; i < Frames.size(); ++i) {
+    for (int i = 0; i < Depth; ++i) {
         const TFrame& f = Frames[i];
         bool nested = false;
-        for (size_t j = 0; j < i; ++j)
+        for (int j = 0; j < i; ++j)
             nested |= Frames[j].Entry == f.Entry;
         if (nested)
             continue;
@@ -393,12 +418,14 @@ std::vector<TRoutineCost> ProfileRoutines()
         cost.Last = r.Last;
         for (int a = r.First; a <= r.Last; ++a) {
             cost.SelfInstructions += ProfileInstructions[a];
-            cost.SelfCycles += ProfileCycles[a];
+            cost.SelfCycles += ProfileCyclesAt(uint16_t(a));
             const TEntryCost& e = EntryCost[a];
             cost.Calls += e.Calls;
             cost.InclusiveInstructions += e.Instructions + open[a].Instructions;
             cost.InclusiveCycles += e.Cycles + open[a].Cycles;
             cost.LongestCall = std::max({cost.LongestCall, e.Longest, open[a].Longest});
+            if (e.Shortest != 0)
+                cost.ShortestCall = cost.ShortestCall == 0 ? e.Shortest : std::min(cost.ShortestCall, e.Shortest);
         }
         // Code reached by jumps or by running on from a routine above counts
         // in its own self cost, outside its calls: inclusive is never less.
@@ -466,10 +493,13 @@ void ProfileWriteCallgrind(const std::string& path, const std::string& image, co
     // Call edges by call site, open calls added.
     std::multimap<uint16_t, std::pair<uint16_t, TEdge>> calls;
     std::unordered_map<uint32_t, TEdge> edges = Edges;
-    for (const TFrame& f : Frames) {
-        TEdge& e = edges[uint32_t(f.Site) << 12 | f.Entry];
-        e.Instructions += TotalInstructions - f.Instructions;
-        e.Cycles += TotalCycles - f.Cycles;
+    for (int i = 0; i < Depth; ++i) {
+        const TFrame& f = Frames[i];
+        for (auto& [key, e] : edges)
+            if (&Edges.at(key) == f.Edge) {
+                e.Instructions += TotalInstructions - f.Instructions;
+                e.Cycles += TotalCycles - f.Cycles;
+            }
     }
     for (const auto& [key, edge] : edges)
         calls.insert({uint16_t(key >> 12), {uint16_t(key & 0xFFF), edge}});
@@ -495,7 +525,7 @@ void ProfileWriteCallgrind(const std::string& path, const std::string& image, co
                     currentFile = here;
                 }
                 out += position(address) + " " + std::to_string(ProfileInstructions[a]) + " "
-                    + std::to_string(ProfileCycles[a]) + "\n";
+                    + std::to_string(ProfileCyclesAt(uint16_t(a))) + "\n";
             }
             const auto [first, last] = calls.equal_range(address);
             for (auto it = first; it != last; ++it) {
@@ -607,6 +637,7 @@ void TraceLogStart(const std::string& path, const std::string& condition, uint64
     if (!ProfileArmed())
         ProfileSync();
     TraceLogOn = true;
+    CoverageAlone = false;
 }
 
 std::string TraceLogStop()
@@ -616,6 +647,7 @@ std::string TraceLogStop()
     const bool failed = std::fclose(TraceFile) != 0;
     TraceFile = nullptr;
     TraceLogOn = false;
+    CoverageAlone = CoverageOn && !ProfileOn;
     return "TRACE " + std::to_string(TraceLines) + " lines written to " + TracePath
         + (failed ? " (the file could not be completed)" : "");
 }

@@ -24,11 +24,41 @@ extern bool TraceLogOn;
 // Any of the three on: the loop must call ProfileAfterStep.
 inline bool ProfileArmed() { return ProfileOn || CoverageOn || TraceLogOn; }
 
+// The instruction about to run, taken after the one before it: what
+// ProfileAfterStep counts next. Steps tells whether anything ran unseen
+// between (a jump in history, a run with the parts off).
+struct TProfileNext {
+    uint16_t Pc = 0;
+    uint8_t Sp = 0;
+    uint64_t Steps = ~0ull;
+};
+extern TProfileNext ProfileNext;
+// Coverage on, the profile and the trace off: the instruction's count is all.
+extern bool CoverageAlone;
+extern uint64_t CoverageCount[RomSize];
+void ProfileObserveStep(uint16_t pc, uint8_t sp);
+// The conditional jumps of the instruction set (JC, JZ, JTF, JBb, DJNZ ...).
+extern bool ConditionalJumpOp[256];
+inline bool IsConditionalJump(uint8_t op) { return ConditionalJumpOp[op]; }
+
 // After every instruction the machine executes while armed. It counts the
 // instruction that ran from where the previous call left the machine; when
 // the machine got here some other way (a jump in history, a run that did
 // not call it), that one instruction is not counted.
-void ProfileAfterStep();
+inline void ProfileAfterStep()
+{
+    const TCpu8050& c = *Cpu;
+    const TProfileNext last = ProfileNext;
+    ProfileNext.Pc = uint16_t(c.PC & 0xFFF);
+    ProfileNext.Sp = c.PSW & 7;
+    ProfileNext.Steps = MachineSteps;
+    if (MachineSteps != last.Steps + 1)
+        return;  // the machine came here some other way: count from here
+    if (CoverageAlone && !IsConditionalJump(c.Rom[last.Pc]))
+        ++CoverageCount[last.Pc];
+    else
+        ProfileObserveStep(last.Pc, last.Sp);
+}
 // The machine moved without running (history, a loaded state): counting
 // starts from here.
 void ProfileSync();
@@ -40,13 +70,11 @@ void CoverageReset();
 
 // Per instruction address, since the last reset.
 extern uint64_t ProfileInstructions[RomSize];
-extern uint64_t ProfileCycles[RomSize];
-// Coverage: bit 0 the instruction ran, bit 1 a conditional jump there was
-// taken, bit 2 it fell through.
-extern uint8_t CoverageBits[RomSize];
+uint64_t ProfileCyclesAt(uint16_t address);
+// Coverage of an address: the instruction ran, a conditional jump there was
+// taken, it fell through.
 constexpr uint8_t CoverRan = 1, CoverTaken = 2, CoverFell = 4;
-// The conditional jumps of the instruction set (JC, JZ, JTF, JBb, DJNZ ...).
-bool IsConditionalJump(uint8_t op);
+uint8_t CoverageAt(uint16_t address);
 
 // A routine is a label to the next one (the whole memory, "000", without
 // labels). Inclusive counts run from its CALL (or the interrupt's entry) to
@@ -57,7 +85,8 @@ struct TRoutineCost {
     uint64_t Calls = 0;
     uint64_t SelfInstructions = 0, SelfCycles = 0;
     uint64_t InclusiveInstructions = 0, InclusiveCycles = 0;
-    uint64_t LongestCall = 0;  // instructions of the costliest single call
+    uint64_t LongestCall = 0;   // instructions of the costliest single call
+    uint64_t ShortestCall = 0;  // and of the cheapest that returned
 };
 // By self instructions, most first; routines that never ran are left out.
 std::vector<TRoutineCost> ProfileRoutines();

@@ -120,10 +120,11 @@ void CmdCoverage(const std::string& args, std::vector<std::string>& out)
         throw EDebugError("coverage on|off|reset|save FILE");
     int ran = 0, jumps = 0, both = 0;
     for (int a = 0; a < RomSize; ++a) {
-        ran += (CoverageBits[a] & CoverRan) != 0;
-        if (CoverageBits[a] & CoverRan && IsConditionalJump(Cpu ? Cpu->Rom[a] : 0)) {
+        const uint8_t bits = CoverageAt(uint16_t(a));
+        ran += (bits & CoverRan) != 0;
+        if (bits & CoverRan && IsConditionalJump(Cpu ? Cpu->Rom[a] : 0)) {
             ++jumps;
-            both += (CoverageBits[a] & (CoverTaken | CoverFell)) == (CoverTaken | CoverFell);
+            both += (bits & (CoverTaken | CoverFell)) == (CoverTaken | CoverFell);
         }
     }
     out.push_back(std::string("COVERAGE ") + (CoverageOn ? "on" : "off") + " ran=" + std::to_string(ran)

@@ -123,10 +123,10 @@ TEST_F(ProfileTest, CoverageSeesBothWaysOfAJump)
           0x04, 0x08}); // JMP 008
     Do("coverage on");
     Do("step 8");
-    EXPECT_EQ(CoverageBits[0x002], CoverRan | CoverTaken | CoverFell);
-    EXPECT_EQ(CoverageBits[0x004], CoverRan | CoverTaken);
-    EXPECT_EQ(CoverageBits[0x006], 0);
-    EXPECT_EQ(CoverageBits[0x008], CoverRan);
+    EXPECT_EQ(CoverageAt(0x002), CoverRan | CoverTaken | CoverFell);
+    EXPECT_EQ(CoverageAt(0x004), CoverRan | CoverTaken);
+    EXPECT_EQ(CoverageAt(0x006), 0);
+    EXPECT_EQ(CoverageAt(0x008), CoverRan);
     EXPECT_EQ(One("coverage"), "COVERAGE on ran=4 jumps=2 both_ways=1");
 }
 

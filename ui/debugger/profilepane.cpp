@@ -98,8 +98,8 @@ void AddProfilePane()
         coverage->setChecked(CoverageOn);
         const uint64_t total = ProfileTotalInstructions();
         int ran = 0;
-        for (uint8_t bits : CoverageBits)
-            ran += (bits & CoverRan) != 0;
+        for (int a = 0; a < RomSize; ++a)
+            ran += (CoverageAt(uint16_t(a)) & CoverRan) != 0;
         summary->setText(QStringLiteral("%1 instructions profiled; %2 addresses have run since coverage was reset")
                              .arg(total).arg(ran));
         // Refilled whole: sorting stays as the user left it.
