@@ -119,7 +119,9 @@ SIG     EQU 20h         ; SIGVAL once bank 1 R7 holds the phases last written
 SIGVAL  EQU 5Ah
 HELD    EQU 21h         ; holder place in use: 0 black, 1 blue, 2 green, 3 red
 FLAGS   EQU 22h         ; bit 0: relative coordinates (PR); bit 1: no pen (SP0);
-                        ; bit 2: pen down (PD); bit 3: user units (SC)
+                        ; bit 2: pen down (PD); bit 3: user units (SC); bit 4:
+                        ; fine user units: SC's numbers and the coordinates
+                        ; in 256ths (all four of SC's numbers below 100)
 PBCNT   EQU 23h         ; bytes put back by PUSHB (0-2); PBC1 comes out first
 ZERO4   EQU 24h         ; four bytes kept 0: the point (0, 0)
 CHR     EQU 28h         ; font byte being drawn
@@ -261,7 +263,7 @@ ST_ZERO: MOV @R0,A
         JMP MAIN
 
 
-        ORG 00DEh       ; placed by pack.py
+        ORG 07CBh       ; placed by pack.py
 ; ===========================================================================
 ; Host input
 ; ===========================================================================
@@ -295,7 +297,7 @@ GETCH:  CALL GETRAW
         XRL A,#LF
         RET
 
-        ORG 07EFh       ; placed by pack.py
+        ORG 00EFh       ; placed by pack.py
 ; SKIPSEP: the next byte that is not a blank, TAB or comma, in A and R0.
 SKIPSEP: CALL GETCH
         MOV R0,A
@@ -308,7 +310,7 @@ SKIPSEP: CALL GETCH
         MOV A,R0
         RET
 
-        ORG 0653h       ; placed by pack.py
+        ORG 0600h       ; placed by pack.py
 ; ESCSEQ: skips a device-control sequence; its ESC has been read.
 ESCSEQ: CALL GETCH
         XRL A,#'.'
@@ -352,7 +354,7 @@ PUSHB:  MOV R0,#PBC1
 SK_RET: RET
 
 
-        ORG 06DEh       ; placed by pack.py
+        ORG 06B1h       ; placed by pack.py
 ; ===========================================================================
 ; Character classes. Each keeps A and changes R0.
 ; ===========================================================================
@@ -375,7 +377,7 @@ ISLET:  MOV R0,A
 IL_RET: MOV A,R0
         RET
 
-        ORG 01E4h       ; placed by pack.py
+        ORG 06C8h       ; placed by pack.py
 ; ISNUM: CY set for a byte that starts a number: sign, point or digit.
 ISNUM:  MOV R0,A
         XRL A,#'+'
@@ -524,18 +526,26 @@ PN_MAX: MOV R4,#0FFh
         MOV R5,#7Fh
         JMP PN_SIGN
 
-; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once.
-; The byte that ends the list goes back to the main loop.
+; COORDS: the coordinate pairs of PU, PD, PA and PR, each gone to at once;
+; after a fine SC (FLAGS bit 4) in 256ths of a user unit. The byte that ends
+; the list goes back to the main loop.
 COORDS: CALL NEXTNUM
         JNC PN_CY
+        CALL FINEN
         MOV R0,#NXL
         CALL ST45
         CALL NEXTNUM
         JNC PN_CY       ; an X without its Y is dropped
+        CALL FINEN
         MOV R0,#NYL
         CALL ST45
         CALL MOVEPT
         JMP COORDS
+; FINEN: after a fine SC, R5:R4 := the number in 256ths, as FIXNUM gives it.
+FINEN:  MOV R0,#FLAGS
+        MOV A,@R0
+        JB4 FIXNUM
+        RET
 
 ; PN_ZERO: R5:R4, NFL, NFH and NNEG := 0; R0 is left on NNEG.
 PN_ZERO: CLR A
@@ -549,7 +559,7 @@ PN_ZERO: CLR A
         MOV @R0,A
         RET
 
-        ORG 02C9h       ; placed by pack.py
+        ORG 02D3h       ; placed by pack.py
 ; PARAMS: reads up to R3 numbers (7 at most) into PINT, the first four
 ; also into PFIX in 256ths; numbers not given are 0. A := how many were
 ; read. Changes all of bank 0.
@@ -591,7 +601,7 @@ PA_END: MOV A,R1
 ; Motion
 ; ===========================================================================
 
-        ORG 0767h       ; placed by pack.py
+        ORG 0747h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
 STEPSP: CALL STEPS
@@ -722,7 +732,7 @@ PHDN:   ORL P1,#01h
         RET
 
 
-        ORG 0686h       ; placed by pack.py
+        ORG 0662h       ; placed by pack.py
 
 ; ===========================================================================
 ; Arithmetic. Words sit in register pairs, high:low; four-byte products in
@@ -771,7 +781,7 @@ MU_SH:  MOV A,R7
         DJNZ R1,MU_LOOP
         RET
 
-        ORG 062Fh       ; placed by pack.py
+        ORG 068Dh       ; placed by pack.py
 ; MSIGN: R5:R4 := |R5:R4|, R3:R2 := |R3:R2|; F0 set when their signs
 ; differ.
 MSIGN:  CLR F0
@@ -936,7 +946,7 @@ NEG45:  MOV A,R4
         MOV R5,A
         RET
 
-        ORG 02F6h       ; placed by pack.py
+        ORG 01E3h       ; placed by pack.py
 ; SETMDD: the word at MDDL := R3:R2.
 SETMDD: MOV R0,#MDDL
         MOV A,R2
@@ -947,7 +957,7 @@ SETMDD: MOV R0,#MDDL
         RET
 
 
-        ORG 07A4h       ; placed by pack.py
+        ORG 07AFh       ; placed by pack.py
 ; NEG23: R3:R2 := -R3:R2.
 NEG23:  MOV A,R2
         CPL A
@@ -968,7 +978,7 @@ LD45:   MOV A,@R0
         MOV R5,A
         RET
 
-        ORG 07AFh       ; placed by pack.py
+        ORG 078Ah       ; placed by pack.py
 ; SUB16: R3:R2 := word at @R0 - word at @R1. The 8048 has no subtraction:
 ; x - y is CPL(CPL(x) + y), and the carry of that addition is the borrow.
 SUB16:  MOV A,@R0
@@ -985,7 +995,7 @@ SUB16:  MOV A,@R0
         MOV R3,A
         RET
 
-        ORG 06B1h       ; placed by pack.py
+        ORG 0503h       ; placed by pack.py
 ; ADDSAT: R5:R4 := R5:R4 + R3:R2, held at -32768..32767. Changes R6, R7.
 ADDSAT: MOV A,R5
         MOV R7,A        ; sign of the first operand
@@ -1011,7 +1021,7 @@ AS_OVF: MOV A,R7        ; 7FFFh, or 8000h for a negative sign
         MOV R5,A
         RET
 
-        ORG 00F5h       ; placed by pack.py
+        ORG 0797h       ; placed by pack.py
 ; ADDTO: the word at @R0 += R3:R2, held as ADDSAT holds it. Changes R4-R7.
 ADDTO:  CALL LD45
         CALL ADDSAT
@@ -1025,7 +1035,7 @@ ST45:   MOV A,R4
         RET
 
 
-        ORG 0786h       ; placed by pack.py
+        ORG 07BAh       ; placed by pack.py
 ; ===========================================================================
 ; The window
 ; ===========================================================================
@@ -1046,7 +1056,7 @@ SLT:    MOV A,@R0
         ADDC A,R7
         RET
 
-        ORG 06F5h       ; placed by pack.py
+        ORG 0758h       ; placed by pack.py
 ; OUTC: the point at @R0 against the window, in A: bit 0 left of it, bit 1
 ; right, bit 2 below, bit 3 above; 0 inside. CY clear. Changes R1-R3, R7.
 OUTC:   MOV A,R0
@@ -1167,7 +1177,7 @@ ISECT:  MOV A,R0        ; R0 := Q, R1 := P
         CALL ADDTO
         JMP CP_LOOP
 
-        ORG 050Ch       ; placed by pack.py
+        ORG 07E2h       ; placed by pack.py
 ; MOVEPT: goes to (NX, NY), user units or plotter units, absolute or
 ; relative as PA and PR left it.
 MOVEPT: CALL TOPLOT
@@ -1184,7 +1194,7 @@ COPY:   MOV A,@R0
         DJNZ R6,COPY
         RET
 
-        ORG 0795h       ; placed by pack.py
+        ORG 077Bh       ; placed by pack.py
 ; SETPTR: UPTR, URPTR, ULPTR := R0, R1, R6; R0 is kept.
 SETPTR: MOV A,R0
         MOV R0,#UPTR
@@ -1246,7 +1256,7 @@ UT_END: CALL HOLDC
         MOV R0,A
         JMP ST45
 
-        ORG 07BDh       ; placed by pack.py
+        ORG 07F3h       ; placed by pack.py
 ; BIG: CY set when the word at @R0 is 100 or more in size.
 BIG:    CALL LD45
         CALL ABS45
@@ -1257,7 +1267,7 @@ BIG:    CALL LD45
         ADD A,#-100
 BG_RET: RET
 
-        ORG 07DEh       ; placed by pack.py
+        ORG 00DEh       ; placed by pack.py
 
 ; IPDEF: P1 and P2 as IN leaves them.
 IPDEF:  MOV R0,#P1XL
@@ -1273,7 +1283,7 @@ RD_L:   MOV A,R0        ; DEFWIN and DEFP1 lie as WXL to P2YL do
         DJNZ R6,RD_L
         RET
 
-        ORG 07CAh       ; placed by pack.py
+        ORG 06E4h       ; placed by pack.py
 ; CLAMP0: R5:R4 held within 0..R3:R2.
 CLAMP0: MOV A,R5
         JB7 C0_ZERO
@@ -1294,7 +1304,7 @@ C0_ZERO: CLR A
         MOV R5,A
         RET
 
-        ORG 05AEh       ; placed by pack.py
+        ORG 055Dh       ; placed by pack.py
 ; SP n (no number: 0).
 C_SP:   CALL NEXTNUM
         JC SELPEN
@@ -1533,7 +1543,7 @@ DEFP1:  DB LOW(P1XDEF),HIGH(P1XDEF),LOW(P1YDEF),HIGH(P1YDEF)
         DB LOW(P2XDEF),HIGH(P2XDEF),LOW(P2YDEF),HIGH(P2YDEF)
 
 
-        ORG 0988h       ; placed by pack.py
+        ORG 0B88h       ; placed by pack.py
 
 ; LINEX: moves along X to R5:R4 steps (TY stays).
 LINEX:  MOV R0,#TXL
@@ -1639,7 +1649,7 @@ LN_OUT: ANL A,#PHMASK
         DJNZ R1,LN_LOOP
 LN_RET: RET
 
-        ORG 0CBBh       ; placed by pack.py
+        ORG 0D0Ch       ; placed by pack.py
 ; IN: the start-up state, also run once at start-up. The pen goes home
 ; before it is changed: the trips into the pen-change zone are short there.
 C_IN:   MOV R0,#FLAGS
@@ -1672,7 +1682,7 @@ C_IN:   MOV R0,#FLAGS
         SEL MB1
         RET
 
-        ORG 0B01h       ; placed by pack.py
+        ORG 0EC3h       ; placed by pack.py
 ; ===========================================================================
 ; Instructions: scaling and the window
 ; ===========================================================================
@@ -1712,7 +1722,7 @@ IP_AX:  CALL SUB16F
         SEL MB1
 IP_RET: RET
 
-        ORG 08A8h       ; placed by pack.py
+        ORG 0A00h       ; placed by pack.py
 ; SC xmin,xmax,ymin,ymax[,type[,left,bottom]]: user units, P1 being (xmin,
 ; ymin) and P2 (xmax, ymax); type 1 makes a unit as long on Y as on X, the
 ; axis with room to spare placed left (bottom) percent into it, 50 when not
@@ -1720,7 +1730,7 @@ IP_RET: RET
 ; plotter units. SC; goes back to plotter units.
 C_SC:   MOV R0,#FLAGS
         MOV A,@R0
-        ANL A,#0F7h
+        ANL A,#0E7h
         MOV @R0,A
         MOV R3,#7
         CALL PARAMSF
@@ -1746,10 +1756,11 @@ SC_B:   MOV A,@R0
         INC R0
         INC R1
         DJNZ R6,SC_B
-SC_2:   MOV R0,#SCTYP   ; type 2: the factors in 256ths
+SC_2:   MOV R7,#08h     ; FLAGS' user-unit bits
+        MOV R0,#SCTYP   ; type 2: the factors in 256ths
         MOV A,@R0
         XRL A,#2
-        JNZ SC_ON
+        JNZ SC_FINE
         MOV R0,#PFIX+2
         MOV R1,#SXMIN+2
         MOV R6,#2
@@ -1758,14 +1769,31 @@ SC_2:   MOV R0,#SCTYP   ; type 2: the factors in 256ths
         MOV R1,#SXMIN+6
         MOV R6,#2
         CALL COPYF
+        JMP SC_ON
+        ; Types 0 and 1 with all four numbers below 100 in size: fine user
+        ; units, SC's numbers and the coordinates in 256ths, so that their
+        ; fractions count.
+SC_FINE: MOV R0,#PINT
+        MOV R6,#4
+SC_F:   SEL MB0
+        CALL BIG
+        SEL MB1
+        JC SC_ON
+        INC R0
+        DJNZ R6,SC_F
+        MOV R0,#PFIX
+        MOV R1,#SXMIN
+        MOV R6,#8
+        CALL COPYF
+        MOV R7,#18h
 SC_ON:  MOV R0,#FLAGS
         MOV A,@R0
-        ORL A,#08h
+        ORL A,R7
         MOV @R0,A
         JMP SCSET
 SC_RET: RET
 
-        ORG 090Ah       ; placed by pack.py
+        ORG 0982h       ; placed by pack.py
 ; SCSET: the axis records from SC's numbers and P1, P2.
 SCSET:  MOV R0,#FLAGS
         MOV A,@R0
@@ -1856,7 +1884,7 @@ ST23:   MOV A,R2        ; the word at @R0 := R3:R2
         MOV @R0,A
         RET
 
-        ORG 0600h       ; placed by pack.py
+        ORG 0633h       ; placed by pack.py
 ; LO n: where the label stands to its start point: 1-9 (1 lower left,
 ; 2 middle left, 3 upper left, 4-6 centred, 7-9 right), 11-19 the same
 ; half a character further out. Anything else is 1.
@@ -1911,7 +1939,7 @@ SZ_RD:  MOV R0,#SZMODE
 SR_D:   CALL SRDEF
         JMP LBSET
 
-        ORG 0EC3h       ; placed by pack.py
+        ORG 0C89h       ; placed by pack.py
 ; CP cells,lines: the pen moved that many character cells along the label
 ; direction and lines up (down when negative), lifted; CP; a carriage
 ; return and a line feed, as in a label.
@@ -1941,7 +1969,7 @@ CP_ADD: MOV R0,#LXL
         JMP VSCALE
 
 
-        ORG 0EF0h       ; placed by pack.py
+        ORG 0DE4h       ; placed by pack.py
 ; SRDEF: the size after IN. Changes A.
 SRDEF:  MOV R0,#SZMODE
         CLR A
@@ -1956,7 +1984,7 @@ SRDEF:  MOV R0,#SZMODE
         MOV @R0,#HIGH(384)
         RET
 
-        ORG 0B7Dh       ; placed by pack.py
+        ORG 0C46h       ; placed by pack.py
 ; DI run,rise: labels along that direction; DI; along X.
 C_DR:   CLR F0
         CPL F0
@@ -2003,7 +2031,7 @@ DR_SET: MOV R2,#0       ; the numbers times P2 - P1, over 16384
         JMP DI_AT
 
 
-        ORG 0A00h       ; placed by pack.py
+        ORG 0904h       ; placed by pack.py
 ; LBSET: the font vectors (eighths of a unit) from size, direction, P1
 ; and P2: a grid column (a quarter of the width) along the direction, a
 ; grid row (a sixth of the height) across it, the advance and the line feed.
@@ -2073,7 +2101,7 @@ VMUL1:  MOV R2,#1       ; the vector at @R0 := R5:R4 times the one at @R6
         MOV R1,#ZERO4
         JMP VSC_D
 
-        ORG 0901h       ; placed by pack.py
+        ORG 0FD4h       ; placed by pack.py
 ; VMUL8: the vector at @R0 := R5:R4 times the vector at @R6 / 256: a length
 ; times (cosine, sine).
 ; V256: VSCALE over 256.
@@ -2082,7 +2110,7 @@ V256:   MOV R2,#0
         MOV R3,#1
         JMP VSC_D
 
-        ORG 08F8h       ; placed by pack.py
+        ORG 0AFAh       ; placed by pack.py
 ; LS_SZ: R5:R4 := the word at @R0 times R3:R2 over MDDL, held: a size in
 ; eighths of a unit.
 LS_SZ:  CALL LD45F
@@ -2092,14 +2120,14 @@ LS_MD:  SEL MB0
         SEL MB1
         RET
 
-        ORG 0DAFh       ; placed by pack.py
+        ORG 0EF9h       ; placed by pack.py
 ; LS_DIV: R5:R4 := R5:R4 / R6, rounded and held as LS_SZ holds it.
 LS_DIV: MOV A,R6
         CALL SETMDA
         MOV R2,#1
         JMP LS_MD
 
-        ORG 0C44h       ; placed by pack.py
+        ORG 0B47h       ; placed by pack.py
 
 ; ===========================================================================
 ; Vectors, circles and arcs
@@ -2161,7 +2189,7 @@ VS_ONE: MOV R0,#ULPTR
         SEL MB1
         RET
 
-        ORG 0D0Eh       ; placed by pack.py
+        ORG 0D67h       ; placed by pack.py
 ; CRET: the pen back to the line start (ANX, ANY).
 CRET:   MOV R0,#ANXL
         MOV R1,#LXL
@@ -2191,7 +2219,7 @@ VSC_D:  SEL MB0
         SEL MB1
         JMP VS_GO
 
-        ORG 0C00h       ; placed by pack.py
+        ORG 0B03h       ; placed by pack.py
 ; SINE: R5:R4 := sin(R5:R4 degrees) * 256, from the quarter-wave table.
 ; Changes R2, R6.
 SINE:   MOV R6,#0       ; R6 counts the half turns taken off or put on:
@@ -2245,7 +2273,7 @@ SN_90:  MOV R4,A
         SEL MB1
 SN_RET: RET
 
-        ORG 0B37h       ; placed by pack.py
+        ORG 0C00h       ; placed by pack.py
 
 ; ===========================================================================
 ; Labels (bank 1: runs with MB1, selects MB0 around each call into bank 0)
@@ -2564,7 +2592,7 @@ FR_1:   MOV A,@R0
 
 
 
-        ORG 0CECh       ; placed by pack.py
+        ORG 0DACh       ; placed by pack.py
 ; TRIG: the words at @R0 on := -sine, cosine and sine of R5:R4 degrees (256
 ; is 1). Changes R2-R7; R0 is left on the cosine's high byte.
 TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
@@ -2602,7 +2630,7 @@ TRIG:   MOV A,R4        ; the angle kept in R3:R7, as SINE keeps them and R0
 ; turned by whole multiples of the chord angle, and the last one by the
 ; sweep itself, each worked out from V afresh so that no error builds up.
 
-        ORG 0A7Eh       ; placed by pack.py
+        ORG 0A6Ah       ; placed by pack.py
 ; CI r[,chord]: a circle of radius r (user units along X after SC) round
 ; the pen: to its start lifted, round it, and back to the centre lifted.
 C_CI:   CALL PARAMS2F
@@ -2634,9 +2662,15 @@ C_EW:   CALL SH_RD
 ; passed over lifted when it is 0. Then FLAGS as before, the pen lifted.
 WEDGE:  MOV R0,#WSIDE
         MOV @R0,A
+        CALL UNITSRC    ; V := (r, 0), r a length in user units along X
+        MOV R1,#URPTR
+        MOV @R1,#SCX
+        CALL LD45F
         SEL MB0
-        CALL RADIUS     ; V := (r, 0)
+        CALL USCALE
         SEL MB1
+        MOV R0,#V0XL
+        CALL ST45F      ; (R0 is left on V's X high byte)
         INC R0
         MOV @R0,#0
         INC R0
@@ -2676,7 +2710,7 @@ SETPEN: MOV R1,A
         MOV @R0,A
 CI_RET: RET
 
-        ORG 0AE3h       ; placed by pack.py
+        ORG 0ADBh       ; placed by pack.py
 ; AA x,y,sweep[,chord] / AR dx,dy,sweep[,chord]: an arc round the centre
 ; (x, y), or (dx, dy) from the pen, from the pen through the sweep in
 ; degrees (counterclockwise when positive), drawn or not as the pen is;
@@ -2687,6 +2721,7 @@ C_AR:   CLR F1
 C_AA:   CLR F1          ; absolute
 AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JNC AA_RET
+        CALL MIRROR
         SEL MB0
         CALL TP_GO      ; the centre to plotter units
         SEL MB1
@@ -2700,7 +2735,7 @@ AA_RD:  CALL SH_RD      ; (not from a routine of its own: PARAMS needs 6 levels)
         JMP SETANC
 AA_RET: RET
 
-        ORG 0D5Eh       ; placed by pack.py
+        ORG 0D8Dh       ; placed by pack.py
 ; SH_RD: the numbers of AA, AR and EW (four at most): N := the first two,
 ; SWP := the third, CHD := the fourth as CHORD takes it, C := the pen's
 ; point, SAVFL := FLAGS. CY set when there are three or more.
@@ -2716,14 +2751,48 @@ SH_RD:  MOV R3,#4
         CALL CHORD
         SEL MB1
         CALL SHC
-        MOV R0,#PINT
+        CALL UNITSRC
         MOV R1,#NXL
         CALL COPY4F
         MOV A,R7
         ADD A,#-3
         RET
 
-        ORG 0D99h       ; placed by pack.py
+        ORG 0FDCh       ; placed by pack.py
+; UNITSRC: R0 := where a shape's numbers in user units are: PFIX after a
+; fine SC, PINT else.
+UNITSRC: MOV R0,#FLAGS
+        MOV A,@R0
+        MOV R0,#PFIX
+        JB4 UN_RET
+        MOV R0,#PINT
+UN_RET: RET
+
+        ORG 0CB6h       ; placed by pack.py
+; MIRROR: the sweep the other way round when SC mirrors one axis (a scale
+; below 0 on X or on Y, not on both), so that an arc mirrors as lines do.
+MIRROR: MOV R0,#FLAGS
+        MOV A,@R0
+        CPL A
+        JB3 MI_RET      ; plotter units
+        MOV R0,#SCX+5   ; the signs of both numerators and denominators
+        MOV A,@R0
+        MOV R0,#SCX+7
+        XRL A,@R0
+        MOV R0,#SCY+5
+        XRL A,@R0
+        MOV R0,#SCY+7
+        XRL A,@R0
+        CPL A
+        JB7 MI_RET
+        MOV R0,#ZERO4   ; SWP := 0 - SWP
+        MOV R1,#SWPL
+        CALL SUB16F
+        MOV R0,#SWPL
+        JMP ST23
+MI_RET: RET
+
+        ORG 0DCEh       ; placed by pack.py
 ; VFROM: V := the point at @R0 - C.
 VFROM:  MOV A,R0
         MOV R7,A
@@ -2739,7 +2808,7 @@ VFROM:  MOV A,R0
         MOV R0,#V0YL
         JMP ST23
 
-        ORG 0C85h       ; placed by pack.py
+        ORG 0CD6h       ; placed by pack.py
 ; EA x,y / ER dx,dy, and RA, RR (drawn as their outlines): a rectangle from
 ; the pen to the opposite corner (x, y), or (dx, dy) from the pen, whatever
 ; PA or PR said; the pen goes round it and is back where it was, lifted,
@@ -2754,7 +2823,7 @@ EA_RD:  CALL PARAMS2F
         ANL A,#2        ; how many: 2 for both
         RL A
         MOV R7,A        ; 04h or 0
-        MOV R0,#PINT
+        CALL UNITSRC
         MOV R1,#NXL
         CALL COPY4F
         CALL SHC
@@ -2783,7 +2852,7 @@ EA_SW:  MOV A,@R0
         MOV @R0,A
         JMP DRAWTOF
 
-        ORG 0BC0h       ; placed by pack.py
+        ORG 08A8h       ; placed by pack.py
 ; ARC: from C + V round C through SWP degrees, a point every CHD degrees
 ; and the last at SWP, each drawn to as FLAGS says.
 ARC:    CLR A
@@ -2825,7 +2894,7 @@ AC_LD:  CALL LD45F
         CALL ARCPT
         JMP DRAWTOF
 
-        ORG 0D7Dh       ; placed by pack.py
+        ORG 08E8h       ; placed by pack.py
 ; ARCPT: N := C + V turned by R5:R4 degrees.
 ARCPT:  MOV R0,#ROTV
         CALL TRIG
@@ -2842,7 +2911,7 @@ ARCPT:  MOV R0,#ROTV
         MOV R6,#ROTV    ; + y (-sin, cos)
         JMP VSCALE
 
-        ORG 06CBh       ; placed by pack.py
+        ORG 01EDh       ; placed by pack.py
 ; CHORD: CHD := the word at @R0 in whole degrees held within 1..180; 0 is 5.
 CHORD:  CALL LD45
         CALL ABS45
@@ -2855,7 +2924,7 @@ CHORD:  CALL LD45
 CD_ST:  MOV R0,#CHDL
         JMP ST45
 
-        ORG 0FD4h       ; placed by pack.py
+        ORG 0DF4h       ; placed by pack.py
 ; SHC: C := the pen's point; SAVFL := FLAGS.
 SHC:    MOV R0,#FLAGS
         MOV A,@R0
@@ -2865,18 +2934,7 @@ SHC:    MOV R0,#FLAGS
         MOV R1,#CEXL
         JMP COPY4F
 
-        ORG 0778h       ; placed by pack.py
-; RADIUS: V := (PINT, unchanged), PINT a length in user units along X, in
-; plotter units; R0 is left on V's X high byte.
-RADIUS: MOV R0,#URPTR
-        MOV @R0,#SCX
-        MOV R0,#PINT
-        CALL LD45
-        CALL USCALE
-        MOV R0,#V0XL
-        JMP ST45
-
-        ORG 0D34h       ; placed by pack.py
+        ORG 0D3Dh       ; placed by pack.py
 ; Bank 1's ways into the bank-0 routines it calls most: a call here costs
 ; two bytes where SEL MB0, CALL and SEL MB1 cost four.
 LD45F:  SEL MB0
@@ -2997,7 +3055,7 @@ IS23:   MOV A,R4
         MOV R3,A
 IS_RET: RET
 
-        ORG 055Dh       ; placed by pack.py
+        ORG 05AFh       ; placed by pack.py
 ; ATAN: R5:R4 := the direction of (PINT, PINT+2) in whole degrees, 0-359:
 ; the largest angle of the first quarter not past it, then its quarter;
 ; (0, 0) is 0. Changes all of bank 0, F0, F1.
@@ -3051,7 +3109,7 @@ AT_Y:   MOV R0,#PINT+3  ; Y negative: the negative angle
         JMP NEG45
 AT_RET: RET
 
-        ORG 0718h       ; placed by pack.py
+        ORG 06F8h       ; placed by pack.py
 ; ATEST: CY set when the angle A is past the direction: sin * |x| > cos * |y|.
 ATEST:  MOV R0,#PINT+11
         MOV @R0,A
@@ -3093,7 +3151,7 @@ AT_P:   MOV R4,A
         CALL LD23
         JMP MULS
 
-        ORG 074Bh       ; placed by pack.py
+        ORG 072Bh       ; placed by pack.py
 ; DRAX: on the axis at offset A (0 X, 2 Y), PINT's number := itself times
 ; (P2 - P1) over MDDL.
 DRAX:   MOV R0,#ISP
@@ -3114,7 +3172,7 @@ DRPTR:  MOV R0,#ISP
         MOV R0,A
         RET
 
-        ORG 04FFh       ; placed by pack.py
+        ORG 07A2h       ; placed by pack.py
 ; ES cells,lines: that much more space (less when negative) from one
 ; character to the next, in cells, and from one line to the next, in
 ; lines; ES; none.
