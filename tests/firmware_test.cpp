@@ -557,6 +557,45 @@ TEST_F(Firmware, DrawsArcsAndWedges)
     }
 }
 
+// After an SC whose four numbers are all below 100 in size, user units keep
+// their fraction to 1/256, as programs that scale to inches need (fig2dev):
+// points, relative moves, SC's own numbers, arcs, circles and rectangles. An
+// arc under a mirrored scaling (P1 above P2) turns the other way round, as
+// its lines mirror. With a number of 100 or more the fraction is dropped, as
+// before. P1 (430, 200), P2 (10430, 7400); SC0,10,0,8: 1000 units a user unit
+// across, 900 up.
+TEST_F(Firmware, KeepsTheFractionsOfSmallUserUnits)
+{
+    struct TCase {
+        const char* hpgl;
+        std::vector<std::pair<double, double>> inked, blank;  // plotter units
+        double penX, penY;
+    };
+    const std::vector<TCase> cases = {
+        {"SC0,10,0,8;PU2.5,3.5;PD7.5,3.5;", {{2930, 3350}, {5000, 3350}, {7930, 3350}}, {{2430, 2900}}, 7930, 3350},
+        {"SC-0.5,9.5,0.25,8.25;PU1,1;PD;", {{1930, 875}}, {{1430, 1100}}, 1930, 875},
+        {"SC0,10,0,8;PA1,1;PR0.25,0.5;PD;", {{1680, 1550}}, {}, 1680, 1550},
+        {"SC0,10,0,8;PA5,4;PD;AA5.5,4,180;", {{5930, 3300}, {6430, 3800}}, {{5930, 4300}}, 6430, 3800},
+        {"IP430,7400,10430,200;SC0,10,0,8;PA5,4;PD;AA5.5,4,180;", {{5930, 4300}, {6430, 3800}}, {{5930, 3300}},
+         6430, 3800},
+        {"IP430,7400,10430,200;SC0,10,0,8;PA5,4;PD;AR0.5,0,-90;", {{5930, 3300}}, {{5930, 4300}}, 5930, 3300},
+        {"SC0,10,0,8;PA5,4;CI0.5;", {{5930, 3800}, {4930, 3800}, {5430, 4300}}, {{6430, 3800}}, 5430, 3800},
+        {"SC0,10,0,8;PA1.5,1.5;EA2.5,2.5;", {{1930, 1550}, {2930, 2450}, {2430, 1550}}, {}, 1930, 1550},
+        {"SC0,100,0,80;PU25.5,35.5;PD75.5,35.5;", {{2930, 3350}, {7930, 3350}}, {{7980, 3395}}, 7930, 3350},
+    };
+    for (const TCase& c : cases) {
+        const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PR;");
+        ASSERT_EQ(plot.status, 0) << plot.err;
+        for (auto [x, y] : c.inked)
+            EXPECT_TRUE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
+        for (auto [x, y] : c.blank)
+            EXPECT_FALSE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
+        const TPenAt pen = PenAt(plot);
+        EXPECT_EQ(pen.x, PixelX(c.penX)) << c.hpgl;
+        EXPECT_EQ(pen.y, PixelY(c.penY)) << c.hpgl;
+    }
+}
+
 // CP moves the pen by character cells along the label direction and by lines
 // across it; ES adds to the cell and the line; DR turns labels by a direction
 // taken in proportion to P2 - P1. SI1,1.5: a cell 600 units, a line 1200.
