@@ -5,6 +5,7 @@
 #include "reverse.h"
 
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "history.h"
 #include "i8050.h"
 #include "machinestate.h"
@@ -312,6 +313,9 @@ std::string WriteLine(const TWrite& write)
     const std::string name = SymbolName(write.Address);
     if (!name.empty())
         line += " " + name;
+    const std::string place = SourcePlaceText(write.Address);
+    if (!place.empty())
+        line += " (" + place + ")";
     line += ": " + Hex(write.Old, 2) + " -> " + Hex(write.New, 2);
     if (write.Interrupt)
         line += " (interrupt entry)";

@@ -153,6 +153,17 @@ TEST_F(UiTest, ReverseKeysAndHistoryButtons)
     Form1->Button4->click();  // forward again, to the same first write
     EXPECT_EQ(Cpu->Ram[0x30], 1);
     EXPECT_EQ(MachineSteps, 4u);
+
+    // The Memory and Registers panes' "Go to the last write".
+    Form1->Button4->click();
+    GoToLastWrite("RAM[30h]");
+    EXPECT_EQ(Cpu->PC, 0x012);  // the MOV @R0,A that wrote 2, about to run
+    EXPECT_EQ(Cpu->Ram[0x30], 1);
+    EXPECT_TRUE(MemoHas("RAM[30]: WRITE step=")) << Memo();
+    const uint64_t at = MachineSteps;
+    GoToLastWrite("RAM[31h]");
+    EXPECT_TRUE(MemoHas("No earlier write to RAM[31] in the history (back to step 0)")) << Memo();
+    EXPECT_EQ(MachineSteps, at);
 }
 
 TEST_F(UiTest, CodePaneGoesToALabelAndTogglesBreakpointsInTheEngine)

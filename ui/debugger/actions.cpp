@@ -19,6 +19,7 @@
 #include "history.h"
 #include "i8050.h"
 #include "paper.h"
+#include "reverse.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -199,6 +200,31 @@ void GoToStep(uint64_t step)
     } else {
         RunDebuggerLine("step " + std::to_string(step - now));
     }
+}
+
+void GoToLastWrite(const std::string& target)
+{
+    if (!Cpu || !CanExecute("Go to the last write"))
+        return;
+    try {
+        const TWriteTarget what = WriteTargetParse(target);
+        const std::vector<TWrite> writes = WritesFind(what, 1);
+        if (writes.empty()) {
+            InfoLine("No earlier write to " + what.Name + " in the history (back to step " +
+                     std::to_string(HistoryOldest()) + ")");
+            return;
+        }
+        InfoLine(what.Name + ": " + WriteLine(writes[0]));
+        GoToStep(writes[0].Step);
+    } catch (const EDebugError& e) {
+        InfoLine(std::string("Go to the last write: ") + e.what());
+    }
+}
+
+void AddLastWriteEntry(QMenu* menu, const std::string& target)
+{
+    menu->addAction(QStringLiteral("Go to the last write of %1").arg(QString::fromStdString(target)),
+                    [target] { RunCommand([target] { GoToLastWrite(target); }); });
 }
 
 void ConnectPaperToDebugger()

@@ -49,6 +49,13 @@ void ShowInCode(uint16_t address);
 // when the step lies in it, else run on to it (stopping early at breakpoints).
 // A step before the oldest recorded one is refused with an InfoBox line.
 void GoToStep(uint64_t step);
+// The machine taken to the most recent write before now of a target of
+// lastwrite (RAM[x], a port, A, PSW): the instant the writing instruction
+// is about to run, its WRITE line in the InfoBox; beyond the history, the
+// InfoBox says so and nothing moves.
+void GoToLastWrite(const std::string& target);
+// The context menu entry that does it, for the Memory and Registers panes.
+void AddLastWriteEntry(QMenu* menu, const std::string& target);
 // The paper window's ways into the debugger: a stroke's instruction in the
 // Code pane, the machine at the instant it began, its label in the sentence.
 void ConnectPaperToDebugger();

@@ -9,11 +9,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <vector>
 
+#include "actions.h"
 #include "commandprotocol.h"
 #include "i8050.h"
 #include "toolwindow.h"
@@ -289,6 +291,17 @@ void AddMemoryPane()
             ramView->scrollTo(ram->index(inRam / 16, inRam % 16));
         if (inRom >= 0)
             romView->scrollTo(rom->index(inRom / 16, inRom % 16));
+    });
+    ramView->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(ramView, &QWidget::customContextMenuRequested, pane, [ramView](const QPoint& at) {
+        const QModelIndex cell = ramView->indexAt(at);
+        if (!cell.isValid())
+            return;
+        char target[16];
+        std::snprintf(target, sizeof target, "RAM[%02Xh]", (cell.row() * 16 + cell.column()) & 0xFF);
+        QMenu menu;
+        AddLastWriteEntry(&menu, target);
+        menu.exec(ramView->viewport()->mapToGlobal(at));
     });
     ToolWindowAddPane(pane, QStringLiteral("Memory"), [ram, rom] {
         ram->Refresh();

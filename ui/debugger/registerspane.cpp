@@ -6,9 +6,11 @@
 #include "paneedits.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableWidget>
 #include <vector>
 
+#include "actions.h"
 #include "commandprotocol.h"
 #include "i8050.h"
 #include "plotter.h"
@@ -119,6 +121,39 @@ public:
         shown_.assign(size_t(count), INT64_MIN);
         marked_.assign(size_t(count), false);
         connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            const std::string target = WriteTarget(rowAt(at.y()));
+            if (target.empty())
+                return;
+            QMenu menu;
+            AddLastWriteEntry(&menu, target);
+            menu.exec(viewport()->mapToGlobal(at));
+        });
+    }
+
+    // What lastwrite calls the row's register: A, PSW, a bank's register as
+    // its cell, a port, a stack level's low byte; "" for the rest.
+    static std::string WriteTarget(int r)
+    {
+        const int rows = int(Rows().size());
+        if (r < 0)
+            return {};
+        if (r >= rows) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "RAM[%02Xh]", 8 + 2 * (r - rows));
+            return cell;
+        }
+        const std::string name = Rows()[size_t(r)].Name;
+        if (name.size() == 5 && name[0] == 'R' && name[3] == 'b') {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "RAM[%02Xh]", (name[4] - '0') * 24 + (name[1] - '0'));
+            return cell;
+        }
+        for (const char* known : {"A", "PSW", "BUS", "P1", "P2", "P4", "P5", "P6", "P7"})
+            if (name == known)
+                return name;
+        return {};
     }
 
     void Refresh()
