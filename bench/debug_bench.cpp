@@ -165,4 +165,18 @@ void LastWriteFullHistory(benchmark::State& state)
 }
 BENCHMARK(LastWriteFullHistory)->Unit(benchmark::kMillisecond);
 
+// A History search by a condition: every instruction replayed and the
+// condition evaluated after it.
+void SearchByConditionFullHistory(benchmark::State& state)
+{
+    FullHistory();
+    const THistorySearch search = HistorySearchParse("if R0 == 17h && A > 80h");
+    size_t matches = 0;
+    for (auto _ : state)
+        matches = HistorySearchRun(search).size();
+    state.counters["instructions"] = double(HistoryNewest() - HistoryOldest());
+    state.counters["matches"] = double(matches);
+}
+BENCHMARK(SearchByConditionFullHistory)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -621,6 +621,7 @@ const char* StopReasonText(TStopReason reason)
     case TStopReason::ROver: return "rover";
     case TStopReason::ROut: return "rout";
     case TStopReason::Start: return "start";
+    case TStopReason::Found: return "found";
     }
     return "";
 }

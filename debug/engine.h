@@ -80,6 +80,7 @@ enum class TStopReason : uint8_t {
     RContinue,  // back to a point (Number): the instant a run would have stopped at
     ROver, ROut,
     Start,      // back as far as the history reaches
+    Found,      // a match of the history's search
 };
 
 struct TStop {

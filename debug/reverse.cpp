@@ -322,6 +322,106 @@ std::string WriteLine(const TWrite& write)
     return line;
 }
 
+THistorySearch HistorySearchParse(const std::string& text)
+{
+    THistorySearch search;
+    search.Text = text;
+    std::string where = text;
+    std::string lower;
+    for (char c : text)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = lower.rfind("if ", 0) == 0 ? 0 : lower.find(" if ");
+    if (at != std::string::npos) {
+        const std::string condition = text.substr(at == 0 ? 3 : at + 4);
+        where = text.substr(0, at);
+        try {
+            search.Condition = ExprCompile(condition);
+        } catch (const EDebugError& e) {
+            throw EDebugError(std::string("condition: ") + e.what());
+        }
+        search.HasCondition = true;
+    }
+    while (!where.empty() && std::isspace(static_cast<unsigned char>(where.back())))
+        where.pop_back();
+    while (!where.empty() && std::isspace(static_cast<unsigned char>(where.front())))
+        where.erase(0, 1);
+    if (!where.empty()) {
+        auto address = [](const std::string& part) {
+            int64_t v = 0;
+            std::string error;
+            if (!ExprEvaluateText(part, v, error))
+                throw EDebugError("address '" + part + "': " + error);
+            if (v < 0 || v > 0xFFF)
+                throw EDebugError("address " + part + " is outside 000-FFF");
+            return uint16_t(v);
+        };
+        search.HasRange = true;
+        const size_t dash = where.find('-');
+        uint16_t label = 0;
+        if (dash != std::string::npos) {
+            search.First = address(where.substr(0, dash));
+            search.Last = address(where.substr(dash + 1));
+            if (search.Last < search.First)
+                throw EDebugError("range " + where + " ends before it starts");
+        } else if (SymbolAddress(where, label)) {
+            // A label stands for its routine: up to the next label above it.
+            search.First = search.Last = label;
+            for (const TSymbol& symbol : Symbols)
+                if (symbol.Address > label) {
+                    search.Last = uint16_t(symbol.Address - 1);
+                    break;
+                }
+            if (search.Last == label && !Symbols.empty() && Symbols.back().Address <= label)
+                search.Last = 0xFFF;
+        } else {
+            search.First = search.Last = address(where);
+        }
+    }
+    if (!search.HasRange && !search.HasCondition)
+        throw EDebugError("usage: search [WHERE[-WHERE]] [if EXPR]");
+    return search;
+}
+
+std::vector<uint64_t> HistorySearchRun(const THistorySearch& search)
+{
+    NeedHistory();
+    const uint64_t now = MachineSteps;
+    const uint64_t oldest = HistoryOldest();
+    const uint64_t newest = HistoryNewest();
+    std::vector<uint64_t> found;
+    auto inRange = [&](uint64_t s) {
+        const uint16_t pc = HistoryPcAt(s);
+        return !search.HasRange || (pc >= search.First && pc <= search.Last);
+    };
+    if (!search.HasCondition) {
+        // The record holds every address: nothing to replay.
+        for (uint64_t s = oldest; s < newest; ++s)
+            if (inRange(s))
+                found.push_back(s);
+        return found;
+    }
+    std::vector<uint64_t> piece;
+    try {
+        ScanBack(
+            oldest, newest, false, [](uint64_t) {},
+            [&](uint64_t s, const TReplayStep&) {
+                if (s >= oldest && inRange(s) && ExprEval(search.Condition) != 0)
+                    piece.push_back(s);
+            },
+            [&](uint64_t) {
+                found.insert(found.end(), piece.rbegin(), piece.rend());
+                piece.clear();
+                return false;
+            });
+    } catch (...) {
+        HistoryGoTo(now);
+        throw;
+    }
+    HistoryGoTo(now);
+    std::reverse(found.begin(), found.end());
+    return found;
+}
+
 namespace {
 
 void Reverse(TReverseMode mode, const char* name, const std::string& args, std::vector<std::string>& out)
@@ -374,6 +474,60 @@ void CmdWrites(const std::string& args, std::vector<std::string>& out)
     ListWrites(what, n, out);
 }
 
+// The search last set, for first, next, prev and last.
+THistorySearch Search;
+bool SearchSet = false;
+
+void CmdSearch(const std::string& args, std::vector<std::string>& out)
+{
+    std::string word;
+    for (char c : args)
+        word += char(std::tolower(static_cast<unsigned char>(c)));
+    const bool move = word == "first" || word == "next" || word == "prev" || word == "last";
+    if (!move) {
+        if (args.empty())
+            throw EDebugError("usage: search [WHERE[-WHERE]] [if EXPR] | first|next|prev|last");
+        THistorySearch search = HistorySearchParse(args);
+        const std::vector<uint64_t> found = HistorySearchRun(search);
+        Search = std::move(search);
+        SearchSet = true;
+        std::string line = "FOUND " + std::to_string(found.size());
+        if (!found.empty())
+            line += " first=" + std::to_string(found.front()) + " last=" + std::to_string(found.back());
+        out.push_back(line);
+        return;
+    }
+    if (!SearchSet)
+        throw EDebugError("no search yet (search WHERE [if EXPR])");
+    const std::vector<uint64_t> found = HistorySearchRun(Search);
+    // A match is the instruction; the machine goes to the instant after it,
+    // where the condition held.
+    const uint64_t now = MachineSteps;
+    const uint64_t* hit = nullptr;
+    if (!found.empty()) {
+        if (word == "first") hit = &found.front();
+        else if (word == "last") hit = &found.back();
+        else if (word == "next") {
+            const auto it = std::lower_bound(found.begin(), found.end(), now);  // s + 1 > now
+            if (it != found.end())
+                hit = &*it;
+        } else if (now > 0) {
+            const auto it = std::lower_bound(found.begin(), found.end(), now - 1);  // s + 1 < now before it
+            if (it != found.begin())
+                hit = &*std::prev(it);
+        }
+    }
+    if (!hit)
+        throw EDebugError(found.empty() ? "no instruction in the history matches " + Search.Text
+                                        : std::string("no ") + (word == "next" ? "later" : "earlier") + " match of " + Search.Text);
+    HistoryGoTo(*hit + 1);
+    TStop stop;
+    stop.Reason = TStopReason::Found;
+    DebugLastStop = stop;
+    DebugLastStopStep = MachineSteps;
+    out.push_back(StopLine(stop));
+}
+
 } // namespace
 
 const TCommand ReverseCommands[] = {
@@ -382,5 +536,6 @@ const TCommand ReverseCommands[] = {
     {"rout", CmdROut, "rout"},
     {"lastwrite", CmdLastWrite, "lastwrite RAM[x]|Rn|@Ri|PORT|A|PSW"},
     {"writes", CmdWrites, "writes RAM[x]|Rn|@Ri|PORT|A|PSW [n]"},
+    {"search", CmdSearch, "search [WHERE[-WHERE]] [if EXPR] | first|next|prev|last"},
 };
 const size_t ReverseCommandCount = std::size(ReverseCommands);

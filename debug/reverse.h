@@ -58,6 +58,24 @@ std::vector<TWrite> WritesFind(const TWriteTarget& target, size_t n);
 // debug information gives one and " (interrupt entry)" for the push.
 std::string WriteLine(const TWrite& write);
 
-// The commands: rcontinue, rover, rout, lastwrite TARGET, writes TARGET [n].
+// A search of the history: the recorded instructions whose address lies in
+// a range (a label alone: its routine, up to the next label) and after which
+// a condition holds, evaluated by replay. Both parts are optional.
+struct THistorySearch {
+    bool HasRange = false;
+    uint16_t First = 0, Last = 0xFFF;
+    bool HasCondition = false;
+    TExpr Condition;
+    std::string Text;
+};
+// "SELPEN", "100h-1FFh", "if RAM[21h] == 2", "SELPEN if A == 3"; raises
+// EDebugError for anything else.
+THistorySearch HistorySearchParse(const std::string& text);
+// The steps s (the instruction that ran from s) in the whole recorded range,
+// the recorded future included, oldest first; the machine stays where it is.
+std::vector<uint64_t> HistorySearchRun(const THistorySearch& search);
+
+// The commands: rcontinue, rover, rout, lastwrite TARGET, writes TARGET [n],
+// search [WHERE[-WHERE]] [if EXPR], search first|next|prev|last.
 extern const TCommand ReverseCommands[];
 extern const size_t ReverseCommandCount;

@@ -173,6 +173,57 @@ TEST_F(Reverse, OverAndOutAcrossNestedCallsAndTheInterrupt)
     EXPECT_TRUE(MachineEqual(Now(), at[back]));
 }
 
+// The history searched by address, by a label's routine and by a condition
+// replayed after each instruction; first, next, prev and last go there.
+TEST_F(Reverse, SearchFindsByAddressLabelAndCondition)
+{
+    Load(NestedImage());
+    const auto sym = TempPath("nested.sym");
+    std::ofstream(sym) << "START 000\nISR 007\nMAIN 010\nOUTER 030\nINNER 040\n";
+    SymbolsLoad(sym.string());
+    std::vector<uint16_t> pcs;
+    for (int i = 0; i < 100; ++i) {
+        pcs.push_back(uint16_t(Cpu->PC));
+        Do("step");
+    }
+    auto expected = [&](auto match) {
+        std::vector<uint64_t> steps;
+        for (size_t s = 0; s < pcs.size(); ++s)
+            if (match(s))
+                steps.push_back(s);
+        return steps;
+    };
+    const auto inner = expected([&](size_t s) { return pcs[s] >= 0x040 && pcs[s] <= 0x042; });
+    const auto ret = expected([&](size_t s) { return pcs[s] == 0x042; });
+    const size_t isr = size_t(std::find(pcs.begin(), pcs.end(), 0x007) - pcs.begin());
+    ASSERT_LT(isr, pcs.size());
+    EXPECT_EQ(HistorySearchRun(HistorySearchParse("inner")), inner);  // the label's routine
+    EXPECT_EQ(HistorySearchRun(HistorySearchParse("040h-042h")), inner);
+    EXPECT_EQ(HistorySearchRun(HistorySearchParse("42h")), ret);
+    // R7 counts the interrupts from FFh (data memory's power-on value): after
+    // the first INC R7 it is 0, through the interrupt's RETR.
+    EXPECT_EQ(HistorySearchRun(HistorySearchParse("isr if R7 == 0")), (std::vector<uint64_t>{isr, isr + 1}));
+    EXPECT_EQ(HistorySearchRun(HistorySearchParse("if PC == 7")), std::vector<uint64_t>{isr - 1});
+
+    const TMachineState now = Now();
+    EXPECT_EQ(One("search 42h"), "FOUND " + std::to_string(ret.size()) + " first=" + std::to_string(ret.front()) +
+                                     " last=" + std::to_string(ret.back()));
+    EXPECT_TRUE(MachineEqual(Now(), now));  // searching moves nothing
+    EXPECT_EQ(Reason(One("search first")), "found");
+    EXPECT_EQ(MachineSteps, ret[0] + 1);  // just after the matching instruction
+    EXPECT_EQ(Cpu->PC, 0x032);
+    Do("search next");
+    EXPECT_EQ(MachineSteps, ret[1] + 1);
+    Do("search next");
+    Do("search prev");
+    EXPECT_EQ(MachineSteps, ret[1] + 1);
+    Do("search last");
+    EXPECT_EQ(MachineSteps, ret.back() + 1);
+    EXPECT_NE(Refusal("search next").find("no later match of 42h"), std::string::npos);
+    EXPECT_NE(Refusal("search if A +").find("condition: "), std::string::npos);
+    EXPECT_NE(Refusal("search 50h-40h").find("ends before it starts"), std::string::npos);
+}
+
 // Writes to RAM 08h: two by instructions, the interrupt's stack push, one
 // after it that leaves the value as it was; a port and A beside.
 TEST_F(Reverse, LastWriteSeesEveryWriteAndTheInterruptsPush)

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QLineEdit>
+#include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QTableView>
 #include <QUrl>
@@ -164,6 +166,24 @@ TEST_F(UiTest, ReverseKeysAndHistoryButtons)
     GoToLastWrite("RAM[31h]");
     EXPECT_TRUE(MemoHas("No earlier write to RAM[31] in the history (back to step 0)")) << Memo();
     EXPECT_EQ(MachineSteps, at);
+
+    // The History pane's search: the list shows the matches, the buttons go there.
+    auto* filter = ToolWindow->findChild<QLineEdit*>(QStringLiteral("HistoryFilter"));
+    ASSERT_NE(filter, nullptr);
+    filter->setText(QStringLiteral("12h if A == 2"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    auto* found = ToolWindow->findChild<QLabel*>(QStringLiteral("HistoryFound"));
+    EXPECT_EQ(found->text(), QStringLiteral("1 matches"));
+    auto* list = ToolWindow->findChild<QListView*>(QStringLiteral("HistoryList"));
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_TRUE(list->model()->index(0, 0).data().toString().contains(QStringLiteral("0012: A0")))
+        << list->model()->index(0, 0).data().toString().toStdString();
+    ToolWindow->findChild<QPushButton*>(QStringLiteral("HistorySearch_first"))->click();
+    EXPECT_EQ(Cpu->PC, 0x013);
+    EXPECT_EQ(Cpu->Ram[0x30], 2);
+    filter->setText(QStringLiteral("if A +"));
+    QTest::keyClick(filter, Qt::Key_Return);
+    EXPECT_TRUE(found->text().startsWith(QStringLiteral("condition: "))) << found->text().toStdString();
 }
 
 TEST_F(UiTest, CodePaneGoesToALabelAndTogglesBreakpointsInTheEngine)

@@ -51,7 +51,7 @@ std::string Number(unsigned v)
 bool Executes(const std::string& word)
 {
     static const char* const words[] = {"step", "over", "out", "run", "runto", "back", "forward", "load",
-                                        "rcontinue", "rover", "rout"};
+                                        "rcontinue", "rover", "rout", "search"};
     for (const char* w : words)
         if (word == w)
             return true;

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPushButton>
@@ -14,7 +15,9 @@
 #include "actions.h"
 #include "commandprotocol.h"
 #include "dasm48.h"
+#include "debugerror.h"
 #include "history.h"
+#include "reverse.h"
 #include "i8050.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -25,16 +28,39 @@ namespace {
 // Shown around the current instant: enough to read, cheap to refresh.
 constexpr uint64_t LinesBefore = 200, LinesAfter = 50;
 
-// The recorded steps From to To as lines, each made when it is painted.
+// The recorded steps From to To as lines, each made when it is painted; or,
+// while a search is shown, its matches.
 class THistoryModel : public QAbstractListModel {
 public:
     uint64_t From = 0, To = 0, Now = 0;
+    bool Filtered = false;
+    std::vector<uint64_t> Matches;
 
-    int rowCount(const QModelIndex& = {}) const override { return int(To - From); }
+    int rowCount(const QModelIndex& = {}) const override
+    {
+        return Filtered ? int(std::min<size_t>(Matches.size(), INT32_MAX)) : int(To - From);
+    }
+    uint64_t StepAt(int row) const { return Filtered ? Matches[size_t(row)] : From + uint64_t(row); }
+
+    void ShowMatches(std::vector<uint64_t> matches)
+    {
+        beginResetModel();
+        Filtered = true;
+        Matches = std::move(matches);
+        endResetModel();
+    }
+    void ShowAll()
+    {
+        beginResetModel();
+        Filtered = false;
+        Matches.clear();
+        From = To = 0;
+        endResetModel();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        const uint64_t s = From + uint64_t(index.row());
+        const uint64_t s = StepAt(index.row());
         if (role == Qt::ForegroundRole && s >= Now)
             return QColor(128, 128, 128);  // recorded future, after a step back
         if (role == Qt::UserRole)
@@ -54,6 +80,12 @@ public:
 
     void Show(uint64_t from, uint64_t to, uint64_t now)
     {
+        if (Filtered) {
+            Now = now;
+            From = from;
+            To = to;
+            return;
+        }
         if (from == From && to == To && now == Now)
             return;
         beginResetModel();
@@ -110,11 +142,37 @@ public:
             reverse->addWidget(button);
         }
         reverse->addStretch(1);
+        // The search: an address range or label and a condition; the list then
+        // shows the matches, and the buttons go to them.
+        Filter = new QLineEdit(this);
+        Filter->setObjectName(QStringLiteral("HistoryFilter"));
+        Filter->setPlaceholderText(QStringLiteral("Search: SELPEN, 100h-1FFh, if RAM[21h] == 2 (Enter; empty: all)"));
+        Found = new QLabel(this);
+        Found->setObjectName(QStringLiteral("HistoryFound"));
+        auto* search = new QHBoxLayout;
+        search->addWidget(Filter, 1);
+        for (const char* where : {"first", "prev", "next"}) {
+            auto* button = new QPushButton(QString::fromLatin1(where == std::string("first") ? "First"
+                                                               : where == std::string("prev") ? "◀ Previous" : "Next ▶"),
+                                           this);
+            button->setObjectName(QStringLiteral("HistorySearch_%1").arg(QString::fromLatin1(where)));
+            const std::string line = std::string("search ") + where;
+            connect(button, &QPushButton::clicked, this, [this, line] {
+                if (!Model.Filtered)
+                    Search();
+                if (Model.Filtered)
+                    RunCommand([line] { RunDebuggerLine(line); });
+            });
+            search->addWidget(button);
+        }
+        search->addWidget(Found);
+        connect(Filter, &QLineEdit::returnPressed, this, [this] { Search(); });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(2, 2, 2, 2);
         layout->addWidget(List, 1);
         layout->addLayout(bar);
         layout->addLayout(reverse);
+        layout->addLayout(search);
         layout->addWidget(Range);
         connect(back, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("back"); }); });
         connect(forward, &QPushButton::clicked, this, [] { RunCommand([] { RunDebuggerLine("forward"); }); });
@@ -124,6 +182,34 @@ public:
             const uint64_t step = item.data(Qt::UserRole).toULongLong();
             RunCommand([step] { GoToStep(step); });
         });
+    }
+
+    QLineEdit* Filter;
+    QLabel* Found;
+
+    // Sets the engine's search (so that the buttons and the console's search
+    // next agree) and lists its matches.
+    void Search()
+    {
+        const std::string text = Filter->text().trimmed().toStdString();
+        if (text.empty()) {
+            Model.ShowAll();
+            Found->clear();
+            Refresh();
+            return;
+        }
+        if (!Cpu || !CanExecute("Search"))
+            return;
+        try {
+            const THistorySearch search = HistorySearchParse(text);
+            std::vector<uint64_t> matches = HistorySearchRun(search);
+            Found->setText(QStringLiteral("%1 matches").arg(matches.size()));
+            Model.ShowMatches(std::move(matches));
+            RunCommand([text] { RunDebuggerLine("search " + text); });
+        } catch (const EDebugError& e) {
+            Found->setText(QString::fromStdString(e.what()));
+        }
+        Refresh();
     }
 
     static void GoToStep(uint64_t step)
@@ -158,7 +244,16 @@ public:
         const uint64_t from = now - std::min(now - Oldest, LinesBefore);
         const uint64_t to = std::min(newest, now + LinesAfter);
         Model.Show(from, to, now);
-        if (now > from) {
+        if (Model.Filtered) {
+            // The match just run, when the machine stands right after one.
+            const auto it = std::lower_bound(Model.Matches.begin(), Model.Matches.end(), now == 0 ? 0 : now - 1);
+            if (now > 0 && it != Model.Matches.end() && *it == now - 1) {
+                const QModelIndex current = Model.index(int(it - Model.Matches.begin()));
+                List->setCurrentIndex(current);
+                List->scrollTo(current, QAbstractItemView::PositionAtCenter);
+            } else
+                List->clearSelection();
+        } else if (now > from) {
             const QModelIndex current = Model.index(int(now - 1 - from));
             List->setCurrentIndex(current);
             List->scrollTo(current, QAbstractItemView::PositionAtCenter);
