@@ -65,6 +65,8 @@ std::string GuardedFileText(const TGuardedFile& file);
 // Decimal text to a signed 32-bit value: leading blanks, an optional sign and
 // digits; anything else raises "'<text>' is not a valid integer value".
 int32_t StrToInt(const std::string& text);
+// 1234567 as "1,234,567".
+std::string GroupedNumber(uint64_t value);
 
 // An existing regular file opened for reading bytes; every failure raises.
 // Anything else (a directory, FIFO, device or socket) is "File access denied",

@@ -358,18 +358,6 @@ std::string HostCommandAt(const THostPrint& print, uint32_t index)
     return text;
 }
 
-std::string GroupedNumber(uint64_t value)
-{
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 std::string StrokeDescribe(const TStroke& stroke, const std::string& label)
 {
     std::string text = "drawn by ";

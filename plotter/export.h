@@ -57,8 +57,6 @@ std::string HostCommandAt(const THostPrint& print, uint32_t index);
 // `PD100,200;`"; the label part only when label is not empty, the print part
 // only with a print. Bytes are numbered from 1 here, as the feed numbers them.
 std::string StrokeDescribe(const TStroke& stroke, const std::string& label);
-// 1234567 as "1,234,567".
-std::string GroupedNumber(uint64_t value);
 
 // Writes text to path; raises EPlatformError naming the file when it cannot.
 void WriteTextFile(const std::string& path, const std::string& text);

@@ -13,6 +13,7 @@ void MachineStart(TCpu8050* cpu, const std::string& romPath)
     Cpu = cpu;
     BusChangedHook = BusChanged;
     PortP1ChangedHook = PortP1Changed;
+    MechanismReports = RecordReports;
     std::exception_ptr loadFailure;
     try {
         CpuInit(cpu, romPath);
@@ -34,6 +35,7 @@ void MachineStop(TCpu8050* cpu)
     CpuDone(cpu);
     BusChangedHook = nullptr;
     PortP1ChangedHook = nullptr;
+    MechanismReports = {};
     if (Cpu == cpu)
         Cpu = nullptr;
     UnguardFile("the firmware");

@@ -5,7 +5,6 @@
 #include "plotter.h"
 
 #include "i8050.h"
-#include "record.h"
 
 #include <climits>
 
@@ -16,6 +15,7 @@ uint8_t LastYPhase = 0;
 bool PenDown = false;
 bool PenChangeLatch = false;
 uint8_t PenIndex = 0;
+TMechanismReports MechanismReports = {};
 
 // Index new phase * 16 + last phase. The cycle 5 -> 9 -> A -> 6 -> 5 is
 // code 1 (one place forward), the reverse code 2; anything else is no step.
@@ -54,16 +54,16 @@ void BusChanged()
     uint8_t xPhase = bus & 0x0F;
     uint8_t yPhase = bus >> 4;
     const int32_t oldX = PenX, oldY = PenY;
+    uint8_t xCode = 0, yCode = 0;
     if (xPhase) {
-        uint8_t code = StepTable[xPhase * 16 + LastXPhase];
-        PlotStats.XSteps += code != 0;
-        if (code == 1) {
+        xCode = StepTable[xPhase * 16 + LastXPhase];
+        if (xCode == 1) {
             if (PenX > 0)
                 --PenX;
             // Also against the stop at 0: the carriage still pushes the holder.
             if (PenX < PenChangeZone)
                 PenChange();
-        } else if (code == 2) {
+        } else if (xCode == 2) {
             if (PenX < INT32_MAX)   // a firmware may drive one way for ever: the count stops
                 ++PenX;
             if (PenChangeLatch && PenX >= PenChangeZone)
@@ -72,30 +72,23 @@ void BusChanged()
         LastXPhase = xPhase;
     }
     if (yPhase) {
-        uint8_t code = StepTable[yPhase * 16 + LastYPhase];
-        PlotStats.YSteps += code != 0;
-        if (code == 1 && PenY < INT32_MAX)
+        yCode = StepTable[yPhase * 16 + LastYPhase];
+        if (yCode == 1 && PenY < INT32_MAX)
             ++PenY;
-        else if (code == 2 && PenY > INT32_MIN)
+        else if (yCode == 2 && PenY > INT32_MIN)
             --PenY;
         LastYPhase = yPhase;
     }
-    if (TimelineOn)
-        TimelineAfterStep();
+    if (MechanismReports.Motors)
+        MechanismReports.Motors(xCode, yCode, oldX, oldY);
     if (bus == 0)
         return;  // runs during reset, before the paper exists
-    if (PenX != oldX || PenY != oldY) {
-        const bool diagonal = PenX != oldX && PenY != oldY;
-        uint64_t& moves = PenDown ? (diagonal ? PlotStats.DownDiagonal : PlotStats.DownStraight)
-                                  : (diagonal ? PlotStats.UpDiagonal : PlotStats.UpStraight);
-        ++moves;
-    }
     if (PenDown) {
         const int32_t x0 = Paper.CurX, y0 = Paper.CurY;
         PaperLineTo(PenX, PenY);
         PaperSetPixel(PenX, PenY, PenColors[PenIndex & 3]);
-        if (RecordOn)
-            RecordStroke(x0, y0);
+        if (MechanismReports.Stroke)
+            MechanismReports.Stroke(x0, y0);
     } else {
         PaperMoveTo(PenX, PenY);
     }
@@ -108,9 +101,8 @@ void PenChange()
     PenChangeLatch = true;
     --PenIndex;
     PaperSetColor(PenColors[PenIndex & 3]);
-    ++PlotStats.HolderTurns;
-    if (RecordOn)
-        RecordPenEvent(TPenEventKind::Turn, uint8_t(PenIndex + 1));
+    if (MechanismReports.PenEvent)
+        MechanismReports.PenEvent(TPenEventKind::Turn, uint8_t(PenIndex + 1));
 }
 
 void PortP1Changed()
@@ -121,13 +113,10 @@ void PortP1Changed()
         PenDown = false;
     if (!(p1 & 0x02))
         PenDown = true;
-    if (PenDown != wasDown) {
-        PlotStats.PenDowns += PenDown;
-        if (RecordOn)
-            RecordPenEvent(PenDown ? TPenEventKind::Down : TPenEventKind::Up, PenIndex);
-    }
-    if (TimelineOn)
-        TimelineAfterStep();
+    if (PenDown != wasDown && MechanismReports.PenEvent)
+        MechanismReports.PenEvent(PenDown ? TPenEventKind::Down : TPenEventKind::Up, PenIndex);
+    if (MechanismReports.Port1)
+        MechanismReports.Port1();
 }
 
 void PlotterStart()
@@ -142,7 +131,8 @@ void PlotterStart()
 void PlotterReset()
 {
     PlotterStart();
-    PlotStatsRestart();
     PaperMoveTo(PenX, PenY);
     PaperSetColor(PenColors[PenIndex]);
+    if (MechanismReports.Reset)
+        MechanismReports.Reset();
 }

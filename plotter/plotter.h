@@ -21,6 +21,26 @@ void BusChanged();
 void PortP1Changed();
 void PenChange();
 
+// What the mechanism reports, in the order it happens, to whoever records it
+// (the record: plotter/record.h; MachineStart joins it). The mechanism only
+// moves the pen and draws; an entry left null is not told.
+enum class TPenEventKind : uint8_t { Down, Up, Turn };
+struct TMechanismReports {
+    // After a BUS write moved the motors: each motor's step code (0 none, 1
+    // and 2 the two ways, counted also against the stop) and where the pen
+    // stood before. Before the pen draws.
+    void (*Motors)(uint8_t xCode, uint8_t yCode, int32_t oldX, int32_t oldY);
+    // The pen, down, drew from (x0, y0) to where it stands.
+    void (*Stroke)(int32_t x0, int32_t y0);
+    // The pen went down or up, or the holder turned; oldPen is the pen before.
+    void (*PenEvent)(TPenEventKind kind, uint8_t oldPen);
+    // After a port 1 write, whatever the pen did.
+    void (*Port1)();
+    // The plotter part of Reset CPU is done.
+    void (*Reset)();
+};
+extern TMechanismReports MechanismReports;
+
 // Start values, set when the machine starts: pen up at (0, 10), black pen.
 void PlotterStart();
 // The plotter part of Reset CPU: pen home, black pen, current point (0, 10).

@@ -2,7 +2,6 @@
 // it, and the plot's statistics.
 #include "record.h"
 
-#include "export.h"
 #include "i8050.h"
 #include "paperimage.h"
 #include "plotter.h"
@@ -356,3 +355,44 @@ const char* PenColorName(uint8_t pen)
     static const char* const names[4] = {"black", "blue", "green", "red"};
     return names[pen & 3];
 }
+
+namespace {
+
+// The mechanism's reports: the statistics counted, what is on recorded.
+void ReportMotors(uint8_t xCode, uint8_t yCode, int32_t oldX, int32_t oldY)
+{
+    PlotStats.XSteps += xCode != 0;
+    PlotStats.YSteps += yCode != 0;
+    if (TimelineOn)
+        TimelineAfterStep();
+    if (PenX != oldX || PenY != oldY) {
+        const bool diagonal = PenX != oldX && PenY != oldY;
+        uint64_t& moves = PenDown ? (diagonal ? PlotStats.DownDiagonal : PlotStats.DownStraight)
+                                  : (diagonal ? PlotStats.UpDiagonal : PlotStats.UpStraight);
+        ++moves;
+    }
+}
+
+void ReportStroke(int32_t x0, int32_t y0)
+{
+    if (RecordOn)
+        RecordStroke(x0, y0);
+}
+
+void ReportPenEvent(TPenEventKind kind, uint8_t oldPen)
+{
+    PlotStats.HolderTurns += kind == TPenEventKind::Turn;
+    PlotStats.PenDowns += kind == TPenEventKind::Down;
+    if (RecordOn)
+        RecordPenEvent(kind, oldPen);
+}
+
+void ReportPort1()
+{
+    if (TimelineOn)
+        TimelineAfterStep();
+}
+
+}  // namespace
+
+const TMechanismReports RecordReports = {ReportMotors, ReportStroke, ReportPenEvent, ReportPort1, PlotStatsRestart};

@@ -1,6 +1,7 @@
 // What the pen did and when: every stroke with the instruction that made it,
 // the pen events, the port timeline and the plot's statistics. Plain C++; the
-// mechanism records here while RecordOn is set, and the paper can be rebuilt
+// mechanism reports here (RecordReports), the statistics are counted here,
+// strokes and pen events are kept while RecordOn is set, and the paper can be rebuilt
 // from the strokes for any instant of the recorded time.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "plotter.h"
 
 constexpr uint32_t NoHostByte = 0xFFFFFFFF;
 
@@ -25,8 +27,6 @@ struct TStroke {
     uint8_t Print;           // 0 none, else HostPrints[Print - 1]
 };
 constexpr uint8_t StrokeRunStart = 0x80;
-
-enum class TPenEventKind : uint8_t { Down, Up, Turn };
 
 struct TPenEvent {
     uint64_t Step;
@@ -142,7 +142,10 @@ extern std::vector<THostPrint> HostPrints;
 extern uint8_t HostPrint;       // print under way, 0 none
 extern uint32_t HostByteTaken;  // index of its byte last taken
 
-// Called by the mechanism (plotter.cpp).
+// What the record does with the mechanism's reports: the statistics always,
+// strokes and pen events while RecordOn, the timeline while TimelineOn.
+// MachineStart sets MechanismReports to it.
+extern const TMechanismReports RecordReports;
 void RecordStroke(int32_t x0, int32_t y0);
 void RecordPenEvent(TPenEventKind kind, uint8_t oldPen);
 
