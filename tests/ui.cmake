@@ -16,11 +16,12 @@ if(TARGET plotter_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui_paper_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_printjob_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_profile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui_source_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_tools_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_userfolder_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_fixture.h
   )
-  target_link_libraries(ui_tests PRIVATE plotter_ui Qt6::Test GTest::gtest)
+  target_link_libraries(ui_tests PRIVATE plotter_ui asm48lib Qt6::Test GTest::gtest)
   target_compile_definitions(ui_tests PRIVATE P8050_PROGRAM="$<TARGET_FILE:plotter8050>")
   add_dependencies(ui_tests plotter8050)
   gtest_discover_tests(ui_tests

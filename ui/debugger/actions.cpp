@@ -14,6 +14,7 @@
 #include "commandprotocol.h"
 #include "commandlanguage.h"
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "engine.h"
 #include "firmware.h"
 #include "history.h"
@@ -28,6 +29,7 @@ std::function<void(const std::string&)> ConsoleSink;
 std::function<int()> CodeCursorHook;
 std::function<void(uint16_t)> CodeShowHook;
 std::function<QString()> FirmwareDialogHook;
+std::function<QString()> SourceFolderDialogHook;
 
 namespace {
 
@@ -292,6 +294,26 @@ void AddFirmwareMenuEntries(QMenu* menu)
         if (!path.isEmpty())
             RunCommand([path] { FirmwareLoad(QFile::encodeName(path).toStdString(), false); });
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Choose source folder…"), [menu] {
+        const QString folder = SourceFolderDialogHook
+                                   ? SourceFolderDialogHook()
+                                   : QFileDialog::getExistingDirectory(menu, QStringLiteral("The folder of the firmware's source"));
+        if (!folder.isEmpty())
+            RunCommand([folder] { ChooseSourceFolder(QFile::encodeName(folder).toStdString()); });
+    });
+}
+
+void ChooseSourceFolder(const std::string& folder)
+{
+    SourceFolders.assign(1, folder);
+    if (DebugInfo.Path.empty())
+        InfoLine("Source folder " + folder + " kept for this image; it has no debug file (.dbg) yet");
+    for (uint16_t f = 1; f <= DebugInfo.Files.size(); ++f)
+        InfoLine(SourceFilePath(f).empty() ? "Source " + DebugInfo.Files[f - 1u] + " is not in " + folder
+                                           : "Source " + SourceFilePath(f));
+    SaveFirmwareSettings();
+    RefreshAll();
 }
 
 void AddListingEntries(QMenu* menu, uint16_t address)

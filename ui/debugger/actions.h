@@ -64,6 +64,11 @@ extern std::function<int()> CodeCursorHook;
 extern std::function<void(uint16_t)> CodeShowHook;
 // Replaces the firmware file dialog in tests: a path, or empty for cancel.
 extern std::function<QString()> FirmwareDialogHook;
+// Replaces the source folder dialog in tests, likewise.
+extern std::function<QString()> SourceFolderDialogHook;
+// Where the source files are looked for when they are not beside the debug
+// file: remembered with the image; the InfoBox says what was found.
+void ChooseSourceFolder(const std::string& folder);
 
 // The engine's poll while one of its commands runs from the windows: the
 // views refreshed now and then, events pumped, and false on a close.

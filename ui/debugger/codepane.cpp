@@ -1,11 +1,18 @@
 // The Code pane: the whole program memory disassembled, labels as lines of
 // their own and beside jump and call targets, breakpoint markers in a gutter
-// that a click toggles, the current PC marked; go to an address or label
-// (Ctrl+G), follow a jump or call (Enter) and go back (Backspace).
+// that a click toggles, the current PC marked; go to an address, label or
+// source line (Ctrl+G), follow a jump or call (Enter) and go back
+// (Backspace). With debug information it also shows the source: the lines
+// alone, the lines over the instructions they made, or the disassembly.
 #include "debuggerpanes.h"
+#include "paneedits.h"
 
 #include <QAbstractTableModel>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,10 +24,12 @@
 #include "commandprotocol.h"
 #include "dasm48.h"
 #include "debugerror.h"
+#include "debuginfo.h"
 #include "engine.h"
 #include "expression.h"
 #include "i8050.h"
 #include "machinestate.h"
+#include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
 #include "views.h"
@@ -28,10 +37,32 @@
 namespace {
 
 struct TCodeRow {
-    int Label;         // index into Symbols for a label line, -1 for an instruction
-    uint16_t Address;
+    int Label;         // index into Symbols for a label line, -1 for an instruction, -2 a source line
+    uint16_t Address;  // a source line: its statement's, or NoAddress
     uint8_t Length;
+    uint16_t File = 0; // a source line's
+    uint32_t Line = 0;
 };
+
+constexpr uint16_t NoAddress = 0xFFFF;
+constexpr int SourceRow = -2;
+
+// The lines of the source only, the lines over the instructions each made,
+// or the disassembly alone (the pane without debug information).
+enum class TCodeView : int { Source, Mixed, Disassembly };
+
+// A source line for the pane: tabs to the next multiple of eight.
+QString ExpandTabs(const std::string& text)
+{
+    QString out;
+    for (const QChar ch : QString::fromStdString(text)) {
+        if (ch == QLatin1Char('\t'))
+            out += QString(8 - out.size() % 8, QLatin1Char(' '));
+        else
+            out += ch;
+    }
+    return out;
+}
 
 // Where a jump or call at address goes; false for other instructions.
 bool TargetOf(uint16_t address, uint16_t& target)
@@ -59,7 +90,14 @@ public:
     std::vector<int> RowOf = std::vector<int>(RomSize, 0);  // instruction row of each address
     uint64_t BuiltFor = 0;
     size_t BuiltLabels = SIZE_MAX;
+    std::string BuiltDebug;
+    TCodeView BuiltView = TCodeView::Disassembly;
+    bool BuiltSourceFound = false;
     int PcRow = -1;
+    TCodeView View = TCodeView::Mixed;
+
+    // The view in effect: the disassembly without debug information.
+    TCodeView Effective() const { return DebugInfo.Path.empty() ? TCodeView::Disassembly : View; }
 
     int rowCount(const QModelIndex& = {}) const override { return int(Rows.size()); }
     int columnCount(const QModelIndex& = {}) const override { return 3; }
@@ -77,15 +115,85 @@ public:
     void Rebuild()
     {
         const uint64_t hash = FirmwareHash();
-        if (hash == BuiltFor && Symbols.size() == BuiltLabels)
+        const TCodeView view = Effective();
+        const bool found = view != TCodeView::Disassembly && SourceFileLines(1) != nullptr;
+        if (hash == BuiltFor && Symbols.size() == BuiltLabels && DebugInfo.Path == BuiltDebug && view == BuiltView
+            && found == BuiltSourceFound)
             return;
         beginResetModel();
         BuiltFor = hash;
         BuiltLabels = Symbols.size();
+        BuiltDebug = DebugInfo.Path;
+        BuiltView = view;
+        BuiltSourceFound = found;
         Rows.clear();
+        if (view == TCodeView::Source && found)
+            BuildSource();
+        else
+            BuildListing(view == TCodeView::Mixed);
+        endResetModel();
+    }
+
+    // Every line of every source file, in file order; an address's row is
+    // the line of the statement that made it.
+    void BuildSource()
+    {
+        std::vector<std::vector<uint16_t>> first(DebugInfo.Files.size());
+        for (uint32_t a = 0; a < RomSize; ++a) {
+            const TSourcePlace& place = DebugInfo.Place[a];
+            if (place.File == 0 || DebugInfo.Start[a] != a)
+                continue;
+            std::vector<uint16_t>& lines = first[place.File - 1u];
+            if (lines.size() <= place.Line)
+                lines.resize(place.Line + 1, NoAddress);
+            if (lines[place.Line] == NoAddress)
+                lines[place.Line] = uint16_t(a);
+        }
+        std::fill(RowOf.begin(), RowOf.end(), 0);
+        for (uint16_t f = 1; f <= DebugInfo.Files.size(); ++f) {
+            const std::vector<std::string>* lines = SourceFileLines(f);
+            if (!lines)
+                continue;
+            const size_t base = Rows.size();
+            for (uint32_t n = 1; n <= lines->size(); ++n) {
+                const std::vector<uint16_t>& at = first[f - 1u];
+                Rows.push_back({SourceRow, n < at.size() ? at[n] : NoAddress, 0, f, n});
+            }
+            for (uint32_t a = 0; a < RomSize; ++a)
+                if (DebugInfo.Place[a].File == f && DebugInfo.Place[a].Line <= lines->size())
+                    RowOf[a] = int(base + DebugInfo.Place[a].Line - 1);
+        }
+    }
+
+    // The source lines a statement's instruction comes after in the mixed
+    // view: its own, and the comments and blank lines just above it.
+    void AddSourceAbove(uint32_t a, uint16_t& lastFile, uint32_t& lastLine)
+    {
+        const TSourcePlace& place = DebugInfo.Place[a];
+        if (place.File == 0 || DebugInfo.Start[a] != a)
+            return;
+        const std::vector<std::string>* lines = SourceFileLines(place.File);
+        if (!lines || place.Line > lines->size())
+            return;
+        uint32_t from = place.Line;
+        // Up to a screenful of what lies between it and the last line shown.
+        if (place.File == lastFile && place.Line > lastLine)
+            from = std::max(lastLine + 1, place.Line > 24 ? place.Line - 24 : 1u);
+        for (uint32_t n = from; n <= place.Line; ++n)
+            Rows.push_back({SourceRow, n == place.Line ? uint16_t(a) : NoAddress, 0, place.File, n});
+        lastFile = place.File;
+        lastLine = place.Line;
+    }
+
+    void BuildListing(bool mixed)
+    {
+        uint16_t lastFile = 0;
+        uint32_t lastLine = 0;
         size_t s = 0;
         uint32_t a = 0;
         while (a < RomSize) {
+            if (mixed)
+                AddSourceAbove(a, lastFile, lastLine);
             while (s < Symbols.size() && Symbols[s].Address < a)
                 ++s;
             bool labelled = false;
@@ -107,12 +215,44 @@ public:
             Rows.push_back({-1, uint16_t(a), length});
             a += length;
         }
-        endResetModel();
+    }
+
+    QVariant SourceData(const TCodeRow& row, int column, int role) const
+    {
+        const uint16_t pc = uint16_t(Cpu->PC & 0xFFF);
+        const TSourcePlace& here = DebugInfo.Place[pc];
+        const bool current = here.File == row.File && here.Line == row.Line;
+        if (role == Qt::DisplayRole) {
+            if (column == 0) {
+                QString mark;
+                if (row.Address != NoAddress && HasBreak(row.Address))
+                    mark += QChar(0x25CF);  // ●
+                if (current && BuiltView == TCodeView::Source)
+                    mark += QChar(0x25B6);  // ▶
+                return mark;
+            }
+            if (column != 1)
+                return {};
+            const std::vector<std::string>* lines = SourceFileLines(row.File);
+            const QString text = lines && row.Line <= lines->size() ? ExpandTabs((*lines)[row.Line - 1]) : QString();
+            const QString address = row.Address == NoAddress || BuiltView != TCodeView::Source
+                                        ? QStringLiteral("    ") : HexText(row.Address, 4);
+            return address + QStringLiteral(" %1  ").arg(row.Line, 5) + text;
+        }
+        if (role == Qt::ForegroundRole)
+            return column == 0 ? QColor(200, 0, 0) : QColor(0, 100, 0);
+        if (role == Qt::BackgroundRole && current)
+            return BuiltView == TCodeView::Source ? QColor(190, 220, 255) : QColor(222, 236, 255);
+        if (role == Qt::ToolTipRole && row.File > 0 && row.File <= DebugInfo.Files.size())
+            return QString::fromStdString(DebugInfo.Files[row.File - 1u] + ":" + std::to_string(row.Line));
+        return {};
     }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         const TCodeRow& row = Rows[size_t(index.row())];
+        if (row.Label == SourceRow)
+            return SourceData(row, index.column(), role);
         if (role == Qt::DisplayRole) {
             if (row.Label >= 0)
                 return index.column() == 1 ? QString::fromStdString(Symbols[size_t(row.Label)].Name) + ':' : QString();
@@ -182,8 +322,9 @@ public:
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { Menu(p); });
         connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-            if (i.column() == 0 && Model.Rows[size_t(i.row())].Label < 0)
-                RunCommand([&] { ToggleBreakpointAt(Model.Rows[size_t(i.row())].Address); });
+            const TCodeRow& row = Model.Rows[size_t(i.row())];
+            if (i.column() == 0 && row.Label < 0 && row.Address != NoAddress)
+                RunCommand([&] { ToggleBreakpointAt(row.Address); });
         });
         auto* go = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this, [this] { AskGoTo(); });
         go->setContext(Qt::WidgetWithChildrenShortcut);
@@ -212,7 +353,17 @@ public:
     int Cursor() const
     {
         const QModelIndex i = currentIndex();
-        return i.isValid() ? Model.Rows[size_t(i.row())].Address : -1;
+        if (!i.isValid())
+            return -1;
+        const uint16_t a = Model.Rows[size_t(i.row())].Address;
+        return a == NoAddress ? -1 : a;
+    }
+
+    void SetView(TCodeView view)
+    {
+        Model.View = view;
+        Model.PcRow = -1;
+        Refresh();
     }
 
     void GoTo(uint16_t address)
@@ -227,29 +378,29 @@ public:
     void AskGoTo()
     {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Go to"), QStringLiteral("Address or label:"),
+        const QString text = QInputDialog::getText(this, QStringLiteral("Go to"),
+                                                   QStringLiteral("Address (hex), label or source line (demo.asm:1324):"),
                                                    QLineEdit::Normal, QString(), &ok);
         if (!ok || text.trimmed().isEmpty())
             return;
         GoToText(text);
     }
 
-    // An address or label, an expression of the engine's language; false
-    // with the message in the InfoBox when it is none.
+    // An address (bare hex, as the pane shows it), a label, a source line or
+    // an expression of the engine's language; false with the message in the
+    // InfoBox when it is none.
     bool GoToText(const QString& text)
     {
-        try {
-            const int64_t v = ExprEval(ExprCompile(text.toStdString()));
-            if (v < 0 || v > 0xFFF)
-                throw EDebugError("outside 000-FFF");
-            if (Cursor() >= 0)
-                Back.push_back(uint16_t(Cursor()));
-            GoTo(uint16_t(v));
-            return true;
-        } catch (const std::exception& e) {
-            InfoLine("Go to " + text.toStdString() + ": " + e.what());
+        uint16_t address = 0;
+        std::string error;
+        if (!ParseAddressField(text, address, error)) {
+            InfoLine("Go to " + text.toStdString() + ": " + error);
             return false;
         }
+        if (Cursor() >= 0)
+            Back.push_back(uint16_t(Cursor()));
+        GoTo(address);
+        return true;
     }
 
     void Follow()
@@ -314,6 +465,8 @@ private:
 };
 
 TCodePane* Pane = nullptr;
+QWidget* ViewChoice = nullptr;   // the Source / Mixed / Disassembly buttons, shown with debug information
+int CodeViewWanted = 1;          // the view to come back when the pane is made
 
 }  // namespace
 
@@ -322,12 +475,99 @@ bool CodeGoTo(const QString& text)
     return Pane && Pane->GoToText(text);
 }
 
+bool ParseAddressField(const QString& typed, uint16_t& address, std::string& error)
+{
+    const std::string text = typed.trimmed().toStdString();
+    if (text.empty()) {
+        error = "nothing typed";
+        return false;
+    }
+    if (SymbolAddress(text, address))
+        return true;
+    uint32_t hex = 0;
+    if (ParseTypedHex(typed, 0xFFF, hex)) {
+        address = uint16_t(hex);
+        return true;
+    }
+    std::string file;
+    uint32_t line = 0;
+    if (ParseSourcePlace(text, file, line)) {
+        const std::vector<uint16_t> found = LineAddresses(file, line);
+        if (found.empty()) {
+            error = DebugInfo.Path.empty() ? "no debug file (.dbg) is loaded" : "that line made no code";
+            return false;
+        }
+        address = found.front();
+        return true;
+    }
+    try {
+        const int64_t v = ExprEval(ExprCompile(text));
+        if (v < 0 || v > 0xFFF)
+            throw EDebugError("outside 000-FFF");
+        address = uint16_t(v);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+int CodeView()
+{
+    return Pane ? int(Pane->Model.View) : CodeViewWanted;
+}
+
+void CodeSetView(int view)
+{
+    if (view < 0 || view > 2)
+        view = int(TCodeView::Mixed);
+    CodeViewWanted = view;
+    if (Pane)
+        Pane->SetView(TCodeView(view));
+    if (ViewChoice)
+        if (auto* button = ViewChoice->findChild<QAbstractButton*>(QStringLiteral("CodeView%1").arg(view)))
+            button->setChecked(true);
+}
+
 void AddCodePane()
 {
     Pane = new TCodePane;
     Pane->setObjectName(QStringLiteral("CodeView"));
+    Pane->Model.View = TCodeView(CodeViewWanted);
     TCodePane* pane = Pane;
-    QObject::connect(pane, &QObject::destroyed, [] { Pane = nullptr; });
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    ViewChoice = new QWidget;
+    auto* row = new QHBoxLayout(ViewChoice);
+    row->setContentsMargins(4, 2, 4, 0);
+    auto* group = new QButtonGroup(ViewChoice);
+    static const char* const names[] = {"&Source", "&Mixed", "&Disassembly"};
+    static const char* const tips[] = {"The source lines alone, with the address each one made",
+                                       "The source lines over the instructions each one made",
+                                       "The disassembly alone, as without debug information"};
+    for (int v = 0; v < 3; ++v) {
+        auto* button = new QRadioButton(QString::fromLatin1(names[v]));
+        button->setObjectName(QStringLiteral("CodeView%1").arg(v));
+        button->setToolTip(QString::fromLatin1(tips[v]));
+        button->setChecked(v == CodeViewWanted);
+        group->addButton(button, v);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    QObject::connect(group, &QButtonGroup::idClicked, pane, [pane](int v) {
+        CodeViewWanted = v;
+        pane->SetView(TCodeView(v));
+        SaveFirmwareSettings();
+    });
+    column->addWidget(ViewChoice);
+    column->addWidget(pane);
+    ViewChoice->setVisible(false);
+    QObject::connect(pane, &QObject::destroyed, [] {
+        Pane = nullptr;
+        ViewChoice = nullptr;
+    });
     CodeCursorHook = [] { return Pane ? Pane->Cursor() : -1; };
     CodeShowHook = [](uint16_t a) {
         if (Pane) {
@@ -336,5 +576,9 @@ void AddCodePane()
             Pane->setFocus();
         }
     };
-    ToolWindowAddPane(pane, QStringLiteral("Code"), [pane] { pane->Refresh(); });
+    ToolWindowAddPane(box, QStringLiteral("Code"), [pane] {
+        if (ViewChoice)
+            ViewChoice->setVisible(!DebugInfo.Path.empty());
+        pane->Refresh();
+    });
 }

@@ -37,29 +37,32 @@ bool IsFirmwareFile(const std::string& path)
 
 void LoadSymbolsFor(const std::string& imagePath)
 {
+    DebugInfoClear();
     const std::string path = SymbolPathOption.empty() ? SymbolFileFor(imagePath) : SymbolPathOption;
     if (SymbolPathOption.empty() && !std::filesystem::exists(path)) {
         SymbolsClear();
         UnguardFile("the symbol file");
-        return;
+    } else {
+        try {
+            SymbolsLoad(path);
+            GuardFile("the symbol file", path);
+            InfoLine(std::to_string(Symbols.size()) + " labels from " + path);
+        } catch (const std::exception& e) {
+            SymbolsClear();
+            UnguardFile("the symbol file");
+            InfoLine(std::string("No labels: ") + e.what());
+        }
     }
-    try {
-        SymbolsLoad(path);
-        GuardFile("the symbol file", path);
-        InfoLine(std::to_string(Symbols.size()) + " labels from " + path);
-    } catch (const std::exception& e) {
-        SymbolsClear();
-        UnguardFile("the symbol file");
-        InfoLine(std::string("No labels: ") + e.what());
-    }
-    DebugInfoClear();
     const std::string debugPath = DebugInfoFileFor(imagePath);
     std::error_code error;
     if (!std::filesystem::is_regular_file(debugPath, error))
         return;
     try {
+        const bool labels = SymbolFile.empty();
         DebugInfoLoad(debugPath);
         InfoLine("Source lines and " + std::to_string(DebugInfo.Names.size()) + " data names from " + debugPath);
+        if (labels)
+            InfoLine(std::to_string(Symbols.size()) + " labels from " + debugPath);
     } catch (const std::exception& e) {
         InfoLine(std::string("No source lines: ") + e.what());
     }

@@ -1,6 +1,7 @@
 // The Memory pane: data memory as 16 bytes a row, edited in hex, decimal or
 // as characters, the 16-bit value under the mouse in a tip, a search for a
-// byte sequence; program memory beside it, read-only.
+// byte sequence; program memory beside it, read-only. Bytes with a data name
+// (an EQU of the debug information) are marked, the name in their tip.
 #include "debuggerpanes.h"
 #include "paneedits.h"
 
@@ -17,7 +18,9 @@
 
 #include "actions.h"
 #include "commandprotocol.h"
+#include "debuginfo.h"
 #include "i8050.h"
+#include "symbols.h"
 #include "toolwindow.h"
 #include "views.h"
 
@@ -85,6 +88,17 @@ public:
             if (showAs_ == TShowAs::Char)
                 return b >= 0x20 && b < 0x7F ? QString(QChar(b)) : QStringLiteral("·");
             return HexByte(b);
+        case Qt::ForegroundRole:
+            if (!program_ && !DataNameAt(uint32_t(a)).empty())
+                return QColor(0, 0, 190);
+            return {};
+        case Qt::FontRole:
+            if (!program_ && !DataNameAt(uint32_t(a)).empty()) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
         case Qt::BackgroundRole:
             if (found_[size_t(a)])
                 return QColor(170, 230, 170);
@@ -95,7 +109,11 @@ public:
             // Little-endian, as the firmware keeps its 16-bit counts.
             const int next = (a + 1) % Size();
             const unsigned word = unsigned(Byte(next)) << 8 | b;
-            return QStringLiteral("%1[%2h] = %3h = %4; word %2h-%5h = %6h = %7")
+            std::string name = program_ ? SymbolName(uint16_t(a)) : DataNameAt(uint32_t(a));
+            if (program_ && !SourcePlaceText(uint16_t(a)).empty())
+                name += (name.empty() ? "" : " ") + SourcePlaceText(uint16_t(a));
+            const QString named = name.empty() ? QString() : QString::fromStdString(name) + QStringLiteral(": ");
+            return named + QStringLiteral("%1[%2h] = %3h = %4; word %2h-%5h = %6h = %7")
                 .arg(program_ ? QStringLiteral("ROM") : QStringLiteral("RAM"))
                 .arg(QString::number(a, 16).toUpper())
                 .arg(QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')))
@@ -238,7 +256,19 @@ QTableView* MakeByteView(TMemoryModel* model, QWidget* parent)
     return view;
 }
 
+QTableView* RamView = nullptr;
+
 }  // namespace
+
+void MemoryShow(uint8_t address)
+{
+    if (!RamView)
+        return;
+    ToolWindowShowPane(QStringLiteral("Memory"));
+    const QModelIndex at = RamView->model()->index(address / 16, address % 16);
+    RamView->setCurrentIndex(at);
+    RamView->scrollTo(at);
+}
 
 void AddMemoryPane()
 {
@@ -261,6 +291,8 @@ void AddMemoryPane()
     auto* split = new QSplitter(pane);
     QTableView* ramView = MakeByteView(ram, split);
     ramView->setObjectName(QStringLiteral("RamView"));
+    RamView = ramView;
+    QObject::connect(ramView, &QObject::destroyed, [] { RamView = nullptr; });
     QTableView* romView = MakeByteView(rom, split);
     romView->setObjectName(QStringLiteral("RomView"));
 

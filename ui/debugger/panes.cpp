@@ -17,6 +17,8 @@ void FillDebuggerWindow()
     AddConsolePane();
     AddStopwatchPane();
     AddProfilePane();
+    AddCallStackPane();
+    AddSymbolsPane();
     ArrangePanes();
     AddDebugMenuEntries(ToolWindow->DebugMenu);
     AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);

@@ -16,6 +16,7 @@
 
 #include "commandlanguage.h"
 #include "commandprotocol.h"
+#include "debuginfo.h"
 #include "engine.h"
 #include "machinestate.h"
 #include "debuggerpanes.h"
@@ -83,6 +84,8 @@ struct TWritten {
     QString Group;
     QStringList Points, Disabled, Watches;
     QByteArray Geometry, State;
+    QString SourceFolder;
+    int CodeView = 1;
     bool operator==(const TWritten&) const = default;
 };
 TWritten Written;
@@ -149,6 +152,8 @@ void SaveFirmwareSettings()
     }
     for (const std::string& w : WatchExpressions)
         now.Watches << QString::fromStdString(w);
+    now.SourceFolder = SourceFolders.empty() ? QString() : QString::fromStdString(SourceFolders.front());
+    now.CodeView = CodeView();
     if (ToolWindow) {
         now.Geometry = ToolWindow->saveGeometry();
         now.State = ToolWindow->saveState();
@@ -160,6 +165,8 @@ void SaveFirmwareSettings()
     settings.setValue(QStringLiteral("points"), now.Points);
     settings.setValue(QStringLiteral("disabled"), now.Disabled);
     settings.setValue(QStringLiteral("watches"), now.Watches);
+    settings.setValue(QStringLiteral("sourceFolder"), now.SourceFolder);
+    settings.setValue(QStringLiteral("codeView"), now.CodeView);
     if (ToolWindow) {
         settings.setValue(QStringLiteral("toolGeometry"), now.Geometry);
         settings.setValue(QStringLiteral("toolState"), now.State);
@@ -216,6 +223,11 @@ void RestoreFirmwareSettings()
     for (const QString& w : settings.value(QStringLiteral("watches")).toStringList())
         WatchExpressions.push_back(w.toStdString());
     WatchExpressionsChanged();
+    const QString folder = settings.value(QStringLiteral("sourceFolder")).toString();
+    SourceFolders.clear();
+    if (!folder.isEmpty())
+        SourceFolders.push_back(folder.toStdString());
+    CodeSetView(settings.value(QStringLiteral("codeView"), 1).toInt());
     settings.endGroup();
     RestoreToolLayout();
     ToolWindowRefresh();

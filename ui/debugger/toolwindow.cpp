@@ -98,6 +98,15 @@ void ToolWindowShow()
     ToolWindowRefresh();
 }
 
+void ToolWindowShowPane(const QString& title)
+{
+    ToolWindowShow();
+    if (QDockWidget* dock = ToolWindow->findChild<QDockWidget*>(title)) {
+        dock->show();
+        dock->raise();
+    }
+}
+
 void ToolWindowRefresh()
 {
     if (!ToolWindow || !ToolWindow->isVisible())
@@ -139,7 +148,7 @@ void ArrangePanes()
             first->raise();
     };
     group(Qt::LeftDockWidgetArea, {"Code"});
-    group(Qt::RightDockWidgetArea, {"Registers", "Watch", "Stopwatch", "Profile"});
+    group(Qt::RightDockWidgetArea, {"Registers", "Call stack", "Watch", "Symbols", "Stopwatch", "Profile"});
     group(Qt::RightDockWidgetArea, {"Breakpoints and watches"});
     group(Qt::BottomDockWidgetArea, {"Console", "History", "Memory", "Pen events", "Timeline"});
     if (QDockWidget* code = find("Code"))

@@ -36,6 +36,8 @@ QDockWidget* ToolWindowAddPane(QWidget* pane, const QString& title, std::functio
 extern void (*ToolWindowFillHook)();
 // Makes the window if needed, shows it and brings it to the front.
 void ToolWindowShow();
+// The window shown with the pane of that title in front (of its tabs).
+void ToolWindowShowPane(const QString& title);
 // Brings the shown panes up to date: every one when no run is going on,
 // otherwise only when the last refresh is a while ago.
 void ToolWindowRefresh();
