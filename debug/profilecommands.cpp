@@ -59,16 +59,17 @@ void Top(uint64_t n, std::vector<std::string>& out)
     const uint64_t total = ProfileTotalInstructions();
     out.push_back("PROFILE " + std::to_string(total) + " instructions" + (ProfileOn ? "" : " (off)"));
     char line[200];
-    std::snprintf(line, sizeof line, "%-16s %9s %12s %6s %12s %12s %10s", "ROUTINE", "CALLS", "SELF", "SELF%",
-                  "INCLUSIVE", "SELF_CYCLES", "LONGEST");
+    std::snprintf(line, sizeof line, "%-16s %9s %12s %6s %12s %12s %10s %10s", "ROUTINE", "CALLS", "SELF", "SELF%",
+                  "INCLUSIVE", "SELF_CYCLES", "SHORTEST", "LONGEST");
     out.push_back(line);
     const std::vector<TRoutineCost> routines = ProfileRoutines();
     for (size_t i = 0; i < routines.size() && i < n; ++i) {
         const TRoutineCost& r = routines[i];
-        std::snprintf(line, sizeof line, "%-16s %9llu %12llu %6s %12llu %12llu %10llu", r.Name.c_str(),
+        std::snprintf(line, sizeof line, "%-16s %9llu %12llu %6s %12llu %12llu %10llu %10llu", r.Name.c_str(),
                       (unsigned long long)r.Calls, (unsigned long long)r.SelfInstructions,
                       Percent(r.SelfInstructions, total).c_str(), (unsigned long long)r.InclusiveInstructions,
-                      (unsigned long long)r.SelfCycles, (unsigned long long)r.LongestCall);
+                      (unsigned long long)r.SelfCycles, (unsigned long long)r.ShortestCall,
+                      (unsigned long long)r.LongestCall);
         out.push_back(line);
     }
 }
