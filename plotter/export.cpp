@@ -330,6 +330,13 @@ std::string StatsLine(const TPlotStats& s, double mhz)
     return line;
 }
 
+std::string NothingDrawnNote(const TPlotStats& stats, const std::string& name)
+{
+    if (stats.PenDowns || stats.DownStraight || stats.DownDiagonal)
+        return "";
+    return "Nothing of " + name + " landed on the sheet: the pen never came down";
+}
+
 std::string HostCommandAt(const THostPrint& print, uint32_t index)
 {
     const auto& bytes = print.Bytes;

@@ -49,6 +49,12 @@ bool PaperDrawnArea(int& left, int& top, int& right, int& bottom);
 // steps=… cycles=… seconds=…", lengths in pen steps, the time at mhz.
 std::string StatsLine(const TPlotStats& stats, double mhz);
 
+// For a print of which nothing landed on the sheet (the pen never came down,
+// nor moved down: a page outside the firmware's, a portrait page on a
+// landscape plotter), "Nothing of NAME landed on the sheet: the pen never
+// came down"; empty when anything was drawn. stats: since the print began.
+std::string NothingDrawnNote(const TPlotStats& stats, const std::string& name);
+
 // The HP-GL command around byte index of a print: from after the previous
 // ';' (or line end) to its own ';'; a side cut short (64 characters from the
 // byte) is marked with "…".

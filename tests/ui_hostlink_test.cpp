@@ -67,10 +67,15 @@ TEST_F(TFeedTest, FeedsEveryByteWithOnePumpEach)
     EXPECT_EQ(Register(8), "FF");  // no refresh at the end
     EXPECT_EQ(Register(0), "000");
     EXPECT_TRUE(errors.empty());
-    // Nothing but the one line that says how it went.
-    EXPECT_TRUE(Memo().starts_with("Open+Print done: print.bin, 4 bytes sent, ")) << Memo();
-    EXPECT_TRUE(Memo().ends_with(" instructions")) << Memo();
-    EXPECT_EQ(Memo().find('\n'), std::string::npos) << Memo();
+    // Nothing but the line that says how it went and, as the pen never came
+    // down, the one that says nothing landed on the sheet.
+    const std::string memo = Memo();
+    const size_t end = memo.find('\n');
+    ASSERT_NE(end, std::string::npos) << memo;
+    const std::string first = memo.substr(0, end);
+    EXPECT_TRUE(first.starts_with("Open+Print done: print.bin, 4 bytes sent, ")) << memo;
+    EXPECT_TRUE(first.ends_with(" instructions")) << memo;
+    EXPECT_EQ(memo.substr(end + 1), "Nothing of print.bin landed on the sheet: the pen never came down");
 }
 
 TEST_F(TFeedTest, EmptyFileRunsOnlyTheTail)

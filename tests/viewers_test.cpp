@@ -1,7 +1,8 @@
 // The runner's files read by the programs people open them with: the PNG's
 // resolution and the page alone as ImageMagick's identify sees them, the SVG
 // rendered by librsvg and by ImageMagick at the sheet's resolution drawing
-// what the PNG shows, and the CSV files' units.
+// what the PNG shows, and the CSV files' units; and the note on a print of
+// which nothing landed on the sheet.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -88,7 +89,7 @@ double ShapeAgreement(const QImage& a, const QImage& b)
     return total ? double(matched) / double(total) : 1.0;
 }
 
-class ViewerFiles : public ::testing::Test {
+class RunnerOutput : public ::testing::Test {
 protected:
     fs::path dir;
     void SetUp() override
@@ -100,12 +101,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Plots a sample with the runner in dir, writing the files named.
-    void Plot(const std::string& sample, const std::string& outputs)
+    // Plots a sample (or a file in dir) with the runner in dir, writing the
+    // files named; gives its standard output.
+    std::string Plot(const std::string& sample, const std::string& outputs)
     {
+        const std::string print = sample.find('/') == std::string::npos ? P8050_SAMPLES "/" + sample : sample;
         const std::string command = "cd '" + dir.string() + "' && '" P8050_RUNNER "' --firmware '" P8050_FIRMWARE
-            "' --print '" P8050_SAMPLES "/" + sample + "' " + outputs + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            "' --print '" + print + "' " + outputs;
+        int status = 0;
+        const std::string out = Output(command, status);
+        EXPECT_EQ(status, 0) << command;
+        return out;
     }
 };
 
@@ -114,7 +120,7 @@ protected:
 // identify reads 20 pixels a centimetre (2000 a metre, 0.5 mm a pixel) in
 // both PNGs; the page alone is the whole sheet's 553 x 387 pixels from
 // (24, 34), pixel for pixel.
-TEST_F(ViewerFiles, PngIsTaggedAtTheSheetsResolutionAndThePageIsCutFromTheSheet)
+TEST_F(RunnerOutput, PngIsTaggedAtTheSheetsResolutionAndThePageIsCutFromTheSheet)
 {
     if (!Have("identify"))
         GTEST_SKIP() << "ImageMagick's identify is not installed";
@@ -140,7 +146,7 @@ TEST_F(ViewerFiles, PngIsTaggedAtTheSheetsResolutionAndThePageIsCutFromTheSheet)
 // At the sheet's 50.8 dpi the SVG's millimetres are the PNG's pixels again:
 // librsvg and ImageMagick's own renderer draw what the PNG shows, without a
 // frame round the background.
-TEST_F(ViewerFiles, SvgRenderedAtItsSizeMatchesThePng)
+TEST_F(RunnerOutput, SvgRenderedAtItsSizeMatchesThePng)
 {
     const struct {
         const char* tool;
@@ -174,7 +180,7 @@ TEST_F(ViewerFiles, SvgRenderedAtItsSizeMatchesThePng)
 // The CSV headers name their units, and the plotter units are the HP-GL
 // coordinates the sample asked for: colours.plt starts its squares at
 // (500, 1400) plotter units.
-TEST_F(ViewerFiles, CsvGivesPixelsAndPlotterUnits)
+TEST_F(RunnerOutput, CsvGivesPixelsAndPlotterUnits)
 {
     Plot("colours.plt", "--strokes s.csv --events e.csv");
     std::istringstream strokes(Slurp(dir / "s.csv")), events(Slurp(dir / "e.csv"));
@@ -202,4 +208,22 @@ TEST_F(ViewerFiles, CsvGivesPixelsAndPlotterUnits)
     EXPECT_EQ(line, "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu");
     std::getline(events, line);
     EXPECT_EQ(line.substr(line.find(",down,")), ",down,49,350,1,1,500,1400");
+}
+
+// A page that lies wholly off the sheet (above the hard clip limit, as a
+// portrait page does) draws nothing; --stats says so in a NOTE line after
+// STATS, and the plain output has no such line. A plot that draws has none.
+TEST_F(RunnerOutput, APrintThatDrawsNothingSaysSoUnderStats)
+{
+    const fs::path off = dir / "portrait.plt";
+    std::ofstream(off) << "IN;SP1;PU1000,9000;PD5000,9000,5000,12000;PU;";
+    const std::string withStats = Plot(off.string(), "--stats");
+    EXPECT_NE(withStats.find("\nSTATS pen_down=0.00 "), std::string::npos) << withStats;
+    EXPECT_TRUE(withStats.ends_with("\nNOTE Nothing of portrait.plt landed on the sheet: the pen never came down\n"))
+        << withStats;
+    const std::string plain = Plot(off.string(), "");
+    EXPECT_EQ(plain.find("NOTE"), std::string::npos) << plain;
+    EXPECT_TRUE(plain.starts_with("FINAL ")) << plain;
+    const std::string drawn = Plot("colours.plt", "--stats");
+    EXPECT_EQ(drawn.find("NOTE"), std::string::npos) << drawn;
 }

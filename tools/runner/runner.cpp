@@ -66,7 +66,8 @@ const char Usage[] =
     "                      time as a VCD file for a waveform viewer\n"
     "  --svg FILE          write the paper as SVG, a path per pen-down run\n"
     "  --svg-scale S       size of the SVG canvas in sheet pixels (default 1)\n"
-    "  --stats             print the plot's figures as one STATS line\n"
+    "  --stats             print the plot's figures as one STATS line, and a NOTE\n"
+    "                      line when nothing of the --print file landed on the sheet\n"
     "  --real-time         run at the speed of the crystal (11 MHz, or what a\n"
     "                      clock command sets)\n"
     "  --profile FILE      count every instruction and call and write them in the\n"
@@ -506,6 +507,7 @@ int Run(const TOptions& options)
 
     // A failed feed or PNG still leaves a defined state: report it all, then fail.
     int status = 0;
+    std::string nothingDrawn;  // the note on a print that drew nothing
     auto fail = [&](const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
@@ -525,7 +527,8 @@ int Run(const TOptions& options)
             else if (options.Trace)
                 control.AfterStep = TraceStep;
             control.WaitLimit = options.WaitLimit;
-            FeedPrintFile(*options.Print, control);
+            if (FeedPrintFile(*options.Print, control).Completed)
+                nothingDrawn = NothingDrawnNote(PlotStatsNow(), std::filesystem::path(*options.Print).filename().string());
         }
         RunSteps(options.Steps, options.Trace);
         if (!options.Commands.empty() && !RunCommands(options))
@@ -550,6 +553,8 @@ int Run(const TOptions& options)
             stats += " longest_wait=" + std::to_string(waits.empty() ? 0 : waits[0].Instructions)
                 + " longest_wait_byte=" + std::to_string(waits.empty() ? 0 : waits[0].Byte);
         PrintLine("", stats.data(), stats.size());
+        if (!nothingDrawn.empty())
+            PrintLine("NOTE ", nothingDrawn.data(), nothingDrawn.size());
     }
     for (size_t i = 0; i < waits.size() && i < options.Waits; ++i) {
         const std::string line = "WAIT " + std::to_string(waits[i].Instructions) + " after byte "

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "commandprotocol.h"
+#include "export.h"
 #include "hostfeed.h"
 #include "i8050.h"
 #include "pacing.h"
@@ -112,6 +113,9 @@ void HostOpenPrint(QWidget* dialogParent)
         return;
     if (result.Completed) {
         InfoLine("Open+Print done" + did());
+        const std::string note = NothingDrawnNote(PlotStatsNow(), FileName(path));
+        if (!note.empty())
+            InfoLine(note);
         return;
     }
     std::string line = "Open+Print stopped";

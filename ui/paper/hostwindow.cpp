@@ -23,6 +23,7 @@
 
 #include "commandprotocol.h"
 #include "engine.h"
+#include "export.h"
 #include "jobcommands.h"
 #include "printfile.h"
 #include "printjob.h"
@@ -252,9 +253,12 @@ bool Ask(QWidget* parent, const std::string& question)
 void SayJobStop(const TStop& stop)
 {
     const char* part = stop.Reason == TStopReason::Part ? stop.PartReason : nullptr;
-    if (part == PrintedReason)
+    if (part == PrintedReason) {
         InfoLine(HostJobPrintedLine());
-    else if (part == SentReason)
+        const std::string note = NothingDrawnNote(PlotStatsNow(), FileName(PrintJob.Name));
+        if (!note.empty())
+            InfoLine(note);
+    } else if (part == SentReason)
         InfoLine("Sent: " + PrintJobSummary());
     else
         InfoLine("Stopped (" + std::string(StopReasonText(stop.Reason)) + "): " + PrintJobSummary());
