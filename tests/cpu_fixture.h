@@ -35,6 +35,8 @@ protected:
     {
         auto path = TempPath("image.bin");
         WriteFile(path, image.bytes);
+        if (Cpu == &record)
+            MachineStop(&record);
         MachineStart(&record, path.string());
     }
     void Load(std::vector<uint8_t> code) { Load(TImage().At(0, std::move(code))); }

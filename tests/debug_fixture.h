@@ -37,7 +37,13 @@ protected:
         DebugConsoleStyle = false;
         CpuTest::TearDown();
     }
-    void LoadDemo() { MachineStart(&record, P8050_FIRMWARE); }
+    // A machine started again gives back the memories of the one before.
+    void LoadDemo()
+    {
+        if (Cpu == &record)
+            MachineStop(&record);
+        MachineStart(&record, P8050_FIRMWARE);
+    }
     // Runs a command; its output lines.
     std::vector<std::string> Do(const std::string& line)
     {

@@ -45,10 +45,12 @@ void AddBreakpointText(const char* text)
 
 }  // namespace
 
-// A way to hand the memo a source as Qt's text control does.
+// A way to hand the memo a source as Qt's text control does: the protected
+// members reached through pointers to them, which call the memo's own
+// overrides without pretending it is of another class.
 struct TMemoAccess : QPlainTextEdit {
-    using QPlainTextEdit::canInsertFromMimeData;
-    using QPlainTextEdit::insertFromMimeData;
+    static constexpr auto CanInsert = &TMemoAccess::canInsertFromMimeData;
+    static constexpr auto Insert = &TMemoAccess::insertFromMimeData;
 };
 
 // With nothing on the clipboard or in the selection, a middle click, a paste
@@ -63,9 +65,8 @@ TEST_F(UiTest, InfoBoxTakesPasteAndDropOfNothingSafely)
     const std::string before = Memo();
     QTest::mouseClick(memo->viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(10, 10));
     memo->paste();
-    auto* access = static_cast<TMemoAccess*>(memo);
-    EXPECT_FALSE(access->canInsertFromMimeData(nullptr));
-    access->insertFromMimeData(nullptr);
+    EXPECT_FALSE((memo->*TMemoAccess::CanInsert)(nullptr));
+    (memo->*TMemoAccess::Insert)(nullptr);
     QMimeData noText;
     noText.setData(QStringLiteral("application/octet-stream"), QByteArray("\x00\x01", 2));
     for (const QMimeData* data : {static_cast<const QMimeData*>(nullptr), static_cast<const QMimeData*>(&noText)}) {
@@ -77,7 +78,7 @@ TEST_F(UiTest, InfoBoxTakesPasteAndDropOfNothingSafely)
     EXPECT_EQ(Memo(), before);
     QMimeData text;
     text.setText(QStringLiteral("typed"));
-    access->insertFromMimeData(&text);
+    (memo->*TMemoAccess::Insert)(&text);
     EXPECT_TRUE(MemoHas("typed"));
 }
 
