@@ -106,9 +106,13 @@ struct TVcdVar {
 const TVcdVar VcdVars[] = {
     {"ports", "BUS", 8, '!'},      {"ports", "P1", 8, '"'},         {"ports", "P2", 8, '$'},
     {"ports", "INT", 1, '%'},      {"motors", "x_phase", 4, '&'},   {"motors", "y_phase", 4, '\''},
-    {"motors", "x_step", 2, '('},  {"motors", "y_step", 2, ')'},    {"p1", "pen_lift_n", 1, '*'},
-    {"p1", "pen_lower_n", 1, '+'}, {"p1", "handshake", 1, ','},
+    {"motors", "x_step", 1, '('},  {"motors", "y_step", 1, ')'},    {"motors", "x_dir", 1, '-'},
+    {"motors", "y_dir", 1, '.'},   {"p1", "pen_lift_n", 1, '*'},    {"p1", "pen_lower_n", 1, '+'},
+    {"p1", "handshake", 1, ','},
 };
+// x_step and y_step are pulses: 1 at the BUS write that made a step, back to
+// 0 half a machine cycle later, so that every step is a rising edge.
+constexpr int VcdXStep = 6, VcdYStep = 7;
 constexpr int VcdVarCount = int(std::size(VcdVars));
 
 void AppendValue(std::string& out, unsigned value, int width, char id)
@@ -131,7 +135,7 @@ void AppendValue(std::string& out, unsigned value, int width, char id)
     out += '\n';
 }
 
-// x_step and y_step: 1 a step to larger coordinates, 2 to smaller, 0 none.
+// A step's direction: 1 to larger coordinates, 2 to smaller, 0 no step.
 // Phase code 1 moves the carriage left (X - 1) and the paper so that Y + 1.
 unsigned StepDirection(uint8_t phase, uint8_t& last, bool xAxis)
 {
@@ -173,13 +177,19 @@ std::string TimelineVcd(double mhz)
     const double nsPerCycle = 15.0 * 1000.0 / mhz;
     unsigned previous[VcdVarCount];
     uint8_t lastX = 0, lastY = 0;
+    unsigned xDir = 1, yDir = 1;
     bool first = true;
     int64_t lastTime = -1;
     for (const TTimelineSample& s : Timeline) {
         const unsigned xs = StepDirection(s.BUS & 0x0F, lastX, true);
         const unsigned ys = StepDirection(s.BUS >> 4, lastY, false);
+        const bool xStep = !first && xs != 0, yStep = !first && ys != 0;
+        if (xStep)
+            xDir = xs == 1;
+        if (yStep)
+            yDir = ys == 1;
         const unsigned values[VcdVarCount] = {s.BUS, s.P1, s.P2, s.INT & 1u, s.BUS & 0x0Fu, unsigned(s.BUS) >> 4,
-                                              first ? 0 : xs, first ? 0 : ys, s.P1 & 1u, s.P1 >> 1 & 1u,
+                                              xStep, yStep, xDir, yDir, s.P1 & 1u, s.P1 >> 1 & 1u,
                                               s.P1 >> 4 & 1u};
         int64_t time = std::llround(double(s.Cycles) * nsPerCycle);
         // Samples are whole cycles apart, more than a nanosecond: times rise.
@@ -197,6 +207,18 @@ std::string TimelineVcd(double mhz)
         std::copy(std::begin(values), std::end(values), previous);
         first = false;
         lastTime = time;
+        if (xStep || yStep) {
+            // The pulse ends before the next sample, a whole cycle later.
+            lastTime = std::max<int64_t>(time + 1, time + std::llround(nsPerCycle / 2));
+            out += '#';
+            Append(out, lastTime);
+            out += '\n';
+            if (xStep)
+                AppendValue(out, 0, 1, VcdVars[VcdXStep].Id);
+            if (yStep)
+                AppendValue(out, 0, 1, VcdVars[VcdYStep].Id);
+            previous[VcdXStep] = previous[VcdYStep] = 0;
+        }
     }
     return out;
 }
