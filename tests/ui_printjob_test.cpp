@@ -5,6 +5,7 @@
 
 #include "hostlink.h"
 #include "hostwindow.h"
+#include "pacing.h"
 #include "printjob.h"
 
 #include <QApplication>
@@ -118,9 +119,11 @@ TEST_F(TJobTest, SendOneByteThenTheLineThenTypedText)
     EXPECT_EQ(PrintJob.Next, 1u);
     EXPECT_EQ(Cpu->Ram[0x20], 'I');
     EXPECT_TRUE(MemoHas("Sent: "));
-    EXPECT_EQ(HostLinkForm->SentLabel->text().left(18).toStdString(), "Sent 1 of 8 bytes,");
+    // One hand-fed byte gives no rate: no time left.
+    EXPECT_EQ(HostLinkForm->SentLabel->text().toStdString(), "Sent 1 of 8 bytes");
     HostLinkForm->SendLineButton->click();
     EXPECT_EQ(PrintJob.Next, 5u);  // N ; CR LF
+    EXPECT_TRUE(HostLinkForm->SentLabel->text().startsWith(QStringLiteral("Sent 5 of 8 bytes, "))) << HostLinkForm->SentLabel->text().toStdString();
 
     // Typed text goes right after the byte in flight, escapes decoded.
     HostLinkForm->TypeEdit->setText(QStringLiteral("Z\\x41\\n"));
@@ -138,6 +141,25 @@ TEST_F(TJobTest, SendOneByteThenTheLineThenTypedText)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "unknown escape \\q at column 3 (known: \\n \\r \\t \\\\ \\xNN)");
     EXPECT_EQ(HostLinkForm->TypeEdit->text().toStdString(), "PU\\q");
+}
+
+// The time left comes from bytes per second of machine time: waits between
+// hand-fed bytes (the machine stopped) and the wall clock do not count.
+TEST(HostByteRate, FromTheMachinesOwnRate)
+{
+    const uint64_t second = uint64_t(ClockMHz * 1e6 / CrystalPerCycle);
+    THostByteRate rate;
+    EXPECT_EQ(rate.TimeLeft(0, 0, 100), QString());
+    EXPECT_EQ(rate.TimeLeft(second / 10, 1, 100), QString());  // one byte: no rate yet
+    EXPECT_EQ(rate.TimeLeft(second / 10, 1, 100), QString());  // the machine stood still
+    EXPECT_EQ(rate.TimeLeft(second / 5, 2, 100).toStdString(), ", about 10 s left at 10 bytes/s");
+    // Far on at 50 bytes a second: the stretch forgets the slow start.
+    uint64_t cycles = second / 5, sent = 2;
+    for (int i = 0; i < 10; ++i)
+        rate.TimeLeft(cycles += second / 2, sent += 25, 1000);
+    EXPECT_EQ(rate.TimeLeft(cycles += second / 2, sent += 25, 1000).toStdString(), ", about 14 s left at 50 bytes/s");
+    EXPECT_EQ(rate.TimeLeft(cycles, 1000, 1000), QString());  // done
+    EXPECT_EQ(rate.TimeLeft(cycles / 2, 3, 1000), QString());  // back in history: a new stretch
 }
 
 TEST_F(TJobTest, PauseHoldsAndCancelWithdraws)

@@ -22,6 +22,8 @@
 #include <QUrl>
 
 #include "commandprotocol.h"
+#include "i8050.h"
+#include "pacing.h"
 #include "engine.h"
 #include "export.h"
 #include "jobcommands.h"
@@ -33,7 +35,6 @@ THostLinkForm* HostLinkForm = nullptr;
 namespace {
 
 constexpr int RowBytes = 16;
-constexpr qint64 SpeedWindowMs = 5000;
 
 QString Hex(uint64_t value, int digits)
 {
@@ -169,20 +170,21 @@ void THostLinkForm::showEvent(QShowEvent* event)
     ShowJob();
 }
 
-QString THostLinkForm::TimeLeft(uint64_t sent, uint64_t total)
+QString THostByteRate::TimeLeft(uint64_t cycles, uint64_t sent, uint64_t total)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!samples_.empty() && sent < samples_.back().second)
-        samples_.clear();  // another job, or back in history
-    samples_.emplace_back(now, sent);
-    while (samples_.size() > 2 && now - samples_.front().first > SpeedWindowMs)
-        samples_.pop_front();
-    const auto& [then, sentThen] = samples_.front();
-    if (sent >= total)
+    if (!Samples.empty() && (sent < Samples.back().second || cycles < Samples.back().first))
+        Samples.clear();  // another job, or back in history
+    if (Samples.empty() || Samples.back() != std::make_pair(cycles, sent))
+        Samples.emplace_back(cycles, sent);
+    // The stretch: the last two seconds of machine time, and at least the
+    // samples that hold the last two bytes taken.
+    const uint64_t window = uint64_t(2.0 * ClockMHz * 1e6 / CrystalPerCycle);
+    while (Samples.size() > 2 && cycles - Samples.front().first > window && sent - Samples[1].second >= 2)
+        Samples.pop_front();
+    const auto& [then, sentThen] = Samples.front();
+    if (sent >= total || cycles <= then || sent < sentThen + 2)
         return QString();
-    if (now <= then || sent <= sentThen)
-        return QStringLiteral(", time left: - (not sending now)");
-    const double perSecond = double(sent - sentThen) * 1000.0 / double(now - then);
+    const double perSecond = double(sent - sentThen) / CyclesToSeconds(cycles - then);
     const double seconds = double(total - sent) / perSecond;
     return seconds < 1 ? QStringLiteral(", less than a second left")
                        : QStringLiteral(", about %1 s left at %2 bytes/s")
@@ -200,7 +202,8 @@ void THostLinkForm::ShowJob()
     Progress->setRange(0, int(std::min<uint64_t>(total, INT32_MAX)));
     Progress->setValue(int(std::min<uint64_t>(sent, INT32_MAX)));
     Progress->setEnabled(attached);
-    SentLabel->setText(attached ? QStringLiteral("Sent %1 of %2 bytes").arg(sent).arg(total) + TimeLeft(sent, total)
+    SentLabel->setText(attached ? QStringLiteral("Sent %1 of %2 bytes").arg(sent).arg(total) +
+                                      rate_.TimeLeft(MachineCycles, sent, total)
                                 : QString());
     BytesView->setText(BytesAround());
     PhaseLabel->setText(QStringLiteral("Handshake: ") + QString::fromStdString(PrintJobPhaseText()));

@@ -16,6 +16,17 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+// The job's time left from the machine's own rate of taking bytes: bytes per
+// second of machine time over the last stretch it ran, so that neither the
+// wall clock nor the pauses between hand-fed bytes count. Nothing until the
+// stretch holds two bytes taken or more: one byte gives no rate.
+struct THostByteRate {
+    std::deque<std::pair<uint64_t, uint64_t>> Samples;  // (machine cycles, bytes sent)
+    // Notes where the machine stands; ", about 12 s left at 230 bytes/s", or
+    // "" while there is no rate or nothing is left.
+    QString TimeLeft(uint64_t cycles, uint64_t sent, uint64_t total);
+};
+
 class THostLinkForm : public QWidget {
     Q_OBJECT
 public:
@@ -43,9 +54,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // (milliseconds, bytes sent) of the last few seconds, for the speed.
-    std::deque<std::pair<qint64, uint64_t>> samples_;
-    QString TimeLeft(uint64_t sent, uint64_t total);
+    THostByteRate rate_;
 };
 
 extern THostLinkForm* HostLinkForm;
