@@ -121,6 +121,10 @@ uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted =
 // after the instruction now running: CpuRun returns after it. Whoever reads
 // it clears it.
 extern bool CpuBreakRequest;
+// While set, CpuRun also returns after every instruction that writes a port
+// (BUS, P1, P2), reads BUS or reports: a run that records the ports after
+// each instruction looks only there, since nothing else changes them.
+extern bool CpuLookAfterPorts;
 // Before each cell a stack push writes (CALL, entering the interrupt), with
 // its address and the old value still in it. Null: nobody watches.
 extern void (*StackPushHook)(uint8_t address);

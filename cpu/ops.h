@@ -3,8 +3,9 @@
 // batch loop's switch (CpuRun) are both made. The mark says how the batch
 // loop runs each one: I on its locals; P on its locals, then it looks
 // whether the stack push asked for a stop; O on *Cpu with its locals written
-// back first, because the handler calls out (a port hook, a report) or ticks
-// the global prescaler (JTF).
+// back first, because the handler calls out (a port hook, a report), ticks
+// the global prescaler (JTF) or writes a port (P2), after which a run that
+// looks at the ports (CpuLookAfterPorts) wants to see the machine.
 #pragma once
 
 #include "ops_branch.h"
@@ -19,7 +20,7 @@
     /* 20 */ ROW(0x20, I(XchAIndirect<0>), I(XchAIndirect<1>), O(Unknown), I(MovAImm), I(Jmp<1>), I(EnTcnti), I(Jnt0), I(ClrA)) \
     /* 28 */ ROW(0x28, I(XchAR<0>), I(XchAR<1>), I(XchAR<2>), I(XchAR<3>), I(XchAR<4>), I(XchAR<5>), I(XchAR<6>), I(XchAR<7>)) \
     /* 30 */ ROW(0x30, I(XchdAIndirect<0>), I(XchdAIndirect<1>), I(Jb<1>), O(Unknown), P(Call<1>), O(DisTcnti), I(Jt0), I(CplA)) \
-    /* 38 */ ROW(0x38, O(Unknown), O(OutlP1A), I(OutlP2A), O(Unknown), I(MovdPA<4>), I(MovdPA<5>), I(MovdPA<6>), I(MovdPA<7>)) \
+    /* 38 */ ROW(0x38, O(Unknown), O(OutlP1A), O(OutlP2A), O(Unknown), I(MovdPA<4>), I(MovdPA<5>), I(MovdPA<6>), I(MovdPA<7>)) \
     /* 40 */ ROW(0x40, I(OrlAIndirect<0>), I(OrlAIndirect<1>), I(MovAT), I(OrlAImm), I(Jmp<2>), O(StrtCnt), I(Jnt1), I(SwapA)) \
     /* 48 */ ROW(0x48, I(OrlAR<0>), I(OrlAR<1>), I(OrlAR<2>), I(OrlAR<3>), I(OrlAR<4>), I(OrlAR<5>), I(OrlAR<6>), I(OrlAR<7>)) \
     /* 50 */ ROW(0x50, I(AnlAIndirect<0>), I(AnlAIndirect<1>), I(Jb<2>), I(AnlAImm), P(Call<2>), I(StrtT), I(Jt1), O(DaA)) \
@@ -29,9 +30,9 @@
     /* 70 */ ROW(0x70, I(AddcAIndirect<0>), I(AddcAIndirect<1>), I(Jb<3>), O(Unknown), P(Call<3>), O(Ent0Clk), I(Jf1), I(RrA)) \
     /* 78 */ ROW(0x78, I(AddcAR<0>), I(AddcAR<1>), I(AddcAR<2>), I(AddcAR<3>), I(AddcAR<4>), I(AddcAR<5>), I(AddcAR<6>), I(AddcAR<7>)) \
     /* 80 */ ROW(0x80, O(MovxAR0), O(MovxAR1), O(Unknown), I(Ret), I(Jmp<4>), I(ClrF0), I(Jni), O(Unknown)) \
-    /* 88 */ ROW(0x88, O(OrlBusImm), O(OrlP1Imm), I(OrlP2Imm), O(Unknown), O(OrldP4A), O(OrldP5A), O(OrldP6A), O(OrldP7A)) \
+    /* 88 */ ROW(0x88, O(OrlBusImm), O(OrlP1Imm), O(OrlP2Imm), O(Unknown), O(OrldP4A), O(OrldP5A), O(OrldP6A), O(OrldP7A)) \
     /* 90 */ ROW(0x90, O(MovxR0A), O(MovxR1A), I(Jb<4>), I(Retr), P(Call<4>), I(CplF0), I(Jnz), I(ClrC)) \
-    /* 98 */ ROW(0x98, O(AnlBusImm), O(AnlP1Imm), I(AnlP2Imm), O(Unknown), I(AnldP4A), O(AnldP5A), O(AnldP6A), O(AnldP7A)) \
+    /* 98 */ ROW(0x98, O(AnlBusImm), O(AnlP1Imm), O(AnlP2Imm), O(Unknown), I(AnldP4A), O(AnldP5A), O(AnldP6A), O(AnldP7A)) \
     /* A0 */ ROW(0xA0, I(MovIndirectA<0>), I(MovIndirectA<1>), O(Unknown), I(MovpAA), I(Jmp<5>), I(ClrF1), O(Unknown), I(CplC)) \
     /* A8 */ ROW(0xA8, I(MovRA<0>), I(MovRA<1>), I(MovRA<2>), I(MovRA<3>), I(MovRA<4>), I(MovRA<5>), I(MovRA<6>), I(MovRA<7>)) \
     /* B0 */ ROW(0xB0, I(MovIndirectImm<0>), I(MovIndirectImm<1>), I(Jb<5>), I(JmppA), P(Call<5>), I(CplF1), I(Jf0), O(Unknown)) \

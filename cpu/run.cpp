@@ -101,7 +101,7 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
             OpcodeTable[op](record);
             c.Collect(record);
             prescaler = Prescaler;
-            look = CpuBreakRequest;
+            look = CpuBreakRequest | CpuLookAfterPorts;
         }
         if (c.TimerIrq) {
             cycles += 2;

@@ -1,6 +1,7 @@
 // DebugPoints and watchpoints, and the one run loop of the debugger. Data
 // memory and port watches decode the instruction before it runs (which cells
-// and which port it touches) instead of hooking the core; pen and host
+// and which port it touches); the stack pushes of a CALL and of entering the
+// interrupt are seen where the core writes them (StackPushHook). Pen and host
 // watches compare the mechanism and P1 before and after it.
 #include "engine.h"
 
@@ -12,6 +13,7 @@
 #include "numbers.h"
 #include "plotter.h"
 #include "profile.h"
+#include "stepparts.h"
 #include "symbols.h"
 #include "traceline.h"
 
@@ -21,7 +23,6 @@
 std::vector<TBreakpoint> DebugPoints;
 const char* const PortNames[PortCount] = {"BUS", "P1", "P2", "P4", "P5", "P6", "P7"};
 bool (*DebugPollHook)() = nullptr;
-void (*DebugTraceHook)() = nullptr;
 std::string (*DebugStopSuffixHook)() = nullptr;
 TStop DebugLastStop;
 uint64_t DebugLastStopStep = UINT64_MAX;
@@ -88,7 +89,8 @@ bool PenWatched = false;
 bool HostWatched = false;
 // Per opcode: can it trigger an armed watch? Only those instructions pay for
 // the checks; the rest of the loop runs as if nothing were armed.
-bool WatchOps[256];
+uint8_t WatchOps[256];
+bool AnyBreak = false;  // BreakMap holds one
 int NextNumber = 1;
 
 uint8_t& PortRef(uint8_t port)
@@ -132,9 +134,9 @@ bool CheckBreakpoints(uint16_t pc, TStop& stop)
 // What the instruction about to run may trigger, taken before it runs.
 struct TPending {
     uint8_t Count = 0;
-    uint8_t Address[4];
-    uint8_t Access[4];
-    uint8_t Old[4];
+    uint8_t Address[8];
+    uint8_t Access[8];
+    uint8_t Old[8];
     uint8_t Port = 0;  // index + 1
     uint8_t PortOld = 0;
     int32_t PenX, PenY;
@@ -143,6 +145,52 @@ struct TPending {
     uint8_t P1;
     uint8_t INT;
 };
+
+// The stack cells a push wrote during the instruction now running (a CALL,
+// or entering the interrupt at its end), seen where the write happens.
+struct TPushed {
+    uint8_t Count = 0;
+    uint8_t Address[4];
+    uint8_t Old[4];
+} Pushed;
+
+void NoteStackPush(uint8_t address)
+{
+    if (!(RamWatchMap[address] & AccessWrite) || Pushed.Count == 4)
+        return;
+    Pushed.Address[Pushed.Count] = address;
+    Pushed.Old[Pushed.Count] = Cpu->Ram[address];
+    ++Pushed.Count;
+    CpuBreakRequest = true;  // a batch stops after the instruction, for the check
+}
+
+// Adds the pushes to what the instruction touched; without prepared, the
+// pending record is made from the machine now, so that only the pushes can
+// fire. True when there is anything to check.
+bool TakePushes(TPending& p, bool prepared)
+{
+    CpuBreakRequest = false;
+    if (Pushed.Count == 0)
+        return prepared;
+    if (!prepared) {
+        p.Count = 0;
+        p.Port = 0;
+        p.PenX = PenX;
+        p.PenY = PenY;
+        p.PenDown = PenDown;
+        p.PenIndex = PenIndex;
+        p.P1 = Cpu->P1;
+        p.INT = Cpu->INT;
+    }
+    for (int i = 0; i < Pushed.Count; ++i) {
+        p.Address[p.Count] = Pushed.Address[i];
+        p.Access[p.Count] = AccessWrite;
+        p.Old[p.Count] = Pushed.Old[i];
+        ++p.Count;
+    }
+    Pushed.Count = 0;
+    return true;
+}
 
 void AddRam(TPending& p, uint8_t address, uint8_t access)
 {
@@ -166,11 +214,7 @@ void Prepare(TPending& p, uint8_t op)
         }
         if (access & (RdInd | WrInd))
             AddRam(p, Reg(op & 1), uint8_t(((access & RdInd) ? AccessRead : 0) | ((access & WrInd) ? AccessWrite : 0)));
-        if (access & WrStack) {
-            const uint8_t sp = Cpu->PSW & 7;
-            AddRam(p, uint8_t(8 + 2 * sp), AccessWrite);
-            AddRam(p, uint8_t(9 + 2 * sp), AccessWrite);
-        }
+        // A CALL's push is seen where it writes (NoteStackPush).
         if (access & RdStack) {
             const uint8_t sp = (Cpu->PSW - 1) & 7;
             AddRam(p, uint8_t(8 + 2 * sp), AccessRead);
@@ -321,7 +365,7 @@ void BreakpointsChanged()
     PortWatchBits = 0;
     PenWatched = false;
     HostWatched = false;
-    std::fill(std::begin(WatchOps), std::end(WatchOps), false);
+    std::fill(std::begin(WatchOps), std::end(WatchOps), uint8_t(0));
     for (const TBreakpoint& point : DebugPoints) {
         if (!point.Enabled)
             continue;
@@ -362,6 +406,8 @@ void BreakpointsChanged()
             need = true;
         WatchOps[op] = need;
     }
+    StackPushHook = stack ? NoteStackPush : nullptr;
+    AnyBreak = std::any_of(std::begin(BreakMap), std::end(BreakMap), [](uint8_t b) { return b != 0; });
 }
 
 std::string BreakpointDescribe(const TBreakpoint& point)
@@ -407,124 +453,222 @@ std::string BreakpointDescribe(const TBreakpoint& point)
 
 namespace {
 
-template <bool Watching, bool Recording>
-TStop RunLoop(const TRunRequest& request)
+// A command's run: its request, what is armed, and how far it has got.
+struct TRun {
+    const TRunRequest& Request;
+    TStop Stop;
+    uint64_t N = 0;         // instructions run
+    uint64_t Limit = 0;     // 0: none
+    uint64_t NextPoll = DebugPollInterval;
+    uint8_t Sp0 = 0, SpOut = 0;
+    bool Watching = false;  // a watchpoint can fire
+    bool Recording = false; // history records
+    bool Feeding = false;   // a machine part feeds inputs after every instruction
+    bool Slow = false;      // every instruction through Step
+    // The armed parts, taken once when the command starts.
+    TStepPart* Before[8];
+    TStepPart* After[8];
+    TStepPart* PortsAfter[8];
+    TStepPart* Every[8];
+    int BeforeCount = 0, AfterCount = 0, PortsAfterCount = 0, EveryCount = 0;
+
+    explicit TRun(const TRunRequest& request) : Request(request) {}
+    bool End(TStopReason reason)
+    {
+        Stop.Reason = reason;
+        return true;
+    }
+};
+
+void Arm(TRun& r)
 {
-    TStop stop;
-    TPending pending;
-    const uint8_t sp0 = Cpu->PSW & 7;
-    const uint8_t spOut = (sp0 - 1) & 7;
-    const uint64_t limit = request.Mode == TRunMode::Step ? request.Count
-        : request.Mode == TRunMode::Run ? request.Count : 0;
-    uint64_t n = 0;
-    uint64_t nextPoll = DebugPollInterval;
-    for (;;) {
-        if (limit != 0 && n == limit) {
-            stop.Reason = request.Mode == TRunMode::Step ? TStopReason::Step : TStopReason::Max;
-            break;
-        }
-        const uint16_t pc = uint16_t(Cpu->PC & 0xFFF);
-        if (n != 0 || !request.Resume) {
-            if (request.Mode == TRunMode::RunTo && pc == request.Target) {
-                stop.Reason = TStopReason::RunTo;
-                break;
-            }
-            if (request.Stops && BreakMap[pc] && CheckBreakpoints(pc, stop))
-                break;
-        }
-        const uint8_t op = Cpu->Rom[pc];
-        const bool checking = Watching && WatchOps[op];
-        if (checking)
-            Prepare(pending, op);
-        if constexpr (Recording)
-            HistoryRecord(pc, request.Counted);
-        CpuStep();
-        if (request.Counted)
-            ++InstrCounter;
-        ++n;
-        const char* partStop = MachinePartsAfterStep();
-        if (ProfileArmed())
-            ProfileAfterStep();
-        if (DebugTraceHook)
-            DebugTraceHook();
-        if (checking && CheckWatches(pending, stop))
-            break;
-        if (partStop) {
-            stop.Reason = TStopReason::Part;
-            stop.PartReason = partStop;
-            break;
-        }
-        if (request.Mode == TRunMode::Over) {
-            // A CALL or an interrupt entered takes the stack deeper: run until
-            // it is back; anything else was a single step.
-            const uint8_t depth = uint8_t((Cpu->PSW - sp0) & 7);
-            if (depth == 0 || (n == 1 && depth > 4)) {
-                stop.Reason = TStopReason::Over;
-                break;
-            }
-        }
-        if (request.Mode == TRunMode::Out && (op == 0x83 || op == 0x93) && (Cpu->PSW & 7) == spOut) {
-            stop.Reason = TStopReason::Out;
-            break;
-        }
-        if (request.After && request.After()) {
-            stop.Reason = TStopReason::Break;
-            stop.Number = 0;
-            break;
-        }
-        if (request.Polled && n == nextPoll) {
-            nextPoll += DebugPollInterval;
-            if (StopFlag || (DebugPollHook && !DebugPollHook())) {
-                stop.Reason = TStopReason::Stopped;
-                break;
-            }
+    const TRunRequest& q = r.Request;
+    r.Sp0 = Cpu->PSW & 7;
+    r.SpOut = (r.Sp0 - 1) & 7;
+    r.Limit = q.Mode == TRunMode::Step || q.Mode == TRunMode::Run ? q.Count : 0;
+    r.Watching = q.Stops && (RamWatched || PortWatchBits || PenWatched || HostWatched);
+    r.Recording = q.Recorded && HistoryLimit > 0;
+    for (const TMachinePart& part : MachineParts)
+        r.Feeding |= part.AfterStep && (!part.Active || *part.Active);
+    for (TStepPart& part : StepParts) {
+        if (!part.Armed())
+            continue;
+        auto add = [](TStepPart** list, int& count, TStepPart& p) {
+            if (count < 8)
+                list[count++] = &p;
+        };
+        if (part.Before)
+            add(r.Before, r.BeforeCount, part);
+        if (part.After)
+            add(part.PortsOnly ? r.PortsAfter : r.After, part.PortsOnly ? r.PortsAfterCount : r.AfterCount, part);
+        if (part.Every && part.Interval) {
+            if (part.Due == 0 || part.Due > part.Interval)
+                part.Due = part.Interval;
+            add(r.Every, r.EveryCount, part);
         }
     }
-    stop.Executed = n;
-    return stop;
+    // Over, out and runto look at every instruction, as do the main window's
+    // test after each one, a feeding part and a part that sees them all.
+    r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || q.After
+        || r.Feeding || r.BeforeCount || r.AfterCount;
 }
 
-// A run that tests nothing and records nothing (Fast Run): the core's step
-// and the parts' feeds alone, so it costs what the core costs while no part
-// has work. No part registers during a run, so the usual case of one part
-// that feeds (the print job) is taken into locals once.
-TStop FreeRun(uint64_t count)
+// The parts due after every Interval-th instruction, ran instructions on.
+void CountEvery(TRun& r, uint64_t ran)
 {
-    TStop stop;
-    uint64_t n = 0;
-    const TMachinePart* fed = nullptr;
-    int feeds = 0;
-    for (const TMachinePart& part : MachineParts)
-        if (part.AfterStep) {
-            fed = &part;
-            ++feeds;
-        }
-    if (feeds == 1 && fed->Active) {
-        const bool* active = fed->Active;
-        const char* (*feed)() = fed->AfterStep;
-        while (n < count) {
-            CpuStep();
-            ++n;
-            if (*active)
-                if (const char* reason = feed()) {
-                    stop.PartReason = reason;
-                    break;
-                }
-        }
-    } else {
-        while (n < count) {
-            CpuStep();
-            ++n;
-            if (const char* reason = MachinePartsAfterStep()) {
-                stop.PartReason = reason;
-                break;
-            }
+    for (int i = 0; i < r.EveryCount; ++i) {
+        TStepPart& part = *r.Every[i];
+        part.Due -= ran;
+        if (part.Due == 0) {
+            part.Due = part.Interval;
+            part.Every();
         }
     }
-    if (stop.PartReason)
-        stop.Reason = TStopReason::Part;
-    stop.Executed = n;
-    return stop;
+}
+
+// The checks after any instruction, in the loop's order once the parts have
+// run: a machine part's reason, then the request's own rules, then the poll.
+bool AfterChecks(TRun& r, const char* partStop, uint8_t op)
+{
+    const TRunRequest& q = r.Request;
+    if (partStop) {
+        r.Stop.PartReason = partStop;
+        return r.End(TStopReason::Part);
+    }
+    if (q.Mode == TRunMode::Over) {
+        // A CALL or an interrupt entered takes the stack deeper: run until
+        // it is back; anything else was a single step.
+        const uint8_t depth = uint8_t((Cpu->PSW - r.Sp0) & 7);
+        if (depth == 0 || (r.N == 1 && depth > 4))
+            return r.End(TStopReason::Over);
+    }
+    if (q.Mode == TRunMode::Out && (op == 0x83 || op == 0x93) && (Cpu->PSW & 7) == r.SpOut)
+        return r.End(TStopReason::Out);
+    if (q.After && q.After()) {
+        r.Stop.Number = 0;
+        return r.End(TStopReason::Break);
+    }
+    if (q.Polled && r.N == r.NextPoll) {
+        r.NextPoll += DebugPollInterval;
+        if (StopFlag || (DebugPollHook && !DebugPollHook()))
+            return r.End(TStopReason::Stopped);
+    }
+    return false;
+}
+
+// One instruction with every armed part and check: true when the run ends
+// (before it, at a breakpoint or runto's address, or after it).
+bool Step(TRun& r)
+{
+    const TRunRequest& q = r.Request;
+    const uint16_t pc = uint16_t(Cpu->PC & 0xFFF);
+    if (r.N != 0 || !q.Resume) {
+        if (q.Mode == TRunMode::RunTo && pc == q.Target)
+            return r.End(TStopReason::RunTo);
+        if (q.Stops && BreakMap[pc] && CheckBreakpoints(pc, r.Stop))
+            return true;
+    }
+    const uint8_t op = Cpu->Rom[pc];
+    TPending pending;
+    const bool prepared = r.Watching && WatchOps[op];
+    if (prepared)
+        Prepare(pending, op);
+    if (r.Recording)
+        HistoryRecord(pc, q.Counted);
+    for (int i = 0; i < r.BeforeCount; ++i)
+        r.Before[i]->Before(pc);
+    Pushed.Count = 0;
+    CpuStep();
+    if (q.Counted)
+        ++InstrCounter;
+    ++r.N;
+    // What sees the instruction, then what answers it: the host's next
+    // write comes after the trace line and the timeline of this one.
+    for (int i = 0; i < r.AfterCount; ++i)
+        r.After[i]->After();
+    for (int i = 0; i < r.PortsAfterCount; ++i)
+        r.PortsAfter[i]->After();
+    CountEvery(r, 1);
+    const char* partStop = r.Feeding ? MachinePartsAfterStep() : nullptr;
+    const bool checking = TakePushes(pending, prepared) && r.Watching;
+    if (checking && CheckWatches(pending, r.Stop))
+        return true;
+    return AfterChecks(r, partStop, op);
+}
+
+// As many instructions as nothing armed needs to see, in the core's batch
+// loop: up to a breakpoint's address or an instruction that may reach a
+// watchpoint (the guard stops before it), the next poll, the next history
+// snapshot, a part's interval, or the limit. True when it stopped short of
+// those (the guard, or a look after an instruction).
+bool Batch(TRun& r)
+{
+    const TRunRequest& q = r.Request;
+    uint64_t room = r.Limit ? r.Limit - r.N : UINT64_MAX;
+    if (q.Polled)
+        room = std::min(room, r.NextPoll - r.N);
+    for (int i = 0; i < r.EveryCount; ++i)
+        room = std::min(room, r.Every[i]->Due);
+    TRunGuard guard;
+    if (q.Stops && AnyBreak)
+        guard.StopAt = BreakMap;
+    if (r.Watching)
+        guard.StopOps = WatchOps;
+    if (r.Recording) {
+        if (MachineSteps >= HistoryNextSnapshot)
+            HistoryTakeSnapshot();
+        room = std::min(room, HistoryNextSnapshot - MachineSteps);
+        guard.Ring = HistoryRing;
+        guard.RingMask = HistoryRingMask;
+        guard.RingFlag = q.Counted ? 0x8000 : 0;
+    }
+    CpuBreakRequest = false;
+    Pushed.Count = 0;
+    CpuLookAfterPorts = r.PortsAfterCount != 0;
+    const uint64_t ran = guard.StopAt || guard.StopOps || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
+                                                                     : CpuRun(room, q.Counted);
+    CpuLookAfterPorts = false;
+    r.N += ran;
+    if (ran != 0)
+        for (int i = 0; i < r.PortsAfterCount; ++i)
+            r.PortsAfter[i]->After();
+    CountEvery(r, ran);
+    return ran < room;
+}
+
+TStop Run(const TRunRequest& request)
+{
+    TRun r(request);
+    Arm(r);
+    // The first instruction goes one at a time: it may stand on a
+    // breakpoint that a resumed run passes, and the parts see the machine
+    // as the command found it.
+    bool stepNext = true;
+    for (;;) {
+        if (r.Limit != 0 && r.N == r.Limit) {
+            r.Stop.Reason = request.Mode == TRunMode::Step ? TStopReason::Step : TStopReason::Max;
+            break;
+        }
+        if (r.Slow || stepNext) {
+            if (Step(r))
+                break;
+            stepNext = false;
+            continue;
+        }
+        const uint64_t before = r.N;
+        // Short: stopped before an instruction the guard names, or after one
+        // that asked for a look; the next goes through Step.
+        stepNext = Batch(r);
+        // A stack push that a watch covers ended the batch after its
+        // instruction.
+        TPending pending;
+        if (TakePushes(pending, false) && r.Watching && CheckWatches(pending, r.Stop))
+            break;
+        if (r.N != before && AfterChecks(r, nullptr, 0))
+            break;
+    }
+    r.Stop.Executed = r.N;
+    return r.Stop;
 }
 
 } // namespace
@@ -537,16 +681,7 @@ TStop DebugRun(const TRunRequest& request)
         HistoryBeginExecute();
     if (request.Polled)
         StopFlag = 0;
-    const bool watching = request.Stops && (RamWatched || PortWatchBits || PenWatched || HostWatched);
-    const bool recording = request.Recorded && HistoryLimit > 0;
-    TStop stop;
-    if (!request.Recorded && !request.Stops && !request.Counted && !request.Polled && !request.After
-        && request.Mode == TRunMode::Step && !DebugTraceHook && !ProfileArmed())
-        stop = FreeRun(request.Count);
-    else if (watching)
-        stop = recording ? RunLoop<true, true>(request) : RunLoop<true, false>(request);
-    else
-        stop = recording ? RunLoop<false, true>(request) : RunLoop<false, false>(request);
+    const TStop stop = Run(request);
     if (request.Recorded)
         HistoryEndExecute();
     else
@@ -585,10 +720,12 @@ void DebugReplayStep(bool counted, bool points, TReplayStep& step)
     if (checking)
         Prepare(pending, op);
     const uint64_t cycles = MachineCycles;
+    Pushed.Count = 0;
     CpuStep();
     if (counted)
         ++InstrCounter;
     MachinePartsAfterStep();
+    const bool pushed = TakePushes(pending, checking) && points;
     // Entering the interrupt costs two cycles more than the opcode and
     // pushes the return address at the stack level below the one it left.
     step.Interrupt = MachineCycles - cycles > CycleCounts[op];
@@ -599,7 +736,7 @@ void DebugReplayStep(bool counted, bool points, TReplayStep& step)
     }
     step.RamWriteCount = n;
     TStop unused;
-    if (checking)
+    if (pushed)
         CheckWatches(pending, unused, &step.After);
 }
 

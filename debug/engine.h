@@ -1,7 +1,16 @@
 // The debugger's breakpoints, watchpoints and run loop. Every command that
-// executes instructions comes here: step, over, out, run, runto. The loop
-// pays one table look-up per instruction for the breakpoints, and the watch
-// checks only while a watch of that kind is armed.
+// executes instructions comes here: step, over, out, run, runto, the main
+// window's Step, Run, Eval n and Fast Run, and the runner's --steps. With
+// nothing armed a run is the core's batch loop (CpuRun); breakpoints and the
+// instructions that can reach an armed watchpoint stop the batch before them
+// (CpuRunGuarded) and go one at a time, and history rides along in the
+// batch. Whatever else looks at each instruction is a part (stepparts.h).
+//
+//   TBreakpoint point;
+//   point.Address = 0x0A4;
+//   BreakpointAdd(point);
+//   const TStop stop = DebugRun({TRunMode::Run, 0, 0});  // to the breakpoint
+//   std::puts(StopLine(stop).c_str());
 #pragma once
 
 #include "expression.h"
@@ -94,7 +103,9 @@ struct TStop {
 // does and in history. The first instruction runs even where a breakpoint
 // stands, so a run resumes from one. Stops early at a breakpoint or watchpoint,
 // with reason Stopped when StopFlag is set or DebugPollHook says so, and with
-// reason Part when a machine part's AfterStep ends the run.
+// reason Part when a machine part's AfterStep ends the run. After each
+// instruction: the parts that look (stepparts.h), then the machine's parts
+// that feed it (the print job), then the watchpoints and the request's rules.
 TStop DebugRun(const TRunRequest& request);
 
 // "STOP <reason> <trace line>" for the machine as it is now, with what
@@ -129,7 +140,5 @@ const char* StopReasonText(TStopReason reason);
 // pumps its events here so that Stop can be pressed).
 extern bool (*DebugPollHook)();
 constexpr uint64_t DebugPollInterval = 65536;
-// After every instruction the engine runs (not replays): the runner's --trace.
-extern void (*DebugTraceHook)();
 // Text appended to every STOP line (the print job's " BYTE=i/n").
 extern std::string (*DebugStopSuffixHook)();

@@ -16,9 +16,13 @@ constexpr uint8_t AckBit = 0x10;  // P1 bit 4: 0 ready for a byte, 1 byte taken
 
 enum class TWaitEnd { Answered, BrokenOff };
 
+// The timeline, when on, notes the ports after every instruction, as the
+// debugger's loop does: the host's writes show after the next one.
 void Step(const TFeedControl& control)
 {
     CpuStep();
+    if (TimelineOn)
+        TimelineAfterStep();
     if (control.AfterStep)
         control.AfterStep();
 }
@@ -92,13 +96,9 @@ TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
         result.Position = byteNumber;
         Cpu->P2 = byte;
         Cpu->INT = 1;
-        if (TimelineOn)
-            TimelineAfterStep();
         if (Wait(control, TFeedWait::Acknowledge, byteNumber) == TWaitEnd::BrokenOff)
             return brokenOff(TFeedWait::Acknowledge);
         Cpu->INT = 0;
-        if (TimelineOn)
-            TimelineAfterStep();
         HostByteTake(uint32_t(byteNumber - 1));
         result.BytesSent = byteNumber;
         if (control.Pump && !control.Pump())

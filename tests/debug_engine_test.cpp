@@ -227,6 +227,44 @@ TEST_F(Engine, RamWatchesStopAfterTheAccess)
     }
 }
 
+// The stack cells written where they are written: by a CALL and by the push
+// of entering the timer interrupt, which no opcode names.
+TEST_F(Engine, RamWatchesSeeTheStackPushes)
+{
+    const struct {
+        const char* watch;
+        const char* stop;
+    } cases[] = {
+        {"watch ram 8-9 w", "STOP watch 1 007"},   // the interrupt's push at SP 0
+        {"watch ram 9 change", "STOP watch 1 007"},
+        {"watch ram 0Ah w", "STOP max "},          // SP 1 is never pushed
+        {"watch ram 8-9 w if PC == 1", "STOP max "},
+    };
+    for (const auto& c : cases) {
+        for (const char* run : {"run 20000", "step 20000"}) {
+            SCOPED_TRACE(std::string(c.watch) + ", " + run);
+            BreakpointsClear();
+            Load(TImage().At(0x000, {0x55,        // 000 STRT T
+                                     0x04, 0x01}) // 001 JMP 001
+                         .At(0x007, {0x93}));     // 007 RETR
+            Do(c.watch);
+            const std::string stop = One(run);
+            const std::string expected = std::string(c.stop) == "STOP max " && std::string(run) == "step 20000"
+                ? "STOP step " : c.stop;
+            EXPECT_EQ(stop.substr(0, expected.size()), expected);
+            MachineStop(&record);
+        }
+    }
+    // A CALL's push, in a run that goes through the batch loop between.
+    BreakpointsClear();
+    Load(TImage().At(0x000, {0x00, 0x00, 0x00,  // 000 NOP; NOP; NOP
+                             0x14, 0x10})       // 003 CALL 010
+                 .At(0x010, {0x04, 0x10}));     // 010 JMP 010
+    Do("watch ram 8 w");
+    EXPECT_EQ(One("run 50").substr(0, 18), "STOP watch 1 010 A");
+    MachineStop(&record);
+}
+
 // 000 MOV A,#05h; 002 OUTL BUS,A (X phase 5); 003 ANL P1,#FDh (pen down);
 // 005 MOV A,#09h; 007 OUTL BUS,A (5 -> 9: left against the stop, the holder
 // turns); 008 MOV A,#05h; 00A OUTL BUS,A (9 -> 5: a step right);

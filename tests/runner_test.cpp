@@ -226,6 +226,28 @@ TEST_F(Runner, FeedsAPrintFileThroughTheHandshake)
     EXPECT_NE(run.out[6].find("A=41 "), std::string::npos) << run.out[6];
 }
 
+// A print job attached in the debugger plays the host as Open+Print does, at
+// the same instants: each byte goes onto P2 after the instruction that made
+// the firmware ready, so the trace shows it from the next line on, and the
+// timeline stamps P2 and INT where the feed's does.
+TEST_F(Runner, APrintJobWritesThePortsAtTheFeedsInstants)
+{
+    const std::string rom = Firmware(HandshakeFirmware);
+    const std::string print = Write("print.bin", {0x41, 0x42, 0x43});
+    const TRun fed = Run({"--firmware", rom, "--print", print, "--trace", "--vcd", "fed.vcd"});
+    const TRun job = Run({"--firmware", rom, "-e", "attach " + print + "; run", "--trace", "--vcd", "job.vcd"});
+    ASSERT_EQ(fed.status, 0) << fed.err;
+    ASSERT_EQ(job.status, 0) << job.err;
+    std::vector<std::string> traced;
+    for (const std::string& line : job.out)
+        if (line.rfind("JOB ", 0) != 0 && line.rfind("STOP ", 0) != 0)
+            traced.push_back(line);
+    ASSERT_EQ(traced.size(), fed.out.size());
+    for (size_t i = 0; i < traced.size(); ++i)
+        ASSERT_EQ(traced[i], fed.out[i]) << "line " << i + 1;
+    EXPECT_EQ(Slurp(dir / "job.vcd"), Slurp(dir / "fed.vcd"));
+}
+
 TEST_F(Runner, EmptyPrintFileRunsOnlyTheTail)
 {
     const TRun run = Run({"--firmware", Firmware(HandshakeFirmware), "--print", Write("empty.bin", {}), "--trace"});

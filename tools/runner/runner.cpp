@@ -6,6 +6,7 @@
 #include "jobcommands.h"
 #include "dasm48.h"
 #include "engine.h"
+#include "stepparts.h"
 #include "export.h"
 #include "hostfeed.h"
 #include "i8050.h"
@@ -272,33 +273,43 @@ void TraceStep() { PrintState(""); }
 
 void PrintMessage(const std::string& line) { PrintLine("MSG ", line.data(), line.size()); }
 
-// What runs after every instruction beside the trace: the timeline and the
-// pacing, when asked for.
-bool TimelineWanted = false;
+// The runner's parts of the per-instruction path: the trace and the pacing.
+// The timeline is the engine's own part, on with TimelineOn.
+bool Traced = false;
 bool Paced = false;
-uint64_t PaceCountdown = PacerInterval;
+bool TraceArmed() { return Traced; }
+bool PaceArmed() { return Paced; }
 
-void AfterStepExtras()
+void RegisterRunnerParts()
 {
-    if (TimelineWanted)
-        TimelineAfterStep();
-    if (Paced && --PaceCountdown == 0) {
-        PaceCountdown = PacerInterval;
-        PacerWait();
+    RegisterStepPart({"trace", TraceArmed, nullptr, TraceStep});
+    TStepPart pacing{"pacing", PaceArmed};
+    pacing.Interval = PacerInterval;
+    pacing.Every = PacerWait;
+    RegisterStepPart(pacing);
+}
+
+// After every instruction of the print feed: what the parts would see.
+void FeedAfterStep()
+{
+    if (ProfileArmed())
+        ProfileAfterStep();
+    for (TStepPart& part : StepParts) {
+        if (!part.Every || !part.Armed())
+            continue;
+        if (part.Due == 0)
+            part.Due = part.Interval;
+        if (--part.Due == 0) {
+            part.Due = part.Interval;
+            part.Every();
+        }
     }
+    if (Traced)
+        TraceStep();
 }
 
 void PrintCommandLine(const std::string& line) { PrintLine("", line.data(), line.size()); }
 
-bool TraceCommands = false;
-
-// After every instruction a debugger command runs.
-void CommandAfterStep()
-{
-    AfterStepExtras();
-    if (TraceCommands)
-        TraceStep();
-}
 
 volatile std::sig_atomic_t Interrupted = 0;
 
@@ -326,10 +337,6 @@ bool RunCommands(const TOptions& options)
         if (std::filesystem::is_regular_file(beside, error))
             DebugInfoLoad(beside);
     }
-    TraceCommands = options.Trace;
-    // The engine's loop counts for the profile itself.
-    if (TraceCommands || TimelineWanted || Paced)
-        DebugTraceHook = CommandAfterStep;
     // Ctrl+C stops a command that runs on (run, out, runto) at its next poll
     // with "STOP stopped"; a second one ends the program as usual.
     std::signal(SIGINT, OnInterrupt);
@@ -346,28 +353,18 @@ bool RunCommands(const TOptions& options)
     return true;
 }
 
-// Runs count instructions, each counted in InstrCounter as Run counts them.
-void RunSteps(uint64_t count, bool trace)
+// Runs count instructions, each counted in InstrCounter as Run counts them,
+// through the engine's loop as a window's Eval n would, unrecorded.
+void RunSteps(uint64_t count)
 {
-    if (TimelineWanted || Paced || ProfileArmed()) {
-        for (uint64_t i = 0; i < count; ++i) {
-            CpuStep();
-            ++InstrCounter;
-            if (ProfileArmed())
-                ProfileAfterStep();
-            AfterStepExtras();
-            if (trace)
-                TraceStep();
-        }
-    } else if (trace) {
-        for (uint64_t i = 0; i < count; ++i) {
-            CpuStep();
-            ++InstrCounter;
-            TraceStep();
-        }
-    } else {
-        CpuRun(count, true);
-    }
+    if (count == 0)
+        return;
+    TRunRequest request;
+    request.Count = count;
+    request.Stops = false;
+    request.Polled = false;
+    request.Recorded = false;
+    DebugRun(request);
 }
 
 // The part of the sheet from (left, top), width x height pixels, tagged at
@@ -458,9 +455,11 @@ int Run(const TOptions& options)
     // Commands may go back in time: the PNG then shows the sheet rebuilt from
     // the strokes as it stood at that instant.
     RecordOn = options.Strokes || options.Events || options.Svg || (options.Png && !options.Commands.empty());
-    TimelineWanted = options.Vcd.has_value();
+    TimelineOn = options.Vcd.has_value();
     Paced = options.RealTime;
-    if (TimelineWanted)
+    Traced = options.Trace;
+    RegisterRunnerParts();
+    if (TimelineOn)
         TimelineAfterStep();
     if (Paced)
         PacerStart();
@@ -516,21 +515,15 @@ int Run(const TOptions& options)
     try {
         if (options.Print) {
             TFeedControl control;
-            if (TimelineWanted || Paced || ProfileArmed())
-                control.AfterStep = [trace = options.Trace]() {
-                    if (ProfileArmed())
-                        ProfileAfterStep();
-                    AfterStepExtras();
-                    if (trace)
-                        TraceStep();
-                };
+            if (Paced || ProfileArmed())
+                control.AfterStep = FeedAfterStep;
             else if (options.Trace)
                 control.AfterStep = TraceStep;
             control.WaitLimit = options.WaitLimit;
             if (FeedPrintFile(*options.Print, control).Completed)
                 nothingDrawn = NothingDrawnNote(PlotStatsNow(), std::filesystem::path(*options.Print).filename().string());
         }
-        RunSteps(options.Steps, options.Trace);
+        RunSteps(options.Steps);
         if (!options.Commands.empty() && !RunCommands(options))
             status = 1;
         // A trace log still open ends with the commands; say how it ended.

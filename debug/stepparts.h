@@ -1,0 +1,44 @@
+// The parts of the one per-instruction path. Every command that executes
+// instructions runs them through DebugRun (engine.h); whatever must look at
+// the machine as they run (the timeline, the profiler, the runner's trace
+// and pacing) registers here as a part, armed or not. While nothing is
+// armed (no part, no breakpoint or watchpoint in reach, no history, no
+// print job) the loop is the core's batch loop, CpuRun, and one test.
+//
+// A part that counts the instructions run at each address:
+//
+//   uint64_t Hits[RomSize];
+//   bool HitsOn = false;
+//   bool HitsArmed() { return HitsOn; }
+//   void HitsBefore(uint16_t pc) { ++Hits[pc]; }
+//   RegisterStepPart({"hits", HitsArmed, HitsBefore});
+//   HitsOn = true;  // from the next command on, every instruction is counted
+//
+// Before gets the address of each instruction before it runs; After runs
+// after it, in the order the parts registered, before the machine's own
+// parts (machinestate.h: the print job) feed the next inputs, so that it sees
+// the instruction's effect and not the host's answer. A part whose After
+// needs only the instructions that write a port (PortsOnly) leaves the rest
+// to the batch loop. Every, with Interval, runs after each Interval-th
+// instruction instead (pacing). A replay of history calls none of them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct TStepPart {
+    const char* Name;
+    bool (*Armed)();                        // asked when a command starts
+    void (*Before)(uint16_t pc) = nullptr;
+    void (*After)() = nullptr;
+    bool PortsOnly = false;                 // After only after BUS, P1, P2 writes (and reports)
+    uint64_t Interval = 0;
+    void (*Every)() = nullptr;
+    uint64_t Due = 0;                       // instructions left until Every
+};
+
+// A part of the same name is replaced.
+void RegisterStepPart(const TStepPart& part);
+void UnregisterStepPart(const char* name);
+// In registration order: the timeline and the profiler first.
+extern std::vector<TStepPart> StepParts;
