@@ -11,11 +11,13 @@
 #include "engine.h"
 #include "firmware.h"
 #include "history.h"
+#include "hostwindow.h"
 #include "machinestate.h"
 #include "panes.h"
 #include "toolwindow.h"
 
 #include <QComboBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QLineEdit>
@@ -592,3 +594,56 @@ TEST_F(UiTest, RunKeysWorkFromThePaperAndToolWindows)
     QTest::keyClick(Form1->windowHandle(), Qt::Key_F7);
     EXPECT_EQ(Counter(), "2");
 }
+
+namespace {
+
+// Tool windows open wholly on the screen and beside the paper window, which
+// stays on top of them; the host-link window comes back where it was left.
+TEST_F(UiTest, ToolWindowsOpenOnTheScreenAndClearOfThePaper)
+{
+    Start(Loop);
+    const QRect screen = Form1->screen()->availableGeometry();
+    Form2->show();
+    Form2->setGeometry(screen.left() + 10, screen.top() + 30, 300, 200);
+    ToolWindowShow();
+    EXPECT_TRUE(screen.contains(ToolWindow->geometry())) << "the Debugger window runs off the screen";
+
+    HostLinkShow();
+    const QRect host = HostLinkForm->frameGeometry();
+    EXPECT_TRUE(screen.contains(host));
+    EXPECT_FALSE(host.intersects(Form2->frameGeometry())) << "the host link opens under the paper";
+
+    HostLinkForm->setGeometry(screen.left() + 200, screen.top() + 320, 560, 260);
+    HostLinkForm->hide();
+    HostLinkDestroy();
+    Form2->hide();
+    HostLinkShow();
+    EXPECT_EQ(HostLinkForm->geometry(), QRect(screen.left() + 200, screen.top() + 320, 560, 260));
+}
+
+// Every InfoBox line shows in the Console too, as a comment; the Console
+// follows new lines unless scrolled up; the InfoBox shows the start of its lines.
+TEST_F(UiTest, InfoBoxLinesReachTheConsole)
+{
+    Start(Loop);
+    ToolWindowShow();
+    auto* console = ToolWindow->findChild<QPlainTextEdit*>(QStringLiteral("ConsoleOutput"));
+    ASSERT_NE(console, nullptr);
+    InfoLine(std::string(300, 'x') + " a long line");
+    EXPECT_TRUE(console->toPlainText().endsWith(QString::fromStdString("# " + std::string(300, 'x') + " a long line")));
+    EXPECT_EQ(Form1->Memo1->horizontalScrollBar()->value(), 0);
+
+    for (int i = 0; i < 200; ++i)
+        RunDebuggerLine("step");
+    QScrollBar* bar = console->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(bar->maximum() / 2);   // the user reads further up
+    const int read = bar->value();
+    RunDebuggerLine("step");
+    EXPECT_EQ(bar->value(), read) << "it jumped away from what was read";
+    bar->setValue(bar->maximum());
+    RunDebuggerLine("step");
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+}  // namespace

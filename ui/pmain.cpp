@@ -21,6 +21,7 @@
 #include <QAbstractItemDelegate>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QListWidget>
 #include <QPainter>
@@ -139,8 +140,15 @@ QGroupBox* MakeGroup(QWidget* parent, const char* caption, int left, int top, in
 // The main window's side of the command protocol.
 void InfoBoxLine(const std::string& text)
 {
-    if (Form1)
+    if (Form1) {
         Form1->Memo1->appendPlainText(QString::fromStdString(text));
+        // The start of the lines shows, however long the newest one is.
+        Form1->Memo1->horizontalScrollBar()->setValue(0);
+    }
+    // The Console has room to read it: a comment there, so that typing it
+    // back does nothing.
+    if (ConsoleSink)
+        ConsoleSink("# " + text);
 }
 
 void RefreshViews()

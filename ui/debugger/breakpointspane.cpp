@@ -5,6 +5,7 @@
 // such and read-only (their list keeps its own rules). A condition that does
 // not compile is refused in place, with its column.
 #include "debuggerpanes.h"
+#include "debuginfo.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,12 +79,20 @@ QString Where(const TBreakpoint& p)
         const std::string name = SymbolName(p.Address);
         if (!name.empty())
             text += QLatin1Char(' ') + QString::fromStdString(name);
+        const std::string line = SourcePlaceText(p.Address);
+        if (!line.empty())
+            text += QLatin1Char(' ') + QString::fromStdString(line);
         return text;
     }
     case TBreakKind::WatchRam: {
-        QString text = QStringLiteral("RAM ") + hex(p.First, 2);
+        // A named byte by its name, as the Memory pane marks it.
+        auto byte = [&](uint8_t a) {
+            const std::string name = DataNameAt(a);
+            return name.empty() ? hex(a, 2) : QString::fromStdString(name);
+        };
+        QString text = QStringLiteral("RAM ") + byte(p.First);
         if (p.Last != p.First)
-            text += QLatin1Char('-') + hex(p.Last, 2);
+            text += QLatin1Char('-') + byte(p.Last);
         text += p.OnChange ? QStringLiteral(" change")
                 : p.Access == AccessRead ? QStringLiteral(" read")
                 : p.Access == AccessWrite ? QStringLiteral(" write") : QStringLiteral(" read/write");

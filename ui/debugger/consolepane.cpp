@@ -1,17 +1,22 @@
 // The Console pane: the engine's command language, one line at a time, with
-// the lines typed before (Up and Down) and completion of commands and labels
-// (Tab). Every STOP line shows here, whichever key or menu ran the command.
+// the lines typed before (Up and Down) and completion of commands, labels and
+// data names by any part of them (Tab). Every STOP line shows here, whichever
+// key or menu ran the command, and every InfoBox line as a comment; the pane
+// follows new lines unless it was scrolled up.
 #include "debuggerpanes.h"
 
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "actions.h"
 #include "commandprotocol.h"
+#include "debuginfo.h"
 #include "symbols.h"
 #include "toolwindow.h"
 
@@ -19,7 +24,7 @@ namespace {
 
 const char* const CommandWords[] = {"step", "over", "out", "run", "runto", "back", "forward", "break", "watch",
                                     "delete", "disable", "enable", "list", "print", "set", "state", "where",
-                                    "counts", "mark", "save", "load", "sym", "clock", "history", "help",
+                                    "stack", "counts", "mark", "save", "load", "sym", "clock", "history", "help",
                                     "ram", "port", "pen", "host", "if", "hits"};
 
 class TConsoleInput : public QLineEdit {
@@ -32,6 +37,7 @@ public:
         words_ = new QStringListModel(this);
         completer_ = new QCompleter(words_, this);
         completer_->setCaseSensitivity(Qt::CaseInsensitive);
+        completer_->setFilterMode(Qt::MatchContains);
         completer_->setWidget(this);
         completer_->setCompletionMode(QCompleter::PopupCompletion);
         connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
@@ -45,6 +51,9 @@ public:
             list << QString::fromLatin1(w);
         for (const TSymbol& s : Symbols)
             list << QString::fromStdString(s.Name);
+        for (const TDataName& d : DebugInfo.Names)
+            list << QString::fromStdString(d.Name);
+        list.removeDuplicates();
         words_->setStringList(list);
     }
 
@@ -131,7 +140,29 @@ void AddConsolePane()
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(output, 1);
     layout->addWidget(input);
-    ConsoleSink = [output](const std::string& line) { output->appendPlainText(QString::fromStdString(line)); };
+    // Following: the view was at its foot before the last line came (or was
+    // taken there); a scroll up stops it until the foot is reached again.
+    auto follow = std::make_shared<bool>(true);
+    auto appending = std::make_shared<bool>(false);
+    QScrollBar* bar = output->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, output, [bar, follow, appending](int value) {
+        if (!*appending)
+            *follow = value >= bar->maximum();
+    });
+    QObject::connect(bar, &QScrollBar::rangeChanged, output, [bar, follow, appending](int, int maximum) {
+        if (*follow) {
+            *appending = true;
+            bar->setValue(maximum);
+            *appending = false;
+        }
+    });
+    ConsoleSink = [output, bar, follow, appending](const std::string& line) {
+        *appending = true;
+        output->appendPlainText(QString::fromStdString(line));
+        if (*follow)
+            bar->setValue(bar->maximum());
+        *appending = false;
+    };
     QObject::connect(output, &QObject::destroyed, [] { ConsoleSink = nullptr; });
     QObject::connect(input, &QLineEdit::returnPressed, pane, [input] {
         const QString line = input->text();

@@ -110,8 +110,12 @@ public:
             const int next = (a + 1) % Size();
             const unsigned word = unsigned(Byte(next)) << 8 | b;
             std::string name = program_ ? SymbolName(uint16_t(a)) : DataNameAt(uint32_t(a));
-            if (program_ && !SourcePlaceText(uint16_t(a)).empty())
-                name += (name.empty() ? "" : " ") + SourcePlaceText(uint16_t(a));
+            const std::string place = program_ ? SourcePlaceText(uint16_t(a)) : std::string();
+            if (!place.empty()) {
+                if (!name.empty())
+                    name += ' ';
+                name += place;
+            }
             const QString named = name.empty() ? QString() : QString::fromStdString(name) + QStringLiteral(": ");
             return named + QStringLiteral("%1[%2h] = %3h = %4; word %2h-%5h = %6h = %7")
                 .arg(program_ ? QStringLiteral("ROM") : QStringLiteral("RAM"))

@@ -9,6 +9,7 @@
 
 #include "commandprotocol.h"
 #include "i8050.h"
+#include "placement.h"
 
 TToolWindow* ToolWindow = nullptr;
 int RunLoopDepth = 0;
@@ -92,6 +93,8 @@ void ToolWindowShow()
         if (ToolWindowFillHook)
             ToolWindowFillHook();
     }
+    if (!ToolWindow->isVisible())
+        PlaceToolWindow(ToolWindow);
     ToolWindow->show();
     ToolWindow->raise();
     ToolWindow->activateWindow();

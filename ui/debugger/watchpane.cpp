@@ -47,7 +47,7 @@ public:
             }
         for (size_t i = 0; i < WatchExpressions.size(); ++i)
             item(int(i), 0)->setText(QString::fromStdString(WatchExpressions[i]));
-        item(rowCount() - 1, 0)->setToolTip(QStringLiteral("Type an expression: RAM[30h], A & 0Fh, PENX, R4 == 2, …"));
+        item(rowCount() - 1, 0)->setToolTip(QStringLiteral("Type an expression: RAM[HELD], RAM[30h], A & 0Fh, PENX, R4 == 2, …"));
         filling_ = false;
         if (Cpu)
             Refresh();

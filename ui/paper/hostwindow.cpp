@@ -27,6 +27,7 @@
 #include "engine.h"
 #include "export.h"
 #include "jobcommands.h"
+#include "placement.h"
 #include "printfile.h"
 #include "printjob.h"
 
@@ -170,6 +171,12 @@ void THostLinkForm::showEvent(QShowEvent* event)
     ShowJob();
 }
 
+void THostLinkForm::hideEvent(QHideEvent* event)
+{
+    SaveWindowPlace(this, QStringLiteral("hostLink"));
+    QWidget::hideEvent(event);
+}
+
 QString THostByteRate::TimeLeft(uint64_t cycles, uint64_t sent, uint64_t total)
 {
     if (!Samples.empty() && (sent < Samples.back().second || cycles < Samples.back().first))
@@ -219,8 +226,12 @@ void THostLinkForm::ShowJob()
 
 void HostLinkShow()
 {
-    if (!HostLinkForm)
+    if (!HostLinkForm) {
         new THostLinkForm;
+        RestoreWindowPlace(HostLinkForm, QStringLiteral("hostLink"));
+    } else if (!HostLinkForm->isVisible()) {
+        PlaceToolWindow(HostLinkForm);
+    }
     HostLinkForm->show();
     HostLinkForm->raise();
     HostLinkForm->activateWindow();
