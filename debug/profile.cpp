@@ -31,6 +31,7 @@ uint64_t CoverageCount[RomSize];
 bool ConditionalJumpOp[256];
 TProfileNext ProfileNext;
 bool CoverageAlone = false;
+bool CoverageRecorded = false;
 
 namespace {
 
@@ -318,11 +319,13 @@ void CoverageSetOn(bool on)
     if (on && !ProfileArmed())
         ProfileSync();
     CoverageOn = on;
+    CoverageRecorded |= on;
     CoverageAlone = CoverageOn && !ProfileOn && !TraceLogOn;
 }
 
 void CoverageReset()
 {
+    CoverageRecorded = CoverageOn;
     std::fill(std::begin(CoverageCount), std::end(CoverageCount), 0);
     std::fill(std::begin(CoverageTakenCount), std::end(CoverageTakenCount), 0);
 }

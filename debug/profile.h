@@ -75,6 +75,8 @@ uint64_t ProfileCyclesAt(uint16_t address);
 // taken, it fell through.
 constexpr uint8_t CoverRan = 1, CoverTaken = 2, CoverFell = 4;
 uint8_t CoverageAt(uint16_t address);
+// Coverage has been on since its last reset: what has not run is worth showing.
+extern bool CoverageRecorded;
 
 // A routine is a label to the next one (the whole memory, "000", without
 // labels). Inclusive counts run from its CALL (or the interrupt's entry) to

@@ -11,12 +11,14 @@
 #include <QTest>
 
 #include "actions.h"
+#include "debuggerpanes.h"
 #include "profile.h"
 #include "toolwindow.h"
 
 #include <fstream>
 
 extern std::function<QString(const QString& title, const QString& filter)> ProfileSaveDialogHook;
+extern std::function<bool(std::string& path, std::string& condition, uint64_t& limit)> TraceDialogHook;
 
 namespace {
 
@@ -63,6 +65,21 @@ TEST_F(UiTest, ProfilePaneCountsWhatTheWindowRuns)
     emit table->cellDoubleClicked(row["SUB"], 0);
     EXPECT_EQ(code->model()->index(code->currentIndex().row(), 1).data().toString().left(4), "0010");
 
+    // The Code pane's gutter shows the heat of what ran; what never ran is
+    // shaded once coverage has been on.
+    const int subRow = code->currentIndex().row();
+    EXPECT_TRUE(code->model()->index(subRow, 0).data(Qt::BackgroundRole).value<QColor>().isValid());
+    EXPECT_NE(code->model()->index(subRow, 0).data(Qt::ToolTipRole).toString().indexOf("run 2 times"), -1);
+    RunDebuggerLine("coverage on");
+    for (int i = 0; i < 6; ++i)  // a turn of MAIN and SUB
+        Form1->Button2->click();
+    ToolWindowRefresh();
+    EXPECT_NE(code->model()->index(subRow, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(225, 225, 225));
+    ASSERT_TRUE(CodeGoTo(QStringLiteral("5")));  // 005: past MAIN's JMP, never run
+    EXPECT_EQ(code->model()->index(code->currentIndex().row(), 1).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(225, 225, 225));
+    RunDebuggerLine("coverage off");
+
     // The callgrind file from its button.
     const QString path = QString::fromStdString(std::filesystem::absolute("pane.callgrind").string());
     ProfileSaveDialogHook = [&](const QString&, const QString&) { return path; };
@@ -75,4 +92,50 @@ TEST_F(UiTest, ProfilePaneCountsWhatTheWindowRuns)
     EXPECT_EQ(first, "# callgrind format");
     RunDebuggerLine("profile off");
     EXPECT_FALSE(on->isChecked());  // the pane follows the console
+}
+
+// The History pane's trace button: a log of the instructions after which the
+// condition holds, ended by the button again; a log that reaches its limit
+// says so in the InfoBox.
+TEST_F(UiTest, HistoryPaneTracesToAFile)
+{
+    Start(Calls);
+    ToolWindowShow();
+    auto* button = ToolWindow->findChild<QPushButton*>(QStringLiteral("HistoryTrace"));
+    ASSERT_NE(button, nullptr);
+    const std::string path = std::filesystem::absolute("pane-trace.txt").string();
+    uint64_t limit = 1 << 20;
+    TraceDialogHook = [&](std::string& p, std::string& condition, uint64_t& l) {
+        p = path;
+        condition = "PC == 10h";
+        l = limit;
+        return true;
+    };
+    button->click();
+    EXPECT_TRUE(TraceLogOn);
+    for (int i = 0; i < 12; ++i)  // two CALLs reach 010
+        Form1->Button2->click();
+    button->click();
+    EXPECT_FALSE(TraceLogOn);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 4), "010 ");
+    EXPECT_NE(lines[0].find("CALL"), std::string::npos) << lines[0];
+
+    limit = 100;  // less than one line
+    TraceDialogHook = [&](std::string& p, std::string& condition, uint64_t& l) {
+        p = path;
+        condition.clear();
+        l = limit;
+        return true;
+    };
+    button->click();
+    Form1->Button2->click();
+    ToolWindowRefresh();
+    EXPECT_FALSE(TraceLogOn);
+    EXPECT_TRUE(MemoHas("the limit of 100 bytes was reached")) << Memo();
+    TraceDialogHook = nullptr;
 }

@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "actions.h"
@@ -29,6 +31,7 @@
 #include "expression.h"
 #include "i8050.h"
 #include "machinestate.h"
+#include "profile.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -243,6 +246,12 @@ public:
             return column == 0 ? QColor(200, 0, 0) : QColor(0, 100, 0);
         if (role == Qt::BackgroundRole && current)
             return BuiltView == TCodeView::Source ? QColor(190, 220, 255) : QColor(222, 236, 255);
+        if (role == Qt::BackgroundRole && column == 0)
+            return Heat(row.Address);
+        if (role == Qt::BackgroundRole && NeverRan(row.Address))
+            return NeverRanColour();
+        if (role == Qt::ToolTipRole && column == 0 && row.Address != NoAddress && ProfileTotalInstructions() != 0)
+            return HeatTip(row.Address);
         if (role == Qt::ToolTipRole && row.File > 0 && row.File <= DebugInfo.Files.size())
             return QString::fromStdString(DebugInfo.Files[row.File - 1u] + ":" + std::to_string(row.Line));
         return {};
@@ -282,6 +291,12 @@ public:
             return QColor(200, 0, 0);
         if (role == Qt::BackgroundRole && row.Label < 0 && row.Address == (Cpu->PC & 0xFFF))
             return QColor(190, 220, 255);
+        if (role == Qt::BackgroundRole && row.Label < 0 && index.column() == 0)
+            return Heat(row.Address);
+        if (role == Qt::BackgroundRole && row.Label < 0 && NeverRan(row.Address))
+            return NeverRanColour();
+        if (role == Qt::ToolTipRole && row.Label < 0 && index.column() == 0)
+            return HeatTip(row.Address);
         if (role == Qt::FontRole && row.Label >= 0) {
             QFont f;
             f.setBold(true);
@@ -289,6 +304,33 @@ public:
         }
         return {};
     }
+
+    // The gutter's heat: the instruction's share of the profile, on a
+    // logarithmic scale from pale yellow to red; nothing without a profile.
+    static QVariant Heat(uint16_t address)
+    {
+        const uint64_t total = ProfileTotalInstructions();
+        if (total == 0 || address == NoAddress || ProfileInstructions[address] == 0)
+            return {};
+        const double share = double(ProfileInstructions[address]) / double(total);
+        const double level = std::min(1.0, std::log10(1.0 + 1000.0 * share) / 3.0);
+        return QColor(255, int(240 - 190 * level), int(160 - 130 * level));
+    }
+    static QVariant HeatTip(uint16_t address)
+    {
+        const uint64_t total = ProfileTotalInstructions();
+        if (total == 0 || address == NoAddress)
+            return {};
+        const uint64_t n = ProfileInstructions[address];
+        return QStringLiteral("Profile: run %1 times, %2% of %3 instructions")
+            .arg(n).arg(100.0 * double(n) / double(total), 0, 'f', 2).arg(total);
+    }
+    // Shaded while coverage has been on: an instruction that never ran.
+    static bool NeverRan(uint16_t address)
+    {
+        return CoverageRecorded && address != NoAddress && !(CoverageAt(address) & CoverRan);
+    }
+    static QColor NeverRanColour() { return QColor(225, 225, 225); }
 
     static bool HasBreak(uint16_t address)
     {

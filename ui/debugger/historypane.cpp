@@ -3,7 +3,9 @@
 // the whole recorded range that takes the machine to the step it is let go at.
 #include "debuggerpanes.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractListModel>
@@ -12,18 +14,49 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "actions.h"
 #include "commandprotocol.h"
 #include "dasm48.h"
 #include "debugerror.h"
 #include "history.h"
+#include "profile.h"
 #include "reverse.h"
 #include "i8050.h"
 #include "symbols.h"
 #include "toolwindow.h"
 #include "views.h"
 
+std::function<bool(std::string& path, std::string& condition, uint64_t& limit)> TraceDialogHook;
+
 namespace {
+
+// The trace log's file, condition and size limit, asked one after another;
+// false when the user gives up.
+bool AskTrace(QWidget* parent, std::string& path, std::string& condition, uint64_t& limit)
+{
+    if (TraceDialogHook)
+        return TraceDialogHook(path, condition, limit);
+    const QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Trace to file"), QString(),
+                                                      QStringLiteral("Trace (*.txt *.log);;All files (*)"));
+    if (file.isEmpty())
+        return false;
+    bool ok = false;
+    const QString when = QInputDialog::getText(parent, QStringLiteral("Trace to file"),
+                                               QStringLiteral("Only instructions after which this holds (empty: all):"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return false;
+    const int megabytes = QInputDialog::getInt(parent, QStringLiteral("Trace to file"),
+                                               QStringLiteral("Stop the log at this size (MB):"), 1024, 1, 1000000, 1, &ok);
+    if (!ok)
+        return false;
+    path = file.toStdString();
+    condition = when.trimmed().toStdString();
+    limit = uint64_t(megabytes) << 20;
+    return true;
+}
 
 // Shown around the current instant: enough to read, cheap to refresh.
 constexpr uint64_t LinesBefore = 200, LinesAfter = 50;
@@ -142,6 +175,29 @@ public:
             reverse->addWidget(button);
         }
         reverse->addStretch(1);
+        // The trace log, started and ended here; the command language's
+        // trace does the same.
+        Trace = new QPushButton(this);
+        Trace->setObjectName(QStringLiteral("HistoryTrace"));
+        Trace->setToolTip(QStringLiteral("Write a line per instruction that meets a condition to a file, up to a size you set"));
+        reverse->addWidget(Trace);
+        connect(Trace, &QPushButton::clicked, this, [this] {
+            if (TraceLogOn) {
+                RunDebuggerLine("trace off");
+                return;
+            }
+            std::string path, condition;
+            uint64_t limit = 0;
+            if (!AskTrace(this, path, condition, limit))
+                return;
+            // The command takes the file name as one word.
+            if (path.find_first_of(" \t;") != std::string::npos) {
+                InfoLine("A trace file's name must not hold blanks or ';': " + path);
+                return;
+            }
+            RunDebuggerLine("trace " + path + (condition.empty() ? "" : " if " + condition) + " limit "
+                            + std::to_string(limit));
+        });
         // The search: an address range or label and a condition; the list then
         // shows the matches, and the buttons go to them.
         Filter = new QLineEdit(this);
@@ -229,8 +285,16 @@ public:
         RunCommand([step] { GoToStep(step); });
     }
 
+    QPushButton* Trace;
+
     void Refresh()
     {
+        Trace->setText(TraceLogOn ? QStringLiteral("Stop the trace") : QStringLiteral("Trace to file…"));
+        // A log that ended at its limit says so once.
+        if (!TraceLogEnded.empty()) {
+            InfoLine(TraceLogEnded);
+            TraceLogEnded.clear();
+        }
         Oldest = HistoryOldest();
         const uint64_t newest = HistoryNewest();
         const uint64_t now = MachineSteps;
