@@ -402,6 +402,25 @@ std::string StrokeDescribe(const TStroke& stroke, const std::string& label)
         if (!command.empty())
             text += ": `" + command + "`";
     }
+    return text + PenCauseText(StrokePenCause(stroke));
+}
+
+std::string PenCauseText(const TPenCause& cause)
+{
+    std::string text;
+    if (cause.SpByte != NoHostByte) {
+        const THostPrint& print = HostPrints[cause.Print - 1];
+        text += "; its pen chosen by byte " + GroupedNumber(uint64_t(cause.SpByte) + 1);
+        const std::string command = HostCommandAt(print, cause.SpByte);
+        if (!command.empty())
+            text += " `" + command + "`";
+    }
+    if (cause.Turn >= 0) {
+        const TPenEvent& turn = PenEvents[size_t(cause.Turn)];
+        text += text.empty() ? "; its pen brought" : " and brought";
+        text += " by the holder turn at step " + GroupedNumber(turn.Step) + " (pen " + std::to_string(PenNumber(turn.OldPen))
+            + " → " + std::to_string(PenNumber(turn.NewPen)) + ")";
+    }
     return text;
 }
 

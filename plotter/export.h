@@ -62,7 +62,10 @@ std::string HostCommandAt(const THostPrint& print, uint32_t index);
 // "drawn by 4AF (LINE+12) at step 1,234,567, pen 2, byte 346 of colours.plt:
 // `PD100,200;`"; the label part only when label is not empty, the print part
 // only with a print. Bytes are numbered from 1 here, as the feed numbers them.
+// Then, when the record knows them, the pen's cause: "; its pen chosen by
+// byte 40 `SP4;` and brought by the holder turn at step 50,000 (pen 3 → 4)".
 std::string StrokeDescribe(const TStroke& stroke, const std::string& label);
+std::string PenCauseText(const TPenCause& cause);
 
 // Writes text to path; raises EPlatformError naming the file when it cannot.
 void WriteTextFile(const std::string& path, const std::string& text);

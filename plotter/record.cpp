@@ -7,6 +7,7 @@
 #include "plotter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 bool RecordOn = false;
@@ -19,6 +20,7 @@ std::vector<TTimelineSample> Timeline;
 std::vector<uint64_t> SheetClears;
 TPlotStats PlotStats;
 std::vector<THostPrint> HostPrints;
+std::vector<THostTake> HostTakes;
 uint8_t HostPrint = 0;
 uint32_t HostByteTaken = NoHostByte;
 
@@ -118,7 +120,8 @@ void RecordPenEvent(TPenEventKind kind, uint8_t oldPen)
         RecordFull(PenEventsFull, PenEventLimit, "pen events");
         return;
     }
-    PenEvents.push_back({step, PenX, PenY, PortWriteAddress, kind, uint8_t(oldPen & 3), uint8_t(PenIndex & 3)});
+    PenEvents.push_back({step, PenX, PenY, PortWriteAddress, kind, uint8_t(oldPen & 3), uint8_t(PenIndex & 3),
+                         HostByteTaken, HostPrint});
     if (kind == TPenEventKind::Down) {
         AnyDown = true;
         LastDownStep = step;
@@ -156,7 +159,63 @@ void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes,
     HostByteTaken = taken;
 }
 
-void HostByteTake(uint32_t index) { HostByteTaken = index; }
+void HostByteTake(uint32_t index)
+{
+    HostByteTaken = index;
+    if (!RecordOn || Recorded())
+        return;
+    DropFrom(HostTakes, MachineSteps);
+    if (HostTakes.size() < PenEventLimit)
+        HostTakes.push_back({MachineSteps, index, HostPrint});
+}
+
+uint64_t HostByteTakenAt(uint8_t print, uint32_t index)
+{
+    // The latest take of that byte: a print may run again after a reset.
+    for (size_t i = HostTakes.size(); i-- > 0;)
+        if (HostTakes[i].Print == print && HostTakes[i].Index == index)
+            return HostTakes[i].Step;
+    return 0;
+}
+
+TPenCause StrokePenCause(const TStroke& stroke)
+{
+    TPenCause cause;
+    // The first event after the stroke, then back to the last turn.
+    size_t lo = 0, hi = PenEvents.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (PenEvents[mid].Step <= stroke.Step)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (size_t i = lo; i-- > 0;)
+        if (PenEvents[i].Kind == TPenEventKind::Turn) {
+            cause.Turn = long(i);
+            break;
+        }
+    // The SP that chose the pen came before the turn it caused (or, with no
+    // turn, before the stroke): the last "SP" the firmware had been sent.
+    uint8_t print = stroke.Print;
+    uint32_t from = stroke.HostByte;
+    if (cause.Turn >= 0 && PenEvents[size_t(cause.Turn)].Print != 0) {
+        print = PenEvents[size_t(cause.Turn)].Print;
+        from = PenEvents[size_t(cause.Turn)].HostByte;
+    }
+    if (print == 0 || print > HostPrints.size() || from == NoHostByte)
+        return cause;
+    const std::vector<uint8_t>& bytes = HostPrints[print - 1].Bytes;
+    for (size_t i = std::min<size_t>(from, bytes.size() - 1) + 1; bytes.size() > 1 && i-- > 0;)
+        if (i + 1 < bytes.size() && (bytes[i] | 0x20) == 's' && (bytes[i + 1] | 0x20) == 'p'
+            && (i == 0 || !std::isalpha(bytes[i - 1]))) {
+            cause.Print = print;
+            cause.SpByte = uint32_t(i);
+            cause.SpTaken = HostByteTakenAt(print, cause.SpByte);
+            break;
+        }
+    return cause;
+}
 
 void HostPrintEnd()
 {
@@ -190,6 +249,7 @@ void RecordReset()
     Timeline.clear();
     SheetClears.clear();
     HostPrints.clear();
+    HostTakes.clear();
     HostPrint = 0;
     HostByteTaken = NoHostByte;
     StrokesFull = PenEventsFull = TimelineFull = false;
@@ -208,6 +268,7 @@ void RecordTruncate()
         NoteLastDown();
     }
     DropFrom(Timeline, after);
+    DropFrom(HostTakes, after);
     Covered = MachineSteps;
 }
 

@@ -34,6 +34,16 @@ struct TPenEvent {
     uint16_t Address;
     TPenEventKind Kind;
     uint8_t OldPen, NewPen;  // 0-3; equal unless Kind is Turn
+    uint32_t HostByte;       // as TStroke's: the host byte last taken, NoHostByte without a print
+    uint8_t Print;           // 0 none, else HostPrints[Print - 1]
+};
+
+// A host byte the firmware took, and when (MachineSteps after the
+// instruction that completed the handshake): the way back to a byte.
+struct THostTake {
+    uint64_t Step;
+    uint32_t Index;
+    uint8_t Print;
 };
 
 // The ports as they stood after an instruction, one entry per change.
@@ -139,6 +149,7 @@ extern std::vector<TTimelineSample> Timeline;
 extern std::vector<uint64_t> SheetClears;   // steps at which a new sheet was put in
 extern TPlotStats PlotStats;
 extern std::vector<THostPrint> HostPrints;
+extern std::vector<THostTake> HostTakes;  // by step, while RecordOn; as many as PenEventLimit
 extern uint8_t HostPrint;       // print under way, 0 none
 extern uint32_t HostByteTaken;  // index of its byte last taken
 
@@ -191,6 +202,21 @@ void PaperRebuild();
 void PaperNewSheet();
 // Index of the first stroke on the current sheet.
 size_t SheetFirstStroke();
+
+// Why a stroke has its colour: the holder turn that brought its pen (the
+// last turn before it, an index into PenEvents; -1 when the pen has been in
+// the holder since the record began) and the SP command of the print that
+// chose it (the index of its 'S', NoHostByte when there is none), with the
+// step at which the firmware took that byte (0 when not recorded).
+struct TPenCause {
+    long Turn = -1;
+    uint8_t Print = 0;
+    uint32_t SpByte = NoHostByte;
+    uint64_t SpTaken = 0;
+};
+TPenCause StrokePenCause(const TStroke& stroke);
+// The step at which the firmware took a byte of a print; 0 when not recorded.
+uint64_t HostByteTakenAt(uint8_t print, uint32_t index);
 
 // The nearest stroke on the current sheet to (x, y) within maxDistance
 // pixels; -1 when none.

@@ -4,7 +4,10 @@
 // a fixture whose writes include the interrupt's stack push.
 #include "debug_fixture.h"
 
+#include "export.h"
+#include "hostfeed.h"
 #include "jobcommands.h"
+#include "record.h"
 #include "printjob.h"
 #include "reverse.h"
 
@@ -222,6 +225,46 @@ TEST_F(Reverse, SearchFindsByAddressLabelAndCondition)
     EXPECT_NE(Refusal("search next").find("no later match of 42h"), std::string::npos);
     EXPECT_NE(Refusal("search if A +").find("condition: "), std::string::npos);
     EXPECT_NE(Refusal("search 50h-40h").find("ends before it starts"), std::string::npos);
+}
+
+// A stroke's colour traced to its cause on the demo firmware: the SP byte
+// of the print and the holder turn that brought the pen.
+TEST_F(Reverse, AStrokeAfterSP4NamesThatByteAndTheTurn)
+{
+    LoadDemo();
+    RecordReset();
+    RecordOn = true;
+    const std::string text = "IN;SP1;PD800,800,1600,800;SP4;PD1600,1600;";
+    const auto path = TempPath("sp4.plt");
+    std::ofstream(path) << text;
+    FeedPrintFile(path.string(), TFeedControl());
+    RecordOn = false;
+    ASSERT_GT(Strokes.size(), 2u);
+    long turn = -1;
+    for (size_t i = 0; i < PenEvents.size(); ++i)
+        if (PenEvents[i].Kind == TPenEventKind::Turn)
+            turn = long(i);
+    ASSERT_GE(turn, 0);
+    const TPenEvent& t = PenEvents[size_t(turn)];
+    EXPECT_EQ(PenNumber(t.NewPen), 4);
+    EXPECT_EQ(t.HostByte, text.find("SP4;") + 3);  // the turn comes once the ';' is taken
+
+    const TStroke& red = Strokes[Strokes.size() - 1];
+    const TPenCause cause = StrokePenCause(red);
+    EXPECT_EQ(cause.SpByte, text.find("SP4"));
+    EXPECT_EQ(cause.Turn, turn);
+    EXPECT_GT(cause.SpTaken, 0u);
+    EXPECT_LT(cause.SpTaken, t.Step);
+    EXPECT_NE(StrokeDescribe(red, "").find("; its pen chosen by byte 27 `SP4;` and brought by the holder turn at step "
+                                           + GroupedNumber(t.Step) + " (pen 1 → 4)"),
+              std::string::npos)
+        << StrokeDescribe(red, "");
+    // Before SP4: SP1 chose the black pen, which was in the holder from the start.
+    const TPenCause black = StrokePenCause(Strokes[0]);
+    EXPECT_EQ(black.SpByte, text.find("SP1"));
+    EXPECT_EQ(black.Turn, -1);
+    EXPECT_EQ(PenCauseText(black), "; its pen chosen by byte 4 `SP1;`");
+    RecordReset();
 }
 
 // Writes to RAM 08h: two by instructions, the interrupt's stack push, one

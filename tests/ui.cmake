@@ -22,8 +22,9 @@ if(TARGET plotter_ui)
     ${CMAKE_CURRENT_LIST_DIR}/ui_fixture.h
   )
   target_link_libraries(ui_tests PRIVATE plotter_ui asm48lib Qt6::Test GTest::gtest)
-  target_compile_definitions(ui_tests PRIVATE P8050_PROGRAM="$<TARGET_FILE:plotter8050>")
-  add_dependencies(ui_tests plotter8050)
+  target_compile_definitions(ui_tests PRIVATE P8050_PROGRAM="$<TARGET_FILE:plotter8050>"
+    P8050_FIRMWARE="$<TARGET_PROPERTY:firmware,IMAGE_FILE>")
+  add_dependencies(ui_tests plotter8050 firmware)
   gtest_discover_tests(ui_tests
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 30)

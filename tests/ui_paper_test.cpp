@@ -11,6 +11,7 @@
 #include "toolwindow.h"
 
 #include <QAction>
+#include <fstream>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -150,6 +151,39 @@ TEST_F(PaperWindow, StrokeOutsideTheHistoryIsRefusedWithAReason)
         delete Form2;
         delete Form1;
     }
+}
+
+// On the demo firmware: the menu of a red stroke drawn after SP4 goes to the
+// instant the firmware took that byte and to the holder turn that brought
+// the pen.
+TEST_F(PaperWindow, StrokeMenuGoesToThePenSelection)
+{
+    std::ifstream rom(P8050_FIRMWARE, std::ios::binary);
+    TImage demo;
+    rom.read(reinterpret_cast<char*>(demo.bytes.data()), RomSize);
+    Start(demo);
+    std::ofstream("sp4.plt") << "IN;SP1;PD800,800,1600,800;SP4;PD1600,1600;";
+    RunDebuggerLine("attach sp4.plt");
+    RunDebuggerLine("run 200000");
+    ASSERT_FALSE(Strokes.empty());
+    const TStroke red = Strokes[Strokes.size() - 1];
+    ASSERT_EQ(PenNumber(red.Pen), 4);
+    const TPenCause cause = StrokePenCause(red);
+    ASSERT_GE(cause.Turn, 0);
+    const TPenEvent turn = PenEvents[size_t(cause.Turn)];
+    QMenu menu;
+    Form2->FillContextMenu(&menu, QPoint(red.X1, red.Y1));
+    EXPECT_TRUE(menu.actions().front()->text().contains(QStringLiteral("its pen chosen by byte 27 `SP4;`")))
+        << menu.actions().front()->text().toStdString();
+    QAction* sp = Action(menu, QStringLiteral("Go to byte 27 `SP4;`, which chose the pen"));
+    QAction* holder = Action(menu, QStringLiteral("Go to the holder turn at step %1 (pen 1 → 4)").arg(turn.Step));
+    ASSERT_NE(sp, nullptr);
+    ASSERT_NE(holder, nullptr);
+    sp->trigger();
+    EXPECT_EQ(MachineSteps, cause.SpTaken - 1);
+    holder->trigger();
+    EXPECT_EQ(MachineSteps, turn.Step - 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(PaperWindow, ProvenanceNamesTheLabel)

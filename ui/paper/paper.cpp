@@ -241,6 +241,28 @@ void TForm2::FillContextMenu(QMenu* menu, const QPoint& at)
                                                            : QStringLiteral("Run to where this stroke began"),
                                       this, [began] { RunCommand([began] { PaperGoToStepHook(began); }); });
         go->setEnabled(bool(PaperGoToStepHook));
+        // Why it has its colour: the SP byte that chose the pen and the holder
+        // turn that brought it, each an instant to go to.
+        const TPenCause cause = StrokePenCause(stroke);
+        if (cause.SpByte != NoHostByte) {
+            const std::string command = HostCommandAt(HostPrints[cause.Print - 1], cause.SpByte);
+            const uint64_t taken = cause.SpTaken;
+            QAction* sp = menu->addAction(QStringLiteral("Go to byte %1 `%2`, which chose the pen")
+                                              .arg(cause.SpByte + 1)
+                                              .arg(QString::fromStdString(command)),
+                                          this, [taken] { RunCommand([taken] { PaperGoToStepHook(taken - 1); }); });
+            sp->setEnabled(bool(PaperGoToStepHook) && taken > 0);
+        }
+        if (cause.Turn >= 0) {
+            const TPenEvent turn = PenEvents[size_t(cause.Turn)];
+            const uint64_t at = turn.Step - 1;
+            QAction* t = menu->addAction(QStringLiteral("Go to the holder turn at step %1 (pen %2 → %3)")
+                                             .arg(turn.Step)
+                                             .arg(PenNumber(turn.OldPen))
+                                             .arg(PenNumber(turn.NewPen)),
+                                         this, [at] { RunCommand([at] { PaperGoToStepHook(at); }); });
+            t->setEnabled(bool(PaperGoToStepHook));
+        }
         menu->addSeparator();
     }
     menu->addAction(QStringLiteral("New sheet (the record stays)"), this, [] {
