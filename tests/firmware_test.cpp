@@ -182,11 +182,13 @@ TEST_P(Sample, PlotsItsReferencePicture)
     EXPECT_EQ(InkOutside(plot.picture, OriginX, TopEdge, RightEdge, OriginY), 0);
 }
 
-// gnuplot_function, gnuplot_polar and pstoedit_figure were written by
-// gnuplot's hpgl terminal and by pstoedit (samples/real_tools.sh).
+// gnuplot_function, gnuplot_polar, pstoedit_figure, pstoedit_portrait,
+// fig2dev_figure and plotutils_graph were written by gnuplot's hpgl terminal,
+// pstoedit, fig2dev and plotutils' graph (samples/real_tools.sh).
 INSTANTIATE_TEST_SUITE_P(Firmware, Sample,
                          ::testing::Values("square_star", "colours", "labels", "spirograph", "gnuplot_function",
-                                           "gnuplot_polar", "pstoedit_figure", "shapes", "pie_chart"));
+                                           "gnuplot_polar", "pstoedit_figure", "shapes", "pie_chart",
+                                           "pstoedit_portrait", "fig2dev_figure", "plotutils_graph"));
 
 // ---------------------------------------------------------------------------
 // Pens
