@@ -77,6 +77,15 @@ void CmdDetach(const std::string& args, std::vector<std::string>& out)
     out.push_back("JOB detached: " + summary);
 }
 
+void CmdReattach(const std::string& args, std::vector<std::string>& out)
+{
+    if (!args.empty())
+        throw EDebugError("reattach takes no arguments");
+    if (!PrintJobRestart())
+        throw EDebugError("reattach: no print job is attached (attach FILE)");
+    out.push_back("JOB " + PrintJobSummary());
+}
+
 void CmdSend(const std::string& args, std::vector<std::string>& out)
 {
     RequireActive("send");
@@ -119,6 +128,7 @@ void PrintJobDebugInit()
     DebugStopSuffixHook = JobStopSuffix;
     RegisterCommand({"attach", CmdAttach, "attach [FILE]"});
     RegisterCommand({"detach", CmdDetach, "detach"});
+    RegisterCommand({"reattach", CmdReattach, "reattach"});
     RegisterCommand({"send", CmdSend, "send [N|line]"});
     RegisterCommand({"type", CmdType, "type TEXT"});
 }

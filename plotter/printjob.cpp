@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -220,6 +221,20 @@ void PrintJobAttach(const std::string& path)
     std::vector<uint8_t> bytes = ReadFileBytes(path);
     PrintJobAttachBytes(path, std::move(bytes));
     GuardFile(JobFileRole, path);
+}
+
+bool PrintJobRestart()
+{
+    if (!PrintJob.Attached || !PrintJob.Bytes)
+        return false;
+    const std::string name = PrintJob.Name;
+    std::vector<uint8_t> bytes(*PrintJob.Bytes);
+    const bool guarded = std::any_of(GuardedFiles.begin(), GuardedFiles.end(),
+                                     [](const TGuardedFile& f) { return f.Role == JobFileRole; });
+    PrintJobAttachBytes(name, std::move(bytes));
+    if (guarded)
+        GuardFile(JobFileRole, name);
+    return true;
 }
 
 void PrintJobDetach()

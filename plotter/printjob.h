@@ -55,6 +55,10 @@ inline uint64_t PrintJobTotal() { return PrintJob.Bytes ? PrintJob.Bytes->size()
 // attached job is then unchanged.
 void PrintJobAttach(const std::string& path);
 void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes);
+// The attached job again from its first byte, its file not read again (after
+// a reload of the firmware, whose reset leaves a job half sent). False when
+// none is attached.
+bool PrintJobRestart();
 // Cancels the job. A byte it presented and the firmware has not taken is
 // withdrawn: INT falls, as a host that gives up lets go of its strobe.
 void PrintJobDetach();

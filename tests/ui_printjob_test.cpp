@@ -4,6 +4,8 @@
 #include "ui_fixture.h"
 
 #include "hostlink.h"
+#include "actions.h"
+#include "firmware.h"
 #include "hostwindow.h"
 #include "pacing.h"
 #include "printjob.h"
@@ -192,6 +194,35 @@ TEST_F(TJobTest, ResetCpuKeepsTheJobAndSaysSo)
     EXPECT_EQ(PrintJob.Next, 1u);
     EXPECT_TRUE(MemoHas("Reset CPU: the print job stays attached, " + (dir_ / "job.plt").string()
                         + ", 1 of 2 bytes sent, waiting for the firmware to be ready for byte 2"));
+}
+
+// A reload with a job half sent says where the job was; Restart (or
+// reattach) prints it again from its first byte.
+TEST_F(TJobTest, ReloadWithAJobAttachedSaysWhereItWasAndRestarts)
+{
+    Start(Handshake);
+    HostAttach(File("job.plt", "ABC"), Form1);
+    HostLinkForm->SendByteButton->click();
+    HostLinkForm->SendByteButton->click();
+    ASSERT_EQ(PrintJob.Next, 2u);
+    FirmwareReload();
+    EXPECT_TRUE(MemoHas("Print job " + (dir_ / "job.plt").string() + " had sent 2 of 3 bytes when the firmware was "
+                        "loaded; Restart in the Host link window (or reattach) prints it again from its first byte"))
+        << Memo();
+    HostLinkForm->RestartButton->click();
+    EXPECT_EQ(PrintJob.Next, 0u);
+    EXPECT_TRUE(PrintJobActive());
+    EXPECT_TRUE(MemoHas("Print job restarted from its first byte: "));
+    HostLinkForm->SendByteButton->click();
+    EXPECT_EQ(Cpu->Ram[0x20], 'A');
+
+    // The command does the same.
+    HostLinkForm->SendByteButton->click();
+    RunDebuggerLine("reattach");
+    EXPECT_EQ(PrintJob.Next, 0u);
+    RunDebuggerLine("detach");
+    RunDebuggerLine("reattach");
+    EXPECT_FALSE(PrintJob.Attached);
 }
 
 }  // namespace

@@ -613,12 +613,14 @@ TEST_F(UiTest, ToolWindowsOpenOnTheScreenAndClearOfThePaper)
     EXPECT_TRUE(screen.contains(host));
     EXPECT_FALSE(host.intersects(Form2->frameGeometry())) << "the host link opens under the paper";
 
-    HostLinkForm->setGeometry(screen.left() + 200, screen.top() + 320, 560, 260);
+    const QRect left(screen.left() + 20, screen.top() + 320, HostLinkForm->minimumSizeHint().width() + 10,
+                     HostLinkForm->minimumSizeHint().height() + 10);
+    HostLinkForm->setGeometry(left);
     HostLinkForm->hide();
     HostLinkDestroy();
     Form2->hide();
     HostLinkShow();
-    EXPECT_EQ(HostLinkForm->geometry(), QRect(screen.left() + 200, screen.top() + 320, 560, 260));
+    EXPECT_EQ(HostLinkForm->geometry(), left);
 }
 
 // Every InfoBox line shows in the Console too, as a comment; the Console

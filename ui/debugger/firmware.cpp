@@ -12,6 +12,7 @@
 #include "i8050.h"
 #include "machinestate.h"
 #include "platform.h"
+#include "printjob.h"
 #include "settings.h"
 #include "symbols.h"
 
@@ -92,8 +93,17 @@ void FirmwareLoad(const std::string& path, bool keepPoints)
     if (!keepPoints)
         RestoreFirmwareSettings();
     InfoLine("Firmware " + path + " loaded (" + HashText(FirmwareHash()) + ")");
+    // A job half sent goes on into the new firmware's reset: say where it
+    // was, and how to print it again from its start.
+    const bool jobWasSent = PrintJobActive() && PrintJob.Next > 0;
+    const std::string jobWas = jobWasSent ? "Print job " + PrintJob.Name + " had sent " +
+                                                std::to_string(PrintJob.Next) + " of " +
+                                                std::to_string(PrintJobTotal()) + " bytes" : std::string();
     // The machine starts the new code as Reset CPU starts it.
     MainCommand(TMainCommand::ResetCpu);
+    if (jobWasSent)
+        InfoLine(jobWas + " when the firmware was loaded; Restart in the Host link window (or reattach) "
+                          "prints it again from its first byte");
     SaveFirmwareSettings();
 }
 

@@ -104,11 +104,18 @@ THostLinkForm::THostLinkForm()
     PauseButton = new QPushButton(QStringLiteral("Pause"), this);
     ResumeButton = new QPushButton(QStringLiteral("Resume"), this);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    RestartButton = new QPushButton(QStringLiteral("Restart"), this);
     SendByteButton = new QPushButton(QStringLiteral("Send one byte"), this);
     SendLineButton = new QPushButton(QStringLiteral("Send to the end of the line"), this);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {PauseButton, ResumeButton, CancelButton, SendByteButton, SendLineButton})
+    for (QPushButton* b : {PauseButton, ResumeButton, CancelButton, RestartButton, SendByteButton, SendLineButton})
         buttons->addWidget(b);
+    PauseButton->setToolTip(QStringLiteral("Present no new byte until Resume (the firmware runs on)"));
+    ResumeButton->setToolTip(QStringLiteral("Go on presenting bytes"));
+    CancelButton->setToolTip(QStringLiteral("Withdraw the job: a byte on offer is taken back (detach)"));
+    RestartButton->setToolTip(QStringLiteral("Print the job again from its first byte, as after a reload of the firmware (reattach)"));
+    SendByteButton->setToolTip(QStringLiteral("Run until the firmware has taken one more byte (send)"));
+    SendLineButton->setToolTip(QStringLiteral("Run until the firmware has taken the rest of the current line (send line)"));
 
     TypeEdit = new QLineEdit(this);
     TypeEdit->setFont(mono);
@@ -135,6 +142,7 @@ THostLinkForm::THostLinkForm()
     command(PauseButton, [] { HostJobPause(true); });
     command(ResumeButton, [] { HostJobPause(false); });
     command(CancelButton, [] { HostJobCancel(); });
+    command(RestartButton, [] { HostJobRestart(); });
     command(SendByteButton, [] { HostJobSend(false); });
     command(SendLineButton, [] { HostJobSend(true); });
     auto type = [this] {
@@ -220,6 +228,7 @@ void THostLinkForm::ShowJob()
     PauseButton->setEnabled(active && !PrintJob.Paused);
     ResumeButton->setEnabled(active && PrintJob.Paused);
     CancelButton->setEnabled(attached);
+    RestartButton->setEnabled(attached);
     SendByteButton->setEnabled(active && sent < total);
     SendLineButton->setEnabled(active && sent < total);
 }
@@ -359,6 +368,14 @@ void HostJobCancel()
     const std::string summary = PrintJobSummary();
     PrintJobDetach();
     InfoLine("Print job cancelled: " + summary);
+    RefreshAll();
+}
+
+void HostJobRestart()
+{
+    if (!PrintJobRestart())
+        return;
+    InfoLine("Print job restarted from its first byte: " + PrintJobSummary());
     RefreshAll();
 }
 

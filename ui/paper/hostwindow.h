@@ -42,6 +42,7 @@ public:
     QPushButton* PauseButton;
     QPushButton* ResumeButton;
     QPushButton* CancelButton;
+    QPushButton* RestartButton;
     QPushButton* SendByteButton;
     QPushButton* SendLineButton;
     QLineEdit* TypeEdit;
@@ -88,6 +89,8 @@ void HostAddJobActions(QMenu* menu, QWidget* parent);
 std::string HostJobPrintedLine();
 // The host-link window's buttons.
 void HostJobPause(bool paused);
+// The attached job again from its first byte, said in the InfoBox.
+void HostJobRestart();
 void HostJobCancel();
 // Runs the CPU until the job's next byte, or every byte to the end of the
 // line, has been taken.
