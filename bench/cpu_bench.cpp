@@ -1,4 +1,7 @@
-// CpuStep throughput on three kinds of firmware loop.
+// The core's throughput: CpuStep on three kinds of firmware loop, and the
+// batch loop (CpuRun) on three instruction mixes and a whole print of the
+// spirograph sample, in instructions per second.
+#include "hostfeed.h"
 #include "i8050.h"
 #include "machine.h"
 #include "plotter.h"
@@ -74,8 +77,73 @@ void TimerInterruptLoop(benchmark::State& state)
     RunSteps(state);
 }
 
+// The batch loop, a million instructions a round, counted as Run counts.
+void RunBatches(benchmark::State& state)
+{
+    for (auto _ : state)
+        CpuRun(1000000, true);
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void MixRegisterLoop(benchmark::State& state)
+{
+    LoadCode({{0x000, {
+        0xBF, 0x10,  // 000 MOV R7,#10h
+        0x6F,        // 002 loop: ADD A,R7
+        0xEF, 0x02,  // 003 DJNZ R7,loop
+        0x04, 0x00,  // 005 JMP 000
+    }}});
+    RunBatches(state);
+}
+
+// The drawing image of ui_bench: A written all over data memory.
+void MixDrawingImage(benchmark::State& state)
+{
+    LoadCode({{0x000, {
+        0x17,        // 000 INC A
+        0xA0,        // 001 MOV @R0,A
+        0x18,        // 002 INC R0
+        0x04, 0x00,  // 003 JMP 000
+    }}});
+    RunBatches(state);
+}
+
+// The whole ROM alternating INC A and INC R0: no jump at all.
+void MixIncPair(benchmark::State& state)
+{
+    std::vector<uint8_t> rom;
+    for (int i = 0; i < RomSize / 2; ++i) {
+        rom.push_back(0x17);  // INC A
+        rom.push_back(0x18);  // INC R0
+    }
+    LoadCode({{0x000, rom}});
+    RunBatches(state);
+}
+
+// Open+Print of samples/spirograph.plt on the demo firmware, tail included:
+// the instructions it takes over the time.
+void SpirographPrint(benchmark::State& state)
+{
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Cpu)
+            MachineStop(Cpu);
+        MachineStart(&Record, P8050_FIRMWARE);
+        const uint64_t before = MachineSteps;
+        state.ResumeTiming();
+        FeedPrintFile(P8050_SAMPLES "/spirograph.plt", TFeedControl());
+        instructions += MachineSteps - before;
+    }
+    state.counters["instr/s"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
+BENCHMARK(MixRegisterLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixDrawingImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixIncPair)->Unit(benchmark::kMillisecond);
+BENCHMARK(SpirographPrint)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegisterLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(StepperLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(TimerInterruptLoop)->Unit(benchmark::kMillisecond);

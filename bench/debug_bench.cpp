@@ -1,4 +1,5 @@
-// The debugger's run loop on the register loop firmware: nothing armed, 20
+// The debugger's run loop on the register loop firmware against the core's
+// batch loop alone: nothing armed, 20
 // breakpoints (none hit) with 4 RAM watchpoints, history on; and stepping
 // back a million instructions. Figures only: nothing here asserts a speed.
 #include "engine.h"
@@ -48,6 +49,17 @@ void RunBatches(benchmark::State& state)
         DebugRun({TRunMode::Run, Batch, 0});
     state.SetItemsProcessed(int64_t(state.iterations() * Batch));
 }
+
+// The core's batch loop alone on the same image: what NothingArmed is held
+// against.
+void PlainBatchLoop(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    for (auto _ : state)
+        CpuRun(Batch, true);
+    state.SetItemsProcessed(int64_t(state.iterations() * Batch));
+}
+BENCHMARK(PlainBatchLoop)->Unit(benchmark::kMillisecond);
 
 void NothingArmed(benchmark::State& state)
 {

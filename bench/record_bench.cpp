@@ -47,8 +47,7 @@ void Drawing(benchmark::State& state)
     RecordOn = state.range(0) != 0;
     size_t strokes = 0, bytes = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 1000000; ++i)
-            CpuStep();
+        CpuRun(1000000);
         state.PauseTiming();
         strokes += Strokes.size();
         // What the record holds: the strokes and the block pointers (the last

@@ -60,7 +60,7 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
     uint64_t steps = first;
     uint64_t cycles = MachineCycles;
     // In the middle of an instruction, which steps already counts.
-    auto publish = [&] {
+    auto publish = [&]() __attribute__((always_inline)) {
         c.Publish(record);
         Prescaler = prescaler;
         MachineSteps = steps;
@@ -85,7 +85,8 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
         switch (op) {
 #define P8050_RUN_I(h) h(c);
 #define P8050_RUN_P(h) h(c); look = CpuBreakRequest;
-#define P8050_RUN_O(h) goto callOut;
+#define P8050_RUN_O(h) publish(); h(record); c.Collect(record); prescaler = Prescaler; \
+    look = CpuBreakRequest | CpuLookAfterPorts;
 #define P8050_RUN_ROW(base, h0, h1, h2, h3, h4, h5, h6, h7)                                              \
     case base + 0: h0 break; case base + 1: h1 break; case base + 2: h2 break; case base + 3: h3 break; \
     case base + 4: h4 break; case base + 5: h5 break; case base + 6: h6 break; case base + 7: h7 break;
@@ -94,14 +95,6 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
 #undef P8050_RUN_O
 #undef P8050_RUN_P
 #undef P8050_RUN_I
-        }
-        if (false) {
-        callOut:
-            publish();
-            OpcodeTable[op](record);
-            c.Collect(record);
-            prescaler = Prescaler;
-            look = CpuBreakRequest | CpuLookAfterPorts;
         }
         if (c.TimerIrq) {
             cycles += 2;

@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "record.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,10 +37,44 @@ void Step(const TFeedControl& control)
     throw EPlatformError(what + " for " + std::to_string(limit) + " instructions");
 }
 
+// Nothing to call after each instruction: the feed runs in the core's batch
+// loop.
+bool Batched(const TFeedControl& control) { return !control.AfterStep && !TimelineOn; }
+
+// The batch loop's form of the wait: it returns after every port write, and
+// only a write to P1 can answer, so the bit is tested where it can change;
+// each batch ends at the next instant the limit or a stall pump is due.
+TWaitEnd BatchWait(const TFeedControl& control, TFeedWait wait, uint64_t byteNumber)
+{
+    const uint8_t level = wait == TFeedWait::Ready ? AckBit : 0;
+    const bool pumps = control.StallPump && control.StallPumpInterval != 0;
+    for (uint64_t n = 0;;) {
+        uint64_t room = control.WaitLimit != 0 ? control.WaitLimit - n : UINT64_MAX;
+        if (pumps) {
+            const uint64_t after = control.StallPumpAfter, every = control.StallPumpInterval;
+            const uint64_t due = n + 1 <= after ? after : after + (n + 1 - after + every - 1) / every * every;
+            room = std::min(room, due - n);
+        }
+        CpuBreakRequest = false;
+        CpuLookAfterPorts = true;
+        n += CpuRun(room);
+        CpuLookAfterPorts = false;
+        if ((Cpu->P1 & AckBit) != level)
+            return TWaitEnd::Answered;
+        if (control.WaitLimit != 0 && n >= control.WaitLimit)
+            RaiseNoAnswer(wait, byteNumber, control.WaitLimit);
+        if (pumps && n >= control.StallPumpAfter && (n - control.StallPumpAfter) % control.StallPumpInterval == 0
+            && !control.StallPump())
+            return TWaitEnd::BrokenOff;
+    }
+}
+
 // Runs at least one instruction, then more while bit 4 of P1 still shows
 // level. Nothing is pumped unless the wait stalls.
 TWaitEnd Wait(const TFeedControl& control, TFeedWait wait, uint64_t byteNumber)
 {
+    if (Batched(control))
+        return BatchWait(control, wait, byteNumber);
     const uint8_t level = wait == TFeedWait::Ready ? AckBit : 0;
     for (uint64_t n = 1;; ++n) {
         Step(control);
@@ -104,8 +139,15 @@ TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
         if (control.Pump && !control.Pump())
             return brokenOff(TFeedWait::None);
     }
-    for (int i = 0; i < FeedTailSteps; ++i)
-        Step(control);
+    if (Batched(control)) {
+        for (uint64_t left = FeedTailSteps; left != 0;) {
+            CpuBreakRequest = false;
+            left -= CpuRun(left);
+        }
+    } else {
+        for (int i = 0; i < FeedTailSteps; ++i)
+            Step(control);
+    }
     file.Close();
     result.Completed = true;
     return result;
