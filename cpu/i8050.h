@@ -180,6 +180,14 @@ template <class C> P8050_INLINE void SelectBank(C& c, uint8_t bank)
     c.PSW = uint8_t(bank ? (c.PSW | PswBS) : (c.PSW & ~PswBS));
 }
 inline void SelectBank(uint8_t bank) { SelectBank(*Cpu, bank); }
+// Every write of a whole PSW (MOV PSW,A, the debugger's set and edits): bit 3
+// always reads 1, and the bank follows BS.
+template <class C> P8050_INLINE void WritePsw(C& c, uint8_t value)
+{
+    c.PSW = uint8_t(value | 0x08);
+    SelectBank(c, (value & PswBS) ? 1 : 0);
+}
+inline void WritePsw(uint8_t value) { WritePsw(*Cpu, value); }
 
 // ticks ticks of the prescaler at once (at most three, so at most one
 // overflow of its low six bits). Timer advances once every 64 ticks, when

@@ -16,8 +16,7 @@ template <class C> P8050_INLINE void MovAPsw(C& c) { c.A = c.PSW; }
 
 template <class C> P8050_INLINE void MovPswA(C& c)
 {
-    c.PSW = c.A | 0x08;
-    SelectBank(c, (c.A & PswBS) ? 1 : 0);
+    WritePsw(c, c.A);
 }
 
 template <int r, class C> P8050_INLINE void XchAR(C& c) { XchAReg(c, r); }

@@ -5,6 +5,7 @@
 #include "debugerror.h"
 #include "debuginfo.h"
 #include "i8050.h"
+#include "machinefields.h"
 #include "numbers.h"
 #include "plotter.h"
 #include "symbols.h"
@@ -14,130 +15,8 @@
 
 namespace {
 
-enum TExprName : uint8_t {
-    NA, NPSW, NC, NAC, NF0, NF1, NBS, NMB, NSP,
-    NR0, NR1, NR2, NR3, NR4, NR5, NR6, NR7, NAtR0, NAtR1,
-    NP1, NP2, NP4, NP5, NP6, NP7, NBUS, NT, NTF, NINT, NT0, NT1, NPC,
-    NPenX, NPenY, NPenDown, NPen, NSteps, NCycles, NCounter,
-};
-
-struct TNameEntry {
-    const char* Text;
-    TExprName Name;
-    bool Settable;
-};
-
-const TNameEntry NameTable[] = {
-    {"A", NA, true},       {"PSW", NPSW, true},   {"C", NC, true},       {"CY", NC, true},
-    {"AC", NAC, true},     {"F0", NF0, true},     {"F1", NF1, true},     {"BS", NBS, true},
-    {"MB", NMB, true},     {"SP", NSP, true},     {"R0", NR0, true},     {"R1", NR1, true},
-    {"R2", NR2, true},     {"R3", NR3, true},     {"R4", NR4, true},     {"R5", NR5, true},
-    {"R6", NR6, true},     {"R7", NR7, true},     {"P1", NP1, true},     {"P2", NP2, true},
-    {"P4", NP4, true},     {"P5", NP5, true},     {"P6", NP6, true},     {"P7", NP7, true},
-    {"BUS", NBUS, true},   {"T", NT, true},       {"TF", NTF, true},     {"INT", NINT, true},
-    {"T0", NT0, true},     {"T1", NT1, true},     {"PC", NPC, true},     {"PENX", NPenX, false},
-    {"PENY", NPenY, false}, {"PENDOWN", NPenDown, false}, {"PEN", NPen, false},
-    {"STEPS", NSteps, false}, {"CYCLES", NCycles, false}, {"COUNTER", NCounter, false},
-};
-
-bool FindName(const std::string& word, TExprName& name, bool& settable)
-{
-    std::string upper = word;
-    for (char& ch : upper)
-        ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    for (const TNameEntry& entry : NameTable) {
-        if (upper == entry.Text) {
-            name = entry.Name;
-            settable = entry.Settable;
-            return true;
-        }
-    }
-    return false;
-}
-
-int64_t Flag(uint8_t bit) { return (Cpu->PSW & bit) ? 1 : 0; }
-
-int64_t ReadName(uint8_t name)
-{
-    const TCpu8050& c = *Cpu;
-    switch (name) {
-    case NA: return c.A;
-    case NPSW: return c.PSW;
-    case NC: return Flag(PswCY);
-    case NAC: return Flag(PswAC);
-    case NF0: return Flag(PswF0);
-    case NF1: return c.F1;
-    case NBS: return Flag(PswBS);
-    case NMB: return c.MB;
-    case NSP: return c.PSW & 0x07;
-    case NAtR0: return Indirect(0);
-    case NAtR1: return Indirect(1);
-    case NP1: return c.P1;
-    case NP2: return c.P2;
-    case NP4: return c.P4;
-    case NP5: return c.P5;
-    case NP6: return c.P6;
-    case NP7: return c.P7;
-    case NBUS: return c.BUS;
-    case NT: return c.Timer;
-    case NTF: return c.TF;
-    case NINT: return c.INT;
-    case NT0: return c.T0;
-    case NT1: return c.T1;
-    case NPC: return c.PC;
-    case NPenX: return PenX;
-    case NPenY: return PenY;
-    case NPenDown: return PenDown ? 1 : 0;
-    case NPen: return PenIndex & 3;
-    case NSteps: return int64_t(MachineSteps);
-    case NCycles: return int64_t(MachineCycles);
-    case NCounter: return InstrCounter;
-    default: return Reg(name - NR0);  // R0-R7
-    }
-}
-
-void SetFlag(uint8_t bit, int64_t value)
-{
-    Cpu->PSW = uint8_t((value & 1) ? (Cpu->PSW | bit) : (Cpu->PSW & ~bit));
-}
-
-void WriteName(uint8_t name, int64_t value)
-{
-    TCpu8050& c = *Cpu;
-    const uint8_t byte = uint8_t(value);
-    const uint8_t bit = uint8_t(value & 1);
-    switch (name) {
-    case NA: c.A = byte; break;
-    case NPSW:
-        // Bit 3 always reads 1, as MOV PSW,A leaves it; the bank follows BS.
-        c.PSW = byte | 0x08;
-        SelectBank((c.PSW & PswBS) ? 1 : 0);
-        break;
-    case NC: SetFlag(PswCY, value); break;
-    case NAC: SetFlag(PswAC, value); break;
-    case NF0: SetFlag(PswF0, value); break;
-    case NF1: c.F1 = bit; break;
-    case NBS: SelectBank(bit); break;
-    case NMB: c.MB = bit; break;
-    case NSP: c.PSW = uint8_t((c.PSW & 0xF8) | (value & 0x07)); break;
-    case NAtR0: Indirect(0) = byte; break;
-    case NAtR1: Indirect(1) = byte; break;
-    case NP1: c.P1 = byte; break;
-    case NP2: c.P2 = byte; break;
-    case NP4: c.P4 = byte; break;
-    case NP5: c.P5 = byte; break;
-    case NP6: c.P6 = byte; break;
-    case NP7: c.P7 = byte; break;
-    case NBUS: c.BUS = byte; break;
-    case NT: c.Timer = byte; break;
-    case NTF: c.TF = bit; break;
-    case NINT: c.INT = bit; break;
-    case NT0: c.T0 = bit; break;
-    case NT1: c.T1 = bit; break;
-    case NPC: c.PC = int32_t(value & 0xFFF); break;
-    default: Reg(name - NR0) = byte; break;
-    }
-}
+// A name of the machine as compiled code holds it: its place in the table.
+uint8_t FieldIndex(const TMachineField* field) { return uint8_t(field - MachineFields.data()); }
 
 [[noreturn]] void Fail(size_t column, const std::string& message)
 {
@@ -261,9 +140,9 @@ struct TParser {
             const size_t start = Pos;
             ++Pos;
             if (Accept("R0") || Accept("r0"))
-                Emit(TExprOp::Read, NAtR0);
+                Emit(TExprOp::Read, FieldIndex(FindMachineField("@R0")));
             else if (Accept("R1") || Accept("r1"))
-                Emit(TExprOp::Read, NAtR1);
+                Emit(TExprOp::Read, FieldIndex(FindMachineField("@R1")));
             else
                 Fail(start, "expected @R0 or @R1");
             return;
@@ -284,10 +163,8 @@ struct TParser {
             Emit(upper == "RAM" ? TExprOp::Ram : TExprOp::Rom);
             return;
         }
-        TExprName name;
-        bool settable = false;
-        if (FindName(word, name, settable)) {
-            Emit(TExprOp::Read, name);
+        if (const TMachineField* field = FindMachineField(word)) {
+            Emit(TExprOp::Read, FieldIndex(field));
             return;
         }
         uint16_t address = 0;
@@ -415,7 +292,7 @@ int64_t ExprEval(const TExpr& expr)
         };
         switch (item.Op) {
         case TExprOp::Const: stack[top++] = item.Value; break;
-        case TExprOp::Read: stack[top++] = ReadName(item.Name); break;
+        case TExprOp::Read: stack[top++] = MachineFields[item.Name].Read(); break;
         case TExprOp::Ram: stack[top - 1] = Cpu->Ram[uint8_t(stack[top - 1])]; break;
         case TExprOp::Rom: stack[top - 1] = RomAt(uint32_t(stack[top - 1]) & 0xFFF); break;
         case TExprOp::Neg: stack[top - 1] = int64_t(0 - uint64_t(stack[top - 1])); break;
@@ -445,10 +322,6 @@ void ExprAssign(const std::string& target, int64_t value)
     for (char ch : target)
         if (!std::isspace(static_cast<unsigned char>(ch)))
             word += char(std::toupper(static_cast<unsigned char>(ch)));
-    if (word == "@R0" || word == "@R1") {
-        WriteName(word == "@R0" ? NAtR0 : NAtR1, value);
-        return;
-    }
     if (word.rfind("RAM[", 0) == 0 && word.back() == ']') {
         const size_t open = target.find('[');
         const size_t close = target.rfind(']');
@@ -459,11 +332,10 @@ void ExprAssign(const std::string& target, int64_t value)
         Cpu->Ram[address] = uint8_t(value);
         return;
     }
-    TExprName name;
-    bool settable = false;
-    if (!FindName(word, name, settable) || !settable)
+    const TMachineField* field = FindMachineField(word);
+    if (!field || field->Edit != TFieldEdit::Settable || !field->Write)
         throw EDebugError("cannot set '" + target + "'");
-    WriteName(name, value);
+    field->Write(value);
 }
 
 bool ExprEvaluateText(const std::string& text, int64_t& value, std::string& error)

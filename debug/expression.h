@@ -24,7 +24,7 @@ enum class TExprOp : uint8_t {
 
 struct TExprItem {
     TExprOp Op;
-    uint8_t Name;    // TExprName for Read
+    uint8_t Name;    // for Read: the field's place in MachineFields
     int64_t Value;   // for Const
 };
 

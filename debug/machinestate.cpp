@@ -1,5 +1,7 @@
 #include "machinestate.h"
 
+#include "machinefields.h"
+
 #include "paperimage.h"
 #include "plotter.h"
 #include "record.h"
@@ -71,20 +73,10 @@ void UnregisterMachinePart(const char* name)
 
 void MachineCapture(TMachineState& s)
 {
-    const TCpu8050& c = *Cpu;
-    s.A = c.A; s.PSW = c.PSW; s.F1 = c.F1; s.MB = c.MB; s.SavedMB = c.SavedMB; s.RB = c.RB;
-    s.T0 = c.T0; s.T1 = c.T1; s.P1 = c.P1; s.P2 = c.P2; s.P4 = c.P4; s.P5 = c.P5; s.P6 = c.P6; s.P7 = c.P7;
-    s.INT = c.INT; s.BUS = c.BUS; s.Timer = c.Timer; s.IntEnable = c.IntEnable;
-    s.TimerIntEnable = c.TimerIntEnable; s.TF = c.TF; s.TimerIrq = c.TimerIrq; s.TimerRun = c.TimerRun;
-    s.Prescaler = Prescaler;
-    s.PC = c.PC;
-    std::memcpy(s.Ram, c.Ram, RamSize);
-    s.InstrCounter = InstrCounter;
-    s.Steps = MachineSteps;
-    s.Cycles = MachineCycles;
-    s.PenX = PenX; s.PenY = PenY; s.LastXPhase = LastXPhase; s.LastYPhase = LastYPhase;
-    s.PenDown = PenDown; s.PenChangeLatch = PenChangeLatch; s.PenIndex = PenIndex;
-    s.PaperX = Paper.CurX; s.PaperY = Paper.CurY; s.PaperColor = Paper.Color;
+    for (const TMachineField& f : MachineFields)
+        if (f.Kind == TFieldKind::Stored)
+            f.Put(s, f.Read());
+    std::memcpy(s.Ram, Cpu->Ram, RamSize);
     s.Parts.resize(MachineParts.size());
     for (size_t i = 0; i < MachineParts.size(); ++i) {
         s.Parts[i].clear();
@@ -94,20 +86,10 @@ void MachineCapture(TMachineState& s)
 
 void MachineRestore(const TMachineState& s)
 {
-    TCpu8050& c = *Cpu;
-    c.A = s.A; c.PSW = s.PSW; c.F1 = s.F1; c.MB = s.MB; c.SavedMB = s.SavedMB; c.RB = s.RB;
-    c.T0 = s.T0; c.T1 = s.T1; c.P1 = s.P1; c.P2 = s.P2; c.P4 = s.P4; c.P5 = s.P5; c.P6 = s.P6; c.P7 = s.P7;
-    c.INT = s.INT; c.BUS = s.BUS; c.Timer = s.Timer; c.IntEnable = s.IntEnable;
-    c.TimerIntEnable = s.TimerIntEnable; c.TF = s.TF; c.TimerIrq = s.TimerIrq; c.TimerRun = s.TimerRun;
-    Prescaler = s.Prescaler;
-    c.PC = s.PC;
-    std::memcpy(c.Ram, s.Ram, RamSize);
-    InstrCounter = s.InstrCounter;
-    MachineSteps = s.Steps;
-    MachineCycles = s.Cycles;
-    PenX = s.PenX; PenY = s.PenY; LastXPhase = s.LastXPhase; LastYPhase = s.LastYPhase;
-    PenDown = s.PenDown != 0; PenChangeLatch = s.PenChangeLatch != 0; PenIndex = s.PenIndex;
-    Paper.CurX = s.PaperX; Paper.CurY = s.PaperY; Paper.Color = s.PaperColor;
+    for (const TMachineField& f : MachineFields)
+        if (f.Kind == TFieldKind::Stored)
+            f.Load(f.Get(s));
+    std::memcpy(Cpu->Ram, s.Ram, RamSize);
     if (s.Parts.size() == MachineParts.size())
         for (size_t i = 0; i < MachineParts.size(); ++i)
             MachineParts[i].Load(s.Parts[i]);
@@ -115,17 +97,11 @@ void MachineRestore(const TMachineState& s)
 
 bool MachineEqual(const TMachineState& a, const TMachineState& b)
 {
-    // Compared field by field: the record has padding.
-    return a.A == b.A && a.PSW == b.PSW && a.F1 == b.F1 && a.MB == b.MB && a.SavedMB == b.SavedMB
-        && a.RB == b.RB && a.T0 == b.T0 && a.T1 == b.T1 && a.P1 == b.P1 && a.P2 == b.P2 && a.P4 == b.P4
-        && a.P5 == b.P5 && a.P6 == b.P6 && a.P7 == b.P7 && a.INT == b.INT && a.BUS == b.BUS
-        && a.Timer == b.Timer && a.IntEnable == b.IntEnable && a.TimerIntEnable == b.TimerIntEnable
-        && a.TF == b.TF && a.TimerIrq == b.TimerIrq && a.TimerRun == b.TimerRun && a.Prescaler == b.Prescaler
-        && a.PC == b.PC && std::memcmp(a.Ram, b.Ram, RamSize) == 0 && a.InstrCounter == b.InstrCounter
-        && a.Steps == b.Steps && a.Cycles == b.Cycles && a.PenX == b.PenX && a.PenY == b.PenY
-        && a.LastXPhase == b.LastXPhase && a.LastYPhase == b.LastYPhase && a.PenDown == b.PenDown
-        && a.PenChangeLatch == b.PenChangeLatch && a.PenIndex == b.PenIndex && a.PaperX == b.PaperX
-        && a.PaperY == b.PaperY && a.PaperColor == b.PaperColor && a.Parts == b.Parts;
+    // Field by field from the table: the record has padding.
+    for (const TMachineField& f : MachineFields)
+        if (f.Kind == TFieldKind::Stored && f.Get(a) != f.Get(b))
+            return false;
+    return std::memcmp(a.Ram, b.Ram, RamSize) == 0 && a.Parts == b.Parts;
 }
 
 uint64_t FirmwareHash()

@@ -1,8 +1,12 @@
 #include "savestate.h"
 
+#include "bytes.h"
 #include "debugerror.h"
+#include "hash.h"
+#include "hex.h"
 #include "history.h"
 #include "i8050.h"
+#include "machinefields.h"
 #include "machinestate.h"
 
 #include <algorithm>
@@ -14,20 +18,12 @@ namespace {
 const char Magic[8] = {'P', '8', '0', '5', '0', 'S', 'A', 'V'};
 constexpr size_t HeaderSize = 24;
 
-uint32_t Fnv1a(const uint8_t* bytes, size_t count)
-{
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
-
 struct TWriter {
     std::vector<uint8_t>& Out;
     void U8(uint8_t v) { Out.push_back(v); }
-    void U16(uint16_t v) { for (int i = 0; i < 2; ++i) Out.push_back(uint8_t(v >> 8 * i)); }
-    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) Out.push_back(uint8_t(v >> 8 * i)); }
-    void U64(uint64_t v) { for (int i = 0; i < 8; ++i) Out.push_back(uint8_t(v >> 8 * i)); }
+    void U16(uint16_t v) { PutLittleEndian(Out, v, 2); }
+    void U32(uint32_t v) { PutLittleEndian(Out, v, 4); }
+    void U64(uint64_t v) { PutLittleEndian(Out, v, 8); }
     void Bytes(const uint8_t* p, size_t n) { Out.insert(Out.end(), p, p + n); }
 };
 
@@ -40,37 +36,30 @@ struct TReader {
             throw EDebugError("corrupt: the contents end early");
         return true;
     }
-    uint8_t U8() { Need(1); --Left; return *P++; }
-    uint16_t U16() { uint16_t v = U8(); return uint16_t(v | U8() << 8); }
-    uint32_t U32() { uint32_t v = 0; for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << 8 * i; return v; }
-    uint64_t U64() { uint64_t v = 0; for (int i = 0; i < 8; ++i) v |= uint64_t(U8()) << 8 * i; return v; }
+    uint64_t Number(int count)
+    {
+        Need(size_t(count));
+        const uint64_t v = GetLittleEndian(P, count);
+        P += count;
+        Left -= size_t(count);
+        return v;
+    }
+    uint8_t U8() { return uint8_t(Number(1)); }
+    uint16_t U16() { return uint16_t(Number(2)); }
+    uint32_t U32() { return uint32_t(Number(4)); }
+    uint64_t U64() { return Number(8); }
     void Bytes(uint8_t* out, size_t n) { Need(n); std::memcpy(out, P, n); P += n; Left -= n; }
 };
 
-// The byte fields of the CPU record, mechanism and prescaler, in file order.
-template <typename TState, typename F>
-void ForEachByteField(TState& s, F f)
-{
-    for (auto* field : {&s.A, &s.PSW, &s.F1, &s.MB, &s.SavedMB, &s.RB, &s.T0, &s.T1, &s.P1, &s.P2, &s.P4, &s.P5,
-                        &s.P6, &s.P7, &s.INT, &s.BUS, &s.Timer, &s.IntEnable, &s.TimerIntEnable, &s.TF,
-                        &s.TimerIrq, &s.TimerRun, &s.Prescaler, &s.LastXPhase, &s.LastYPhase, &s.PenDown,
-                        &s.PenChangeLatch, &s.PenIndex})
-        f(*field);
-}
-
+// The state's fields as the table orders them, each in its width.
 void EncodePayload(const TMachineState& s, TWriter& w)
 {
-    ForEachByteField(s, [&](const uint8_t& v) { w.U8(v); });
-    w.U32(uint32_t(s.PC));
-    w.Bytes(s.Ram, RamSize);
-    w.U32(s.InstrCounter);
-    w.U64(s.Steps);
-    w.U64(s.Cycles);
-    w.U32(uint32_t(s.PenX));
-    w.U32(uint32_t(s.PenY));
-    w.U32(uint32_t(s.PaperX));
-    w.U32(uint32_t(s.PaperY));
-    w.U32(s.PaperColor);
+    for (const TMachineField& f : MachineFields) {
+        if (f.Kind == TFieldKind::Stored)
+            PutLittleEndian(w.Out, uint64_t(f.Get(s)), f.FileBytes);
+        else if (f.Kind == TFieldKind::Ram)
+            w.Bytes(s.Ram, RamSize);
+    }
     w.U32(uint32_t(MachineParts.size()));
     for (size_t i = 0; i < MachineParts.size(); ++i) {
         const std::string name = MachineParts[i].Name;
@@ -81,38 +70,31 @@ void EncodePayload(const TMachineState& s, TWriter& w)
     }
 }
 
-// Values the machine can never hold are corruption the checksum missed.
-void CheckValues(const TMachineState& s)
+// Values the machine can never hold are corruption the checksum missed: each
+// field against its range, and the bank that RB and PSW name together.
+void DecodeFields(TReader& r, TMachineState& s)
 {
-    auto bad = [](const char* what) { throw EDebugError(std::string("corrupt: ") + what + " out of range"); };
-    if (s.PC < 0 || s.PC > 0x1000)
-        bad("PC");
-    for (uint8_t v : {s.F1, s.MB, s.SavedMB, s.RB, s.T0, s.T1, s.INT, s.IntEnable, s.TimerIntEnable, s.TF,
-                      s.TimerIrq, s.TimerRun, s.PenDown, s.PenChangeLatch})
-        if (v > 1)
-            bad("a flag");
+    for (const TMachineField& f : MachineFields) {
+        if (f.Kind == TFieldKind::Ram) {
+            r.Bytes(s.Ram, RamSize);
+            continue;
+        }
+        if (f.Kind != TFieldKind::Stored)
+            continue;
+        const uint64_t bits = r.Number(f.FileBytes);
+        // A field that may go negative was written in two's complement.
+        const int64_t v = f.Min < 0 && f.FileBytes == 4 ? int64_t(int32_t(uint32_t(bits))) : int64_t(bits);
+        if (f.Corrupt && (v < f.Min || v > f.Max))
+            throw EDebugError(std::string("corrupt: ") + f.Corrupt + " out of range");
+        f.Put(s, v);
+    }
     if (s.RB != ((s.PSW & PswBS) ? 1 : 0))
-        bad("the register bank");
-    if (s.LastXPhase > 15 || s.LastYPhase > 15)
-        bad("a motor phase");
-    if (s.PenX < 0)
-        bad("the carriage position");
+        throw EDebugError("corrupt: the register bank out of range");
 }
 
 void DecodePayload(TReader& r, TMachineState& s)
 {
-    ForEachByteField(s, [&](uint8_t& v) { v = r.U8(); });
-    s.PC = int32_t(r.U32());
-    r.Bytes(s.Ram, RamSize);
-    s.InstrCounter = r.U32();
-    s.Steps = r.U64();
-    s.Cycles = r.U64();
-    s.PenX = int32_t(r.U32());
-    s.PenY = int32_t(r.U32());
-    s.PaperX = int32_t(r.U32());
-    s.PaperY = int32_t(r.U32());
-    s.PaperColor = r.U32();
-    CheckValues(s);
+    DecodeFields(r, s);
     // Parts by name; a registered part the file lacks gets no bytes and says
     // itself whether that is acceptable.
     s.Parts.assign(MachineParts.size(), {});
@@ -143,13 +125,6 @@ void DecodePayload(TReader& r, TMachineState& s)
     }
 }
 
-std::string HexText(uint64_t v)
-{
-    char text[20];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(v));
-    return text;
-}
-
 // Checks everything; fills state only when the bytes are a whole, sound
 // state for this firmware.
 void Decode(const uint8_t* data, size_t size, TMachineState& state)
@@ -174,11 +149,11 @@ void Decode(const uint8_t* data, size_t size, TMachineState& state)
     if (size > whole)
         throw EDebugError("corrupt: " + std::to_string(size - whole) + " bytes after the checksum");
     TReader tail{data + HeaderSize + length, 4};
-    if (tail.U32() != Fnv1a(data, HeaderSize + length))
+    if (tail.U32() != Fnv1a32(data, HeaderSize + length))
         throw EDebugError("corrupt: the checksum does not match");
     if (firmware != FirmwareHash())
-        throw EDebugError("saved for another firmware (image hash " + HexText(firmware) + ", this one "
-                          + HexText(FirmwareHash()) + ")");
+        throw EDebugError("saved for another firmware (image hash " + HexText(firmware, 16) + ", this one "
+                          + HexText(FirmwareHash(), 16) + ")");
     TReader payload{data + HeaderSize, length};
     DecodePayload(payload, state);
 }
@@ -205,8 +180,8 @@ std::vector<uint8_t> StateEncode()
     EncodePayload(state, w);
     const uint32_t length = uint32_t(out.size() - HeaderSize);
     for (int i = 0; i < 4; ++i)
-        out[12 + i] = uint8_t(length >> 8 * i);
-    w.U32(Fnv1a(out.data(), out.size()));
+        out[12 + i] = uint8_t(length >> (8 * i));
+    w.U32(Fnv1a32(out.data(), out.size()));
     return out;
 }
 

@@ -3,6 +3,7 @@
 # runner's command options as scripts use them.
 add_executable(debug_tests
   ${CMAKE_CURRENT_LIST_DIR}/debug_engine_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/debug_fields_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debuginfo_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_source_test.cpp

@@ -483,9 +483,9 @@ void TForm1::FormCreate()
     StringGrid1->setColumnWidth(0, 25);
     StringGrid1->item(0, 0)->setText(QStringLiteral("RAM"));
     for (int r = 1; r <= 8; ++r)
-        StringGrid1->item(r, 0)->setText(HexText(uint32_t((r - 1) * 32), 3));
+        StringGrid1->item(r, 0)->setText(QHexText(uint32_t((r - 1) * 32), 3));
     for (int c = 1; c <= 32; ++c)
-        StringGrid1->item(0, c)->setText(HexText(uint32_t((c - 1) % 16), 1));
+        StringGrid1->item(0, c)->setText(QHexText(uint32_t((c - 1) % 16), 1));
 
     RefreshAll();
     if (!FirmwareError.empty())
@@ -591,7 +591,7 @@ void ListChanged()
 void AddBreakpoint()
 {
     const uint16_t value = ParseHex(Form1->Edit1->text().toLatin1().toStdString());
-    Form1->ListBox2->addItem(HexText(value, 3));
+    Form1->ListBox2->addItem(QHexText(value, 3));
     ListChanged();
     Form1->Edit1->clear();
 }

@@ -254,9 +254,9 @@ void ForgetShown()
     ShownPenX = ShownPenY = ShownCounter = INT64_MIN;
 }
 
-QString HexText(uint32_t value, int minDigits)
+QString QHexText(uint64_t value, int minDigits)
 {
-    char buf[8];
+    char buf[16];
     return QString::fromLatin1(buf, int(PutHex(buf, value, minDigits) - buf));
 }
 
@@ -332,7 +332,7 @@ void TForm1::ShowState()
     for (int a = 0; a < RamSize; ++a)
         if (c->Ram[a] != ShownRam[a]) {
             ShownRam[a] = c->Ram[a];
-            RamCell[a]->setText(HexText(c->Ram[a], 2));
+            RamCell[a]->setText(QHexText(c->Ram[a], 2));
             firstRow = std::min(firstRow, a / 32 + 1);
             lastRow = a / 32 + 1;
         }
@@ -350,7 +350,7 @@ void TForm1::ShowState()
     for (int r = 0; r < RegisterRows; ++r)
         if (registers[r] != ShownRegister[r]) {
             ShownRegister[r] = registers[r];
-            RegisterCell[r]->setText(HexText(uint32_t(registers[r]), r == 0 ? 3 : 2));
+            RegisterCell[r]->setText(QHexText(uint32_t(registers[r]), r == 0 ? 3 : 2));
             registersChanged = true;
         }
     StringGrid2->model()->blockSignals(registersBlocked);

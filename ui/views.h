@@ -27,8 +27,8 @@ extern QTableWidgetItem* RegisterCell[RegisterRows];
 // Forgets what the cells show, so that the next refresh writes every one.
 void ForgetShown();
 
-// Upper-case hex with at least minDigits digits, as the views show numbers.
-QString HexText(uint32_t value, int minDigits);
+// HexText (base/hex.h) as a QString, for the views' cells.
+QString QHexText(uint64_t value, int minDigits);
 
 // Paints a cell or listing line as the grids do: colour, then the text two
 // pixels in, with each distinct text laid out once. drawnOnce: for a view of

@@ -41,12 +41,12 @@ void AddCallStackPane()
                 if (f.SavedPsw & (0x80 >> b))
                     bits += std::string(bits.empty() ? "" : " ") + names[b];
             const QString cells[] = {
-                HexText(f.ReturnAddress, 3),
+                QHexText(f.ReturnAddress, 3),
                 QString::fromStdString(SymbolName(f.ReturnAddress)),
                 QString::fromStdString(SourcePlaceText(f.ReturnAddress)),
-                HexText(f.SavedPsw >> 4, 1) + QStringLiteral("  ") + QString::fromStdString(bits),
+                QHexText(f.SavedPsw >> 4, 1) + QStringLiteral("  ") + QString::fromStdString(bits),
                 f.ByInterrupt ? QStringLiteral("timer interrupt")
-                              : QStringLiteral("CALL at ") + HexText(f.CallAddress, 3),
+                              : QStringLiteral("CALL at ") + QHexText(f.CallAddress, 3),
             };
             for (int c = 0; c < 5; ++c) {
                 auto* item = table->item(int(i), c);

@@ -239,7 +239,7 @@ public:
             const std::vector<std::string>* lines = SourceFileLines(row.File);
             const QString text = lines && row.Line <= lines->size() ? ExpandTabs((*lines)[row.Line - 1]) : QString();
             const QString address = row.Address == NoAddress || BuiltView != TCodeView::Source
-                                        ? QStringLiteral("    ") : HexText(row.Address, 4);
+                                        ? QStringLiteral("    ") : QHexText(row.Address, 4);
             return address + QStringLiteral(" %1  ").arg(row.Line, 5) + text;
         }
         if (role == Qt::ForegroundRole)
@@ -283,7 +283,7 @@ public:
             if (TargetOf(row.Address, target)) {
                 // A target without a label is named by its address.
                 const std::string name = SymbolName(target);
-                return QStringLiteral("\u2192 ") + (name.empty() ? HexText(target, 3) : QString::fromStdString(name));
+                return QStringLiteral("\u2192 ") + (name.empty() ? QHexText(target, 3) : QString::fromStdString(name));
             }
             return {};
         }

@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableWidget>
+#include <algorithm>
 #include <vector>
 
 #include "actions.h"
 #include "commandprotocol.h"
 #include "i8050.h"
+#include "machinefields.h"
 #include "plotter.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -20,63 +22,37 @@
 
 namespace {
 
+// A row: a field of the machine's table under its caption there.
 struct TRegisterRow {
     const char* Name;
-    int Digits;                   // hex digits shown
-    uint32_t Max;                 // largest value the field holds
+    int Digits;     // hex digits shown
+    uint32_t Max;   // largest value typed into it
     int64_t (*Get)();
-    void (*Set)(uint32_t value);  // null: read-only
+    void (*Set)(int64_t value);  // null: read-only
 };
 
-uint8_t& Bank(int bank, int r) { return Cpu->Ram[bank * 24 + r]; }
-void SetPswBits(uint8_t mask, uint8_t bits) { Cpu->PSW = uint8_t((Cpu->PSW & ~mask) | bits); }
-
-// R0-R7 of a bank as rows: the bank and register in the name ("R3 b1").
-template <int B, int R>
-TRegisterRow BankRow(const char* name)
-{
-    return {name, 2, 0xFF, [] { return int64_t(Bank(B, R)); }, [](uint32_t v) { Bank(B, R) = uint8_t(v); }};
-}
+// The rows in the pane's order, by their captions in the table.
+const char* const RowLabels[] = {
+    "PC", "A", "PSW", "C", "AC", "F0", "BS", "SP", "F1", "MB",
+    "R0 b0", "R1 b0", "R2 b0", "R3 b0", "R4 b0", "R5 b0", "R6 b0", "R7 b0",
+    "R0 b1", "R1 b1", "R2 b1", "R3 b1", "R4 b1", "R5 b1", "R6 b1", "R7 b1",
+    "BUS", "P1", "P2", "P4", "P5", "P6", "P7", "T0", "T1", "INT", "Timer", "TF", "Timer run",
+    "Pen X", "Pen Y", "Pen down", "Pen",
+};
 
 const std::vector<TRegisterRow>& Rows()
 {
-    static const std::vector<TRegisterRow> rows = {
-        {"PC", 3, 0xFFF, [] { return int64_t(Cpu->PC); }, [](uint32_t v) { Cpu->PC = int32_t(v); }},
-        {"A", 2, 0xFF, [] { return int64_t(Cpu->A); }, [](uint32_t v) { Cpu->A = uint8_t(v); }},
-        {"PSW", 2, 0xFF, [] { return int64_t(Cpu->PSW); },
-         [](uint32_t v) {
-             Cpu->PSW = uint8_t(v | 0x08);  // bit 3 always reads 1
-             SelectBank((v & PswBS) ? 1 : 0);
-         }},
-        {"C", 1, 1, [] { return int64_t(Cpu->PSW >> 7 & 1); }, [](uint32_t v) { SetPswBits(PswCY, v ? PswCY : 0); }},
-        {"AC", 1, 1, [] { return int64_t(Cpu->PSW >> 6 & 1); }, [](uint32_t v) { SetPswBits(PswAC, v ? PswAC : 0); }},
-        {"F0", 1, 1, [] { return int64_t(Cpu->PSW >> 5 & 1); }, [](uint32_t v) { SetPswBits(PswF0, v ? PswF0 : 0); }},
-        {"BS", 1, 1, [] { return int64_t(Cpu->RB); }, [](uint32_t v) { SelectBank(uint8_t(v)); }},
-        {"SP", 1, 7, [] { return int64_t(Cpu->PSW & 7); }, [](uint32_t v) { SetPswBits(7, uint8_t(v)); }},
-        {"F1", 1, 1, [] { return int64_t(Cpu->F1); }, [](uint32_t v) { Cpu->F1 = uint8_t(v); }},
-        {"MB", 1, 1, [] { return int64_t(Cpu->MB); }, [](uint32_t v) { Cpu->MB = uint8_t(v); }},
-        BankRow<0, 0>("R0 b0"), BankRow<0, 1>("R1 b0"), BankRow<0, 2>("R2 b0"), BankRow<0, 3>("R3 b0"),
-        BankRow<0, 4>("R4 b0"), BankRow<0, 5>("R5 b0"), BankRow<0, 6>("R6 b0"), BankRow<0, 7>("R7 b0"),
-        BankRow<1, 0>("R0 b1"), BankRow<1, 1>("R1 b1"), BankRow<1, 2>("R2 b1"), BankRow<1, 3>("R3 b1"),
-        BankRow<1, 4>("R4 b1"), BankRow<1, 5>("R5 b1"), BankRow<1, 6>("R6 b1"), BankRow<1, 7>("R7 b1"),
-        {"BUS", 2, 0xFF, [] { return int64_t(Cpu->BUS); }, [](uint32_t v) { Cpu->BUS = uint8_t(v); }},
-        {"P1", 2, 0xFF, [] { return int64_t(Cpu->P1); }, [](uint32_t v) { Cpu->P1 = uint8_t(v); }},
-        {"P2", 2, 0xFF, [] { return int64_t(Cpu->P2); }, [](uint32_t v) { Cpu->P2 = uint8_t(v); }},
-        {"P4", 2, 0xFF, [] { return int64_t(Cpu->P4); }, [](uint32_t v) { Cpu->P4 = uint8_t(v); }},
-        {"P5", 2, 0xFF, [] { return int64_t(Cpu->P5); }, [](uint32_t v) { Cpu->P5 = uint8_t(v); }},
-        {"P6", 2, 0xFF, [] { return int64_t(Cpu->P6); }, [](uint32_t v) { Cpu->P6 = uint8_t(v); }},
-        {"P7", 2, 0xFF, [] { return int64_t(Cpu->P7); }, [](uint32_t v) { Cpu->P7 = uint8_t(v); }},
-        {"T0", 1, 1, [] { return int64_t(Cpu->T0); }, [](uint32_t v) { Cpu->T0 = uint8_t(v); }},
-        {"T1", 1, 1, [] { return int64_t(Cpu->T1); }, [](uint32_t v) { Cpu->T1 = uint8_t(v); }},
-        {"INT", 1, 1, [] { return int64_t(Cpu->INT); }, [](uint32_t v) { Cpu->INT = uint8_t(v); }},
-        {"Timer", 2, 0xFF, [] { return int64_t(Cpu->Timer); }, [](uint32_t v) { Cpu->Timer = uint8_t(v); }},
-        {"TF", 1, 1, [] { return int64_t(Cpu->TF); }, [](uint32_t v) { Cpu->TF = uint8_t(v); }},
-        {"Timer run", 1, 1, [] { return int64_t(Cpu->TimerRun); }, [](uint32_t v) { Cpu->TimerRun = uint8_t(v); }},
-        {"Pen X", 0, 0x7FFFFFFF, [] { return int64_t(PenX); }, [](uint32_t v) { PenX = int32_t(v); }},
-        {"Pen Y", 0, 0xFFFFFFFF, [] { return int64_t(PenY); }, [](uint32_t v) { PenY = int32_t(v); }},
-        {"Pen down", 1, 1, [] { return int64_t(PenDown); }, [](uint32_t v) { PenDown = v != 0; }},
-        {"Pen", 1, 3, [] { return int64_t(PenIndex & 3); }, [](uint32_t v) { PenIndex = uint8_t(v); }},
-    };
+    static const std::vector<TRegisterRow> rows = [] {
+        std::vector<TRegisterRow> made;
+        for (const char* label : RowLabels) {
+            const TMachineField& f = *FindMachineField(label, true);
+            // A signed field is typed as its 32 bits; the digits shown bound the rest.
+            const int64_t digitsMax = f.Digits ? (int64_t(1) << (4 * f.Digits)) - 1 : f.Max;
+            const uint32_t max = f.Min < 0 ? 0xFFFFFFFFu : uint32_t(std::min(f.Max, digitsMax));
+            made.push_back({label, f.Digits, max, f.Read, f.Edit == TFieldEdit::ReadOnly ? nullptr : f.Write});
+        }
+        return made;
+    }();
     return rows;
 }
 

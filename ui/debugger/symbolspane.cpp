@@ -61,10 +61,10 @@ void AddSymbolsPane()
             }
         };
         for (const TSymbol& s : Symbols)
-            add(s.Name, HexText(s.Address, 3), "label", s.Address);
+            add(s.Name, QHexText(s.Address, 3), "label", s.Address);
         for (const TDataName& d : DebugInfo.Names) {
             const bool data = !DataNameAt(d.Value).empty() && DataNameAt(d.Value) == d.Name;
-            add(d.Name, HexText(d.Value, 2), d.IsSet ? "SET" : data ? "EQU (data)" : "EQU",
+            add(d.Name, QHexText(d.Value, 2), d.IsSet ? "SET" : data ? "EQU (data)" : "EQU",
                 data ? 0x10000 | int(d.Value) : -1);
         }
     };
