@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+bash scripts/node-deps.sh
 build=${BUILD_DIR:-build}
 # Ninja for a new build directory; an existing one keeps its generator.
 generator=()

@@ -99,6 +99,18 @@ bool Poll()
 
 uint8_t StackPointer() { return Cpu->PSW & 7; }
 
+void EnableAll(std::vector<int>& numbers)
+{
+    for (int number : numbers) {
+        try {
+            BreakpointEnable(number, true);
+        } catch (const EDebugError&) {
+            // deleted meanwhile by a request that interrupted the run
+        }
+    }
+    numbers.clear();
+}
+
 // A step over ends when the stack is back at its depth, or shallower after
 // the first instruction (a RET); a step out when a RET or RETR took the stack
 // below the depth it began at (the address it popped is where PC now stands).
@@ -554,21 +566,25 @@ void DapRun(TRunKind kind)
     Dap.PauseAsked = false;
     Dap.InterruptAsked = false;
     bool resume = true;
+    // Log points passed at the instruction PC stands at, kept out of the
+    // check while the other breakpoints there get theirs.
+    std::vector<int> logged;
     TStop stop;
     for (;;) {
         TRunRequest run;
-        if (kind == TRunKind::StepIn) {
+        if (kind == TRunKind::StepIn || !logged.empty()) {
             run.Mode = TRunMode::Step;
             run.Count = 1;
         } else {
             run.Mode = TRunMode::Run;
             run.Count = 0;
-            run.After = kind == TRunKind::Over ? AfterOver : kind == TRunKind::Out ? AfterOut : nullptr;
         }
+        run.After = kind == TRunKind::Over ? AfterOver : kind == TRunKind::Out ? AfterOut : nullptr;
         run.Resume = resume;
         try {
             stop = DebugRun(run);
         } catch (const std::exception& e) {
+            EnableAll(logged);
             Dap.Running = false;
             DapOutput(std::string("the run was refused: ") + e.what() + "\n", "stderr");
             DapReportStop("exception", e.what());
@@ -578,8 +594,20 @@ void DapRun(TRunKind kind)
         std::string text;
         if (stop.Reason == TStopReason::Break && stop.Number != 0 && DapLogPointText(stop.Number, text)) {
             DapOutput(text + "\n");
-            resume = true;
+            // The instruction has not run: the other breakpoints at it are
+            // checked by a step that leaves this log point out.
+            BreakpointEnable(stop.Number, false);
+            logged.push_back(stop.Number);
+            resume = false;
             if (!Dap.PauseAsked && !Dap.Over)
+                continue;
+            stop.Reason = TStopReason::Stopped;
+        }
+        const bool stepped = !logged.empty();
+        EnableAll(logged);
+        if (stepped && kind != TRunKind::StepIn && stop.Reason == TStopReason::Step) {
+            resume = true;
+            if (!Dap.PauseAsked && !Dap.InterruptAsked && !Dap.Over)
                 continue;
             stop.Reason = TStopReason::Stopped;
         }
