@@ -234,14 +234,9 @@ test('stepBack, then continue, lands where the straight run landed', async () =>
     await end(dc);
 });
 
-test('reverseContinue runs back to the breakpoint passed before', async (t) => {
+test('reverseContinue runs back to the breakpoint passed before', async () => {
     // setBreakpoints, continue, reverseContinue
     const dc = await launched(onFixture());
-    if (!/^rcontinue/m.test(await evaluate(dc, 'help'))) {
-        t.skip('the engine has no rcontinue');
-        await end(dc);
-        return;
-    }
     await breakAt(dc, fixtureSource, lineOf(fixtureSource, /^BUMP:/));
     await stopAfter(dc, () => dc.configurationDoneRequest());
     await stopAfter(dc, () => dc.continueRequest({ threadId: 1 }));

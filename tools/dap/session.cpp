@@ -14,6 +14,7 @@
 #include "machine.h"
 #include "machinestate.h"
 #include "printjob.h"
+#include "reverse.h"
 #include "symbols.h"
 
 #include <cstdio>
@@ -395,7 +396,22 @@ void StepBack(const json& request, const json&)
 void ReverseContinue(const json& request, const json&)
 {
     RequireStopped("reverseContinue");
-    HistoryMove(request, "rcontinue");
+    TStop stop = ReverseRun(TReverseMode::Continue);
+    // A log point stops no run, backwards either.
+    std::string text;
+    while (stop.Reason == TStopReason::RContinue && DapLogPointText(stop.Number, text) && MachineSteps > HistoryOldest())
+        stop = ReverseRun(TReverseMode::Continue);
+    DapSendResponse(request);
+    DapOutput(StopLine(stop) + "\n");
+    if (stop.Reason == TStopReason::RContinue && stop.Number != 0) {
+        bool watch = false;
+        for (const TBreakpoint& point : DebugPoints)
+            if (point.Number == stop.Number)
+                watch = point.Kind != TBreakKind::Break;
+        DapReportStop(watch ? "data breakpoint" : DapBreakReason(stop.Number), "", stop.Number);
+    } else {
+        DapReportStop("step", stop.Reason == TStopReason::Start ? "at the oldest recorded instruction" : "");
+    }
 }
 
 void Pause(const json& request, const json&)
