@@ -4,6 +4,7 @@
 #include "dap.h"
 #include "jobcommands.h"
 #include "transport.h"
+#include "version.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -26,6 +27,7 @@ const char Usage[] =
     "  --stdio    speak the protocol on standard input and output (the default)\n"
     "  --port N   listen on 127.0.0.1 port N (0: any free port, printed) and\n"
     "             serve the clients that connect, one after another\n"
+    "  --version  print the version\n"
     "  --help     print this text\n";
 
 int ServeStdio()
@@ -87,6 +89,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--help") {
             std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("plotter8050-dap %s\n", P8050Version);
             return 0;
         }
         if (arg == "--stdio")
