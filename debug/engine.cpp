@@ -453,6 +453,12 @@ std::string BreakpointDescribe(const TBreakpoint& point)
 
 namespace {
 
+// For the parts that take a batch's addresses: where the batch records them
+// when history does not, and where it stops.
+constexpr uint64_t RanRingSize = 1 << 16;
+uint16_t RanRing[RanRingSize];
+uint8_t RanStops[RomSize];
+
 // A command's run: its request, what is armed, and how far it has got.
 struct TRun {
     const TRunRequest& Request;
@@ -470,7 +476,8 @@ struct TRun {
     TStepPart* After[8];
     TStepPart* PortsAfter[8];
     TStepPart* Every[8];
-    int BeforeCount = 0, AfterCount = 0, PortsAfterCount = 0, EveryCount = 0;
+    TStepPart* Ran[8];
+    int BeforeCount = 0, AfterCount = 0, PortsAfterCount = 0, EveryCount = 0, RanCount = 0;
 
     explicit TRun(const TRunRequest& request) : Request(request) {}
     bool End(TStopReason reason)
@@ -501,6 +508,8 @@ void Arm(TRun& r)
             add(r.Before, r.BeforeCount, part);
         if (part.After)
             add(part.PortsOnly ? r.PortsAfter : r.After, part.PortsOnly ? r.PortsAfterCount : r.AfterCount, part);
+        if (part.Ran)
+            add(r.Ran, r.RanCount, part);
         if (part.Every && part.Interval) {
             if (part.Due == 0 || part.Due > part.Interval)
                 part.Due = part.Interval;
@@ -511,6 +520,28 @@ void Arm(TRun& r)
     // test after each one, a feeding part and a part that sees them all.
     r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || q.After
         || r.Feeding || r.BeforeCount || r.AfterCount;
+    // A part that takes the addresses a batch ran wants it to stop before
+    // the timer interrupt's vector, and the breakpoints' stops besides.
+    if (r.RanCount && !r.Slow) {
+        if (q.Stops && AnyBreak)
+            std::copy(std::begin(BreakMap), std::end(BreakMap), std::begin(RanStops));
+        else
+            std::fill(std::begin(RanStops), std::end(RanStops), 0);
+        RanStops[0x007] = 1;
+    }
+}
+
+// The addresses of a batch's instructions, for the parts that take them.
+void GiveRan(TRun& r, const uint16_t* ring, uint64_t mask, uint64_t first, uint64_t count)
+{
+    while (count != 0) {
+        const uint64_t at = first & mask;
+        const uint64_t run = std::min(count, mask + 1 - at);
+        for (int i = 0; i < r.RanCount; ++i)
+            r.Ran[i]->Ran(ring + at, run);
+        first += run;
+        count -= run;
+    }
 }
 
 // The parts due after every Interval-th instruction, ran instructions on.
@@ -588,6 +619,8 @@ bool Step(TRun& r)
         r.After[i]->After();
     for (int i = 0; i < r.PortsAfterCount; ++i)
         r.PortsAfter[i]->After();
+    for (int i = 0; i < r.RanCount; ++i)
+        r.Ran[i]->Ran(&pc, 1);
     CountEvery(r, 1);
     const char* partStop = r.Feeding ? MachinePartsAfterStep() : nullptr;
     const bool checking = TakePushes(pending, prepared) && r.Watching;
@@ -622,12 +655,24 @@ bool Batch(TRun& r)
         guard.RingMask = HistoryRingMask;
         guard.RingFlag = q.Counted ? 0x8000 : 0;
     }
+    if (r.RanCount) {
+        // The history's ring when it records, else one of the parts' own.
+        if (!guard.Ring) {
+            guard.Ring = RanRing;
+            guard.RingMask = RanRingSize - 1;
+        }
+        room = std::min(room, guard.RingMask + 1);
+        guard.StopAt = RanStops;
+    }
+    const uint64_t first = MachineSteps;
     CpuBreakRequest = false;
     Pushed.Count = 0;
     CpuLookAfterPorts = r.PortsAfterCount != 0;
     const uint64_t ran = guard.StopAt || guard.StopOps || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
                                                                      : CpuRun(room, q.Counted);
     CpuLookAfterPorts = false;
+    if (r.RanCount)
+        GiveRan(r, guard.Ring, guard.RingMask, first, ran);
     r.N += ran;
     if (ran != 0)
         for (int i = 0; i < r.PortsAfterCount; ++i)

@@ -64,8 +64,6 @@ const bool JumpsMade = [] {
         ConditionalJumpOp[op] = Kinds.Of[op] == KindJump;
     return true;
 }();
-// The stack levels an instruction of each kind adds by itself.
-constexpr uint8_t KindDepth[] = {0, 1, 7, 0, 0};
 // Per address: how often the timer interrupt was entered after the
 // instruction there, for its two cycles.
 uint64_t InterruptsAfter[RomSize];
@@ -237,17 +235,36 @@ void ObserveHost(uint16_t pc)
 
 namespace {
 
-void Observe(uint16_t pc, uint8_t op, uint8_t spBefore)
+// Whether the instruction at pc can go on to 007h by itself: else a machine
+// that stands at 007h after it has entered the timer interrupt.
+bool ReachesVector(uint16_t pc, uint8_t op, uint8_t kind)
 {
     const TCpu8050& c = *Cpu;
+    const uint8_t operand = c.Rom[(pc + 1) & 0xFFF];
+    if ((op & 0x0F) == 0x04)  // JMP, CALL
+        return ((op >> 5) << 8 | operand) == 0x007 && c.MB == 0;
+    if (kind == KindJump)
+        return (pc + 2) == 0x007 || (((pc + 1) & 0xF00) | operand) == 0x007;
+    if (op == 0xB3)  // JMPP @A: anywhere in its page
+        return pc < 0x100;
+    if (kind == KindReturn)  // a return to 007h leaves it in the slot it popped
+        return (c.Ram[9 + 2 * (c.PSW & 7)] & 0x0F) == 0 && c.Ram[8 + 2 * (c.PSW & 7)] == 0x007;
+    return pc + (OperandKinds[op] == 1 ? 2 : 1) == 0x007;
+}
+
+// The instruction at pc ran and the machine went on to next. Live: the
+// machine stands right after it, so that its stack and ports can be read.
+void Count(uint16_t pc, uint16_t next, bool live)
+{
+    const uint8_t op = Cpu->Rom[pc];
     const uint8_t kind = Kinds.Of[op];
-    // One more level than the instruction itself makes: the timer interrupt
-    // was entered after it.
-    const bool interrupted = c.PC == 0x007 && uint8_t(((c.PSW & 7) - spBefore - KindDepth[kind]) & 7) == 1;
+    // A batch stops before 007h, so the interrupt's entry is always seen live.
+    const bool interrupted = next == 0x007 && live && !ReachesVector(pc, op, kind);
+    const uint16_t goesOn = interrupted ? Continued(true) : next;
     if (CoverageOn) {
         ++CoverageCount[pc];
         if (kind == KindJump)
-            CoverageTakenCount[pc] += Continued(interrupted) != ((pc + 2) & 0xFFF);
+            CoverageTakenCount[pc] += goesOn != ((pc + 2) & 0xFFF);
     }
     if (!ProfileOn)
         return;
@@ -256,27 +273,60 @@ void Observe(uint16_t pc, uint8_t op, uint8_t spBefore)
     TotalCycles += CycleCounts[op];
     if (kind != 0 || interrupted) {
         if (kind == KindCall)
-            Enter(Continued(interrupted), pc);
+            Enter(goesOn, pc);
         else if (kind == KindReturn)
             Pop();
         if (interrupted) {
             TotalCycles += 2;
             ++InterruptsAfter[pc];
-            Enter(0x007, Continued(true));
+            Enter(0x007, goesOn);
         }
     }
-    if (WaitOpen || ((c.P1 ^ LastP1) & 0x10))
+    if (live && (WaitOpen || ((Cpu->P1 ^ LastP1) & 0x10)))
         ObserveHost(pc);
 }
 
 } // namespace
 
-void ProfileObserveStep(uint16_t pc, uint8_t sp)
+void ProfileRan(const uint16_t* addresses, uint64_t count)
+{
+    if (count == 0)
+        return;
+    if (CoverageOn && !ProfileOn) {
+        // Coverage alone: the count, and the way of each conditional jump.
+        for (uint64_t i = 0; i + 1 < count; ++i) {
+            const uint16_t pc = addresses[i] & 0xFFF;
+            ++CoverageCount[pc];
+            if (ConditionalJumpOp[Cpu->Rom[pc]])
+                CoverageTakenCount[pc] += (addresses[i + 1] & 0xFFF) != ((pc + 2) & 0xFFF);
+        }
+    } else {
+        for (uint64_t i = 0; i + 1 < count; ++i)
+            Count(addresses[i] & 0xFFF, addresses[i + 1] & 0xFFF, false);
+    }
+    Count(addresses[count - 1] & 0xFFF, uint16_t(Cpu->PC & 0xFFF), true);
+    // What runs next one at a time through ProfileAfterStep counts from here.
+    ProfileSync();
+}
+
+void ProfileObserveStep(uint16_t pc, uint8_t)
 {
     if (ProfileOn || CoverageOn)
-        Observe(pc, Cpu->Rom[pc], sp);
+        Count(pc, uint16_t(Cpu->PC & 0xFFF), true);
     if (TraceLogOn)
         TraceLogObserve(pc);
+}
+
+namespace {
+uint16_t TracePc = 0;
+} // namespace
+
+void TraceLogBefore(uint16_t pc) { TracePc = pc; }
+// The log may have ended itself at its limit earlier in the same run.
+void TraceLogAfterStep()
+{
+    if (TraceLogOn)
+        TraceLogObserve(TracePc);
 }
 
 void ProfileSync()

@@ -62,6 +62,13 @@ inline void ProfileAfterStep()
 // The machine moved without running (history, a loaded state): counting
 // starts from here.
 void ProfileSync();
+// The debugger's loop gives the profile and coverage the addresses of what
+// ran (oldest first, bit 15 ignored), the machine standing after the last.
+void ProfileRan(const uint16_t* addresses, uint64_t count);
+// The trace log as a part of the loop: the instruction's address, then the
+// line after it.
+void TraceLogBefore(uint16_t pc);
+void TraceLogAfterStep();
 
 void ProfileSetOn(bool on);
 void ProfileReset();

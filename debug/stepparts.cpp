@@ -11,6 +11,8 @@
 namespace {
 
 bool TimelineArmed() { return TimelineOn; }
+bool CountsArmed() { return ProfileOn || CoverageOn; }
+bool TraceArmed() { return TraceLogOn; }
 
 } // namespace
 
@@ -19,7 +21,8 @@ bool TimelineArmed() { return TimelineOn; }
 // part runs every instruction on its own).
 std::vector<TStepPart> StepParts = {
     {"timeline", TimelineArmed, nullptr, TimelineAfterStep, true},
-    {"profile", ProfileArmed, nullptr, ProfileAfterStep},
+    {"profile", CountsArmed, nullptr, nullptr, false, 0, nullptr, 0, ProfileRan},
+    {"trace log", TraceArmed, TraceLogBefore, TraceLogAfterStep},
 };
 
 void RegisterStepPart(const TStepPart& part)

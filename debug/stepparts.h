@@ -35,6 +35,8 @@ struct TStepPart {
     uint64_t Interval = 0;
     void (*Every)() = nullptr;
     uint64_t Due = 0;                       // instructions left until Every
+    // The addresses of instructions that ran, oldest first; bit 15 may be set.
+    void (*Ran)(const uint16_t* addresses, uint64_t count) = nullptr;
 };
 
 // A part of the same name is replaced.
