@@ -15,8 +15,13 @@
 #include "machinestate.h"
 #include "panes.h"
 #include "toolwindow.h"
+#include "version.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -646,6 +651,45 @@ TEST_F(UiTest, InfoBoxLinesReachTheConsole)
     bar->setValue(bar->maximum());
     RunDebuggerLine("step");
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+}  // namespace
+
+namespace {
+
+// F1 and the Help menu open the help at its pages; About names the version;
+// the main window's controls have tips and nothing else of it changes.
+TEST_F(UiTest, HelpMenuF1AndTips)
+{
+    Start(Loop);
+    ToolWindowShow();
+    QMenu* help = nullptr;
+    for (QAction* a : ToolWindow->menuBar()->actions())
+        if (a->text() == QStringLiteral("&Help"))
+            help = a->menu();
+    ASSERT_NE(help, nullptr);
+    QStringList entries;
+    for (QAction* a : help->actions())
+        if (!a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, QStringList({QStringLiteral("Keys\tF1"), QStringLiteral("First steps"),
+                                    QStringLiteral("About plotter8050")}));
+    EXPECT_TRUE(DebuggerKeyDown(Qt::Key_F1, Qt::NoModifier));
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("HelpWindow"))
+            found = w;
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->isVisible());
+    auto* pages = found->findChild<QTabWidget*>();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    help->actions().back()->trigger();
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_TRUE(static_cast<QTextBrowser*>(pages->currentWidget())->toPlainText().contains(QString::fromLatin1(P8050Version)));
+
+    EXPECT_FALSE(Form1->Button2->toolTip().isEmpty());
+    EXPECT_EQ(Form1->Button2->text(), QStringLiteral("Step [F7]"));
+    EXPECT_FALSE(Form1->Edit1->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "actions.h"
 #include "engine.h"
 #include "firmware.h"
+#include "help.h"
 #include "history.h"
 #include "numbers.h"
 #include "settings.h"
@@ -470,6 +471,7 @@ void TForm1::FormCreate()
     // The Console writes numbers that read back as they are shown.
     DebugConsoleStyle = true;
     ConnectPaperToDebugger();
+    AddMainWindowTips(this);
     if (FirmwareError.empty()) {
         LoadSymbolsFor(FirmwarePath);
         RestoreFirmwareSettings();

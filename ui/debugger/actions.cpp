@@ -17,7 +17,9 @@
 #include "debuginfo.h"
 #include "engine.h"
 #include "firmware.h"
+#include "help.h"
 #include "history.h"
+#include "hostwindow.h"
 #include "i8050.h"
 #include "paper.h"
 #include "reverse.h"
@@ -242,6 +244,7 @@ bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers)
     const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
     case Qt::Key_F12: ToolWindowShow(); return true;
+    case Qt::Key_F1: HelpShow(THelpPage::Keys); return true;
     case Qt::Key_F6: RunDebuggerLine(ctrl ? (shift ? "rout" : "rover") : shift ? "out" : "over"); return true;
     case Qt::Key_F5:
         if (ctrl && shift)
@@ -281,6 +284,9 @@ void AddDebugMenuEntries(QMenu* menu)
     menu->addAction(QStringLiteral("Reset CPU\tF10"), [] { RunCommand([] { MainCommand(TMainCommand::ResetCpu); }); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Set stopwatch mark"), [] { RunCommand([] { RunDebuggerLine("mark"); }); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Print and debug…\tCtrl+P"), [menu] { RunCommand([menu] { HostAttachDialog(menu); }); });
+    menu->addAction(QStringLiteral("Host link…\tCtrl+H"), [] { HostLinkShow(); });
 }
 
 void AddFirmwareMenuEntries(QMenu* menu)

@@ -15,7 +15,7 @@ class QMenu;
 //   F12 the tool window; F6 step over; Shift+F6 step out; F5 step back;
 //   Shift+F5 step forward; F4 run to the Code pane's line; Ctrl+F5 run back
 //   to a breakpoint or watchpoint; Ctrl+F6 step back over; Ctrl+Shift+F6
-//   step back out.
+//   step back out; F1 the help.
 // True when the key was one of them.
 bool DebuggerKeyDown(int key, Qt::KeyboardModifiers modifiers);
 // The entries of the main window's context menu.

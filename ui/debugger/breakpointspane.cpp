@@ -250,6 +250,8 @@ void AddBreakpointsPane()
     entry->setPlaceholderText(QStringLiteral("break SELPEN if A==2 hits 3  |  watch ram 30-31 w  |  watch pen change"));
     auto* add = new QPushButton(QStringLiteral("Add"), pane);
     auto* remove = new QPushButton(QStringLiteral("Delete"), pane);
+    add->setToolTip(QStringLiteral("Adds the line typed beside it: break SELPEN, break demo.asm:1324, watch ram HELD w, or an address"));
+    remove->setToolTip(QStringLiteral("Deletes the selected breakpoint or watchpoint (Delete)"));
     Status = new QLabel(pane);
     Status->setObjectName(QStringLiteral("PointStatus"));
     Status->setWordWrap(true);

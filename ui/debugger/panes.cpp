@@ -3,6 +3,7 @@
 #include "panes.h"
 
 #include "actions.h"
+#include "help.h"
 #include "settings.h"
 #include "toolwindow.h"
 
@@ -22,5 +23,6 @@ void FillDebuggerWindow()
     ArrangePanes();
     AddDebugMenuEntries(ToolWindow->DebugMenu);
     AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);
+    AddHelpMenuEntries(ToolWindow->HelpMenu);
     RestoreToolLayout();
 }

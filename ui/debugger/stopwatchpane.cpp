@@ -31,6 +31,7 @@ void AddStopwatchPane()
     clock->setSuffix(QStringLiteral(" MHz"));
     clock->setValue(ClockMHz);
     auto* mark = new QPushButton(QStringLiteral("Mark"), pane);
+    mark->setToolTip(QStringLiteral("Starts the stopwatch here (mark)"));
     auto* form = new QFormLayout(pane);
     form->addRow(QStringLiteral("Steps since mark"), steps);
     form->addRow(QStringLiteral("Machine cycles"), cycles);

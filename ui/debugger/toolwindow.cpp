@@ -46,6 +46,7 @@ TToolWindow::TToolWindow()
     FirmwareMenu = menuBar()->addMenu(QStringLiteral("&Firmware"));
     DebugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
     PanesMenu = menuBar()->addMenu(QStringLiteral("&Panes"));
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     resize(1000, 700);
 }
 

@@ -19,6 +19,7 @@ public:
     QMenu* PanesMenu;  // one entry a pane: show it
     QMenu* DebugMenu;  // run, step and breakpoint commands
     QMenu* FirmwareMenu;
+    QMenu* HelpMenu;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
