@@ -5,6 +5,7 @@
 
 #include "actions.h"
 #include "commandprotocol.h"
+#include "history.h"
 #include "i8050.h"
 #include "plotpanes.h"
 #include "record.h"
@@ -161,6 +162,7 @@ TEST_F(PaperWindow, StrokeMenuGoesToThePenSelection)
     std::ifstream rom(P8050_FIRMWARE, std::ios::binary);
     TImage demo;
     rom.read(reinterpret_cast<char*>(demo.bytes.data()), RomSize);
+    HistorySetLimit(HistoryDefaultLimit);  // whatever an earlier test left
     Start(demo);
     std::ofstream("sp4.plt") << "IN;SP1;PD800,800,1600,800;SP4;PD1600,1600;";
     RunDebuggerLine("attach sp4.plt");
@@ -228,6 +230,66 @@ TEST_F(PaperWindow, PenEventsPaneListsTheEvents)
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("down"));
     ASSERT_NE(ToolWindow->findChild<QDockWidget*>(QStringLiteral("Timeline")), nullptr);
     EXPECT_FALSE(Timeline.empty());
+    ToolWindowDestroy();
+}
+
+// The pen events and the timeline as ways back: a double click on an event's
+// row and a click on the timeline take the machine there.
+TEST_F(PaperWindow, PenEventRowAndTimelineClickGoBack)
+{
+    HistorySetLimit(HistoryDefaultLimit);  // whatever an earlier test left
+    Draw();
+    ConnectPaperToDebugger();
+    AddPlotterPanes();
+    ToolWindowShow();
+    QDockWidget* events = ToolWindow->findChild<QDockWidget*>(QStringLiteral("Pen events"));
+    ASSERT_NE(events, nullptr);
+    events->setFloating(true);
+    events->resize(800, 400);
+    events->show();
+    QApplication::processEvents();
+    auto* table = ToolWindow->findChild<QTableWidget*>(QStringLiteral("PenEventsTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("3"));  // down, after ANL P1 at 003
+    EXPECT_EQ(table->item(0, 6)->text(), QString());           // no print: no host byte
+    // Every track's value under the mouse, while the record reaches step 6.
+    auto* values = ToolWindow->findChild<TTimelineView*>();
+    ASSERT_NE(values, nullptr);
+    EXPECT_TRUE(values->ValuesAt(6).contains(QStringLiteral("Pen down 1"))) << values->ValuesAt(6).join(',').toStdString();
+    EXPECT_TRUE(values->ValuesAt(6).contains(QStringLiteral("BUS 56")));
+    EXPECT_TRUE(values->ValuesAt(1).contains(QStringLiteral("Pen down 0")));
+    EXPECT_TRUE(values->ValuesAt(6).contains(QStringLiteral("Holder 1")));
+    // As a mouse does it: the press that selects the row, then the double click.
+    const QPoint row = table->visualItemRect(table->item(0, 2)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_EQ(MachineSteps, 2u);  // before the instruction that lowered the pen
+    EXPECT_EQ(Cpu->PC, 0x003);
+
+    QDockWidget* dock = ToolWindow->findChild<QDockWidget*>(QStringLiteral("Timeline"));
+    ASSERT_NE(dock, nullptr);
+    dock->setFloating(true);
+    dock->resize(800, 400);
+    dock->show();
+    QApplication::processEvents();
+    auto* view = dock->findChild<TTimelineView*>();
+    ASSERT_NE(view, nullptr);
+    view->Fit();
+    int x = 0;
+    while (x < view->width() && view->StepAtX(x) != 6)
+        ++x;
+    ASSERT_LT(x, view->width());
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, 40));
+    EXPECT_EQ(MachineSteps, 6u);
+    // Before the history: refused, saying why.
+    RunDebuggerLine("history 0");
+    RunDebuggerLine("step");
+    int early = 0;
+    while (early < view->width() && view->StepAtX(early) != 2)
+        ++early;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(early, 40));
+    EXPECT_TRUE(MemoHas("Cannot go back to step 2: history is off")) << Memo();
     ToolWindowDestroy();
 }
 

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -41,6 +43,17 @@ struct TEventsPane {
 };
 TEventsPane EventsPane;
 constexpr size_t EventRowsShown = 10000;
+constexpr int EventColumns = 7;
+
+// The host byte last taken at an event, numbered from 1 as the provenance
+// numbers it, with its command: "27 `SP4;`"; empty without a print.
+QString HostByteText(const TPenEvent& e)
+{
+    if (e.Print == 0 || e.Print > HostPrints.size() || e.HostByte == NoHostByte)
+        return {};
+    const std::string command = HostCommandAt(HostPrints[e.Print - 1], e.HostByte);
+    return QStringLiteral("%1 `%2`").arg(qulonglong(e.HostByte) + 1).arg(QString::fromStdString(command));
+}
 
 void RefreshEvents()
 {
@@ -92,12 +105,14 @@ void RefreshEvents()
             QString::number(e.Y),
             e.Kind == TPenEventKind::Turn ? QStringLiteral("%1 → %2").arg(PenNumber(e.OldPen)).arg(PenNumber(e.NewPen))
                                           : QString::number(PenNumber(e.NewPen)),
+            HostByteText(e),
         };
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < EventColumns; ++c) {
             QTableWidgetItem* item = p.Table->item(int(i - first), c);
             if (!item)
                 p.Table->setItem(int(i - first), c, item = new QTableWidgetItem);
             item->setText(cells[c]);
+            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(e.Step));
         }
     }
     p.Table->setUpdatesEnabled(true);
@@ -111,14 +126,24 @@ QWidget* MakeEventsPane()
 {
     TEventsPane& p = EventsPane;
     p.Widget = new QWidget;
+    p.Shown = SIZE_MAX;  // a new table holds no rows yet
     auto* layout = new QVBoxLayout(p.Widget);
     p.Figures = new QLabel;
     p.Figures->setWordWrap(true);
     p.Real = new QCheckBox(QStringLiteral("Real speed: Run and prints at the crystal's pace"));
     QObject::connect(p.Real, &QCheckBox::toggled, p.Widget, [](bool on) { RealSpeed = on; });
-    p.Table = new QTableWidget(0, 6);
+    p.Table = new QTableWidget(0, EventColumns);
+    p.Table->setObjectName(QStringLiteral("PenEventsTable"));
     p.Table->setHorizontalHeaderLabels({QStringLiteral("Step"), QStringLiteral("Address"), QStringLiteral("Event"),
-                                        QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Pen")});
+                                        QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Pen"),
+                                        QStringLiteral("Host byte")});
+    // A double click takes the machine to the event: before the instruction
+    // that made it, as the stroke menu goes to where a stroke began.
+    QObject::connect(p.Table, &QTableWidget::itemDoubleClicked, p.Widget, [](QTableWidgetItem* item) {
+        const uint64_t step = item->data(Qt::UserRole).toULongLong();
+        if (PaperGoToStepHook && step > 0)
+            RunCommand([step] { PaperGoToStepHook(step - 1); });
+    });
     p.Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     p.Table->verticalHeader()->hide();
     p.Table->horizontalHeader()->setStretchLastSection(true);
@@ -147,7 +172,7 @@ QWidget* MakeEventsPane()
 struct TLane {
     const char* Name;
     int Width;  // 1: a level; more: a value lane with its text
-    unsigned (*Value)(const TTimelineSample& s);
+    unsigned (*Value)(const TTimelineSample& s);  // null: a pen lane
 };
 
 const TLane Lanes[] = {
@@ -159,19 +184,88 @@ const TLane Lanes[] = {
     {"P1.4 ack", 1, [](const TTimelineSample& s) { return unsigned(s.P1 >> 4 & 1); }},
     {"INT", 1, [](const TTimelineSample& s) { return unsigned(s.INT & 1); }},
     {"P2", 8, [](const TTimelineSample& s) { return unsigned(s.P2); }},
+    {"Pen down", 1, nullptr},
+    {"Holder", 4, nullptr},  // the pen in it, 1-4
 };
 constexpr int LaneCount = int(std::size(Lanes));
-constexpr int NameWidth = 80, LaneHeight = 26, AxisHeight = 18;
+constexpr int PenDownLane = LaneCount - 2;
+constexpr int NameWidth = 118, LaneHeight = 26, AxisHeight = 18;
 
 TTimelineView* Timeline_ = nullptr;
 
 uint64_t RecordEnd() { return std::max<uint64_t>(MachineSteps, Timeline.empty() ? 0 : Timeline.back().Step); }
 uint64_t RecordStart() { return Timeline.empty() ? 0 : Timeline.front().Step; }
 
+// The first pen event after step.
+size_t PenEventAfter(uint64_t step)
+{
+    size_t lo = 0, hi = PenEvents.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (PenEvents[mid].Step <= step)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// A pen lane's value from the events before index i: down 1 / up 0, or the
+// pen in the holder (1-4; before any turn, the pen the first turn took away).
+unsigned PenValueBefore(int lane, size_t i)
+{
+    const bool holder = lane != PenDownLane;
+    for (size_t k = i; k-- > 0;) {
+        const TPenEvent& e = PenEvents[k];
+        if (holder && e.Kind == TPenEventKind::Turn)
+            return unsigned(PenNumber(e.NewPen));
+        if (!holder && e.Kind != TPenEventKind::Turn)
+            return e.Kind == TPenEventKind::Down;
+    }
+    for (size_t k = i; k < PenEvents.size(); ++k)
+        if (holder && PenEvents[k].Kind == TPenEventKind::Turn)
+            return unsigned(PenNumber(PenEvents[k].OldPen));
+    return holder ? unsigned(PenNumber(PenIndex)) : 0;
+}
+
+// A lane's value at step and its changes up to right: (step, value) pieces,
+// the first in force at left, runs of equal values merged.
+std::vector<std::pair<uint64_t, unsigned>> LanePieces(int l, uint64_t left, uint64_t right)
+{
+    std::vector<std::pair<uint64_t, unsigned>> pieces;
+    auto add = [&](uint64_t step, unsigned v) {
+        if (pieces.empty() || pieces.back().second != v)
+            pieces.emplace_back(step, v);
+    };
+    const TLane& lane = Lanes[l];
+    if (lane.Value) {
+        if (Timeline.empty())
+            return pieces;
+        auto begin = std::upper_bound(Timeline.begin(), Timeline.end(), left,
+                                      [](uint64_t s, const TTimelineSample& t) { return s < t.Step; });
+        if (begin != Timeline.begin())
+            --begin;
+        for (auto it = begin; it != Timeline.end() && it->Step <= right; ++it)
+            add(it->Step, lane.Value(*it));
+        return pieces;
+    }
+    size_t i = PenEventAfter(left);
+    add(left, PenValueBefore(l, i));
+    for (; i < PenEvents.size() && PenEvents[i].Step <= right; ++i) {
+        const TPenEvent& e = PenEvents[i];
+        if (l == PenDownLane && e.Kind != TPenEventKind::Turn)
+            add(e.Step, e.Kind == TPenEventKind::Down);
+        else if (l != PenDownLane && e.Kind == TPenEventKind::Turn)
+            add(e.Step, unsigned(PenNumber(e.NewPen)));
+    }
+    return pieces;
+}
+
 } // namespace
 
 TTimelineView::TTimelineView()
 {
+    setMouseTracking(true);
     setMinimumSize(400, AxisHeight + LaneCount * LaneHeight + 4);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -184,29 +278,46 @@ void TTimelineView::Fit()
     update();
 }
 
+uint64_t TTimelineView::StepAtX(int x) const
+{
+    return uint64_t(std::max(0.0, first_ + double(x - NameWidth) * perPixel_ + 0.5));
+}
+
+QStringList TTimelineView::ValuesAt(uint64_t step) const
+{
+    QStringList values;
+    for (int l = 0; l < LaneCount; ++l) {
+        const auto pieces = LanePieces(l, step, step);
+        values << (pieces.empty() ? QStringLiteral("%1 -").arg(QString::fromLatin1(Lanes[l].Name))
+                                  : QStringLiteral("%1 %2")
+                                        .arg(QString::fromLatin1(Lanes[l].Name))
+                                        .arg(Lanes[l].Width == 1 ? QString::number(pieces[0].second)
+                                                                 : Hex(pieces[0].second, Lanes[l].Width / 4)));
+    }
+    return values;
+}
+
 void TTimelineView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0x20, 0x20, 0x28));
     const int plot = width() - NameWidth;
     painter.setPen(QColor(0xC0, 0xC0, 0xC0));
-    // The axis: steps and microseconds at the left and right edges.
+    // The axis: steps at the left and right edges, or the step under the mouse.
     const uint64_t left = First();
     const uint64_t right = uint64_t(first_ + perPixel_ * plot);
+    const bool hovering = hoverX_ >= NameWidth;
+    const uint64_t hover = hovering ? StepAtX(hoverX_) : 0;
     painter.drawText(QRect(NameWidth, 0, plot, AxisHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral(" step %1").arg(left));
     painter.drawText(QRect(NameWidth, 0, plot, AxisHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("step %1 (%2 steps a pixel) ").arg(right).arg(perPixel_, 0, 'g', 3));
+                     hovering ? QStringLiteral("under the mouse: step %1 (click: go there) ").arg(hover)
+                              : QStringLiteral("step %1 (%2 steps a pixel) ").arg(right).arg(perPixel_, 0, 'g', 3));
+    // Under the mouse each name carries its track's value.
+    const QStringList names = hovering ? ValuesAt(hover) : QStringList();
     for (int l = 0; l < LaneCount; ++l)
         painter.drawText(QRect(4, AxisHeight + l * LaneHeight, NameWidth - 6, LaneHeight), Qt::AlignVCenter,
-                         QString::fromLatin1(Lanes[l].Name));
-    if (Timeline.empty())
-        return;
-    // The sample in force at the left edge, then every change up to the right.
-    auto begin = std::upper_bound(Timeline.begin(), Timeline.end(), left,
-                                  [](uint64_t s, const TTimelineSample& t) { return s < t.Step; });
-    if (begin != Timeline.begin())
-        --begin;
+                         hovering ? names[l] : QString::fromLatin1(Lanes[l].Name));
     auto xOf = [&](uint64_t step) {
         return NameWidth + int(std::clamp((double(step) - first_) / perPixel_, -1.0, double(plot + 1)));
     };
@@ -214,20 +325,17 @@ void TTimelineView::paintEvent(QPaintEvent*)
     for (int l = 0; l < LaneCount; ++l) {
         const TLane& lane = Lanes[l];
         const int top = AxisHeight + l * LaneHeight + 4, bottom = top + LaneHeight - 8;
-        painter.setPen(lane.Width == 1 ? QColor(0x40, 0xE0, 0x60) : QColor(0xE0, 0xC0, 0x40));
-        int lastX = INT_MIN;
-        for (auto it = begin; it != Timeline.end() && it->Step <= right + 1; ++it) {
-            const unsigned v = lane.Value(*it);
-            auto next = std::next(it);
-            // Runs of equal values as one piece.
-            while (next != Timeline.end() && next->Step <= right + 1 && lane.Value(*next) == v)
-                ++next;
-            const int x0 = std::max(NameWidth, xOf(it->Step));
-            const int x1 = next == Timeline.end() ? endX : xOf(next->Step);
+        painter.setPen(!lane.Value ? QColor(0x60, 0xB0, 0xF0)
+                       : lane.Width == 1 ? QColor(0x40, 0xE0, 0x60) : QColor(0xE0, 0xC0, 0x40));
+        const auto pieces = LanePieces(l, left, right + 1);
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const unsigned v = pieces[k].second;
+            const int x0 = std::max(NameWidth, xOf(pieces[k].first));
+            const int x1 = k + 1 == pieces.size() ? endX : xOf(pieces[k + 1].first);
             if (lane.Width == 1) {
                 const int y = v ? top : bottom;
                 painter.drawLine(x0, y, std::max(x0, x1), y);
-                if (lastX != INT_MIN)
+                if (k > 0)
                     painter.drawLine(x0, top, x0, bottom);
             } else {
                 painter.drawLine(x0, top, std::max(x0, x1), top);
@@ -237,9 +345,17 @@ void TTimelineView::paintEvent(QPaintEvent*)
                     painter.drawText(QRect(x0 + 2, top, x1 - x0 - 2, bottom - top), Qt::AlignVCenter,
                                      Hex(v, lane.Width / 4));
             }
-            lastX = x1;
-            it = std::prev(next);
         }
+    }
+    // The machine's step, and the mouse's.
+    const int bottom = AxisHeight + LaneCount * LaneHeight;
+    if (double(MachineSteps) >= first_ && MachineSteps <= right) {
+        painter.setPen(QPen(QColor(0xFF, 0x50, 0x50), 2));
+        painter.drawLine(xOf(MachineSteps), AxisHeight, xOf(MachineSteps), bottom);
+    }
+    if (hovering) {
+        painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 1, Qt::DashLine));
+        painter.drawLine(hoverX_, AxisHeight, hoverX_, bottom);
     }
 }
 
@@ -257,14 +373,49 @@ void TTimelineView::mousePressEvent(QMouseEvent* event)
 {
     pressX_ = int(event->position().x());
     pressFirst_ = first_;
+    dragged_ = false;
 }
 
 void TTimelineView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
-        return;
-    first_ = pressFirst_ - (event->position().x() - pressX_) * perPixel_;
+    hoverX_ = int(event->position().x());
+    if (event->buttons() & Qt::LeftButton) {
+        dragged_ = dragged_ || std::abs(hoverX_ - pressX_) > 3;
+        if (dragged_)
+            first_ = pressFirst_ - (event->position().x() - pressX_) * perPixel_;
+    }
     update();
+}
+
+// A click that did not drag takes the machine to the step under it (the
+// debugger refuses one beyond the history, saying why).
+void TTimelineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int x = int(event->position().x());
+    if (event->button() != Qt::LeftButton || dragged_ || x < NameWidth)
+        return;
+    const uint64_t step = StepAtX(x);
+    if (PaperGoToStepHook)
+        RunCommand([step] { PaperGoToStepHook(step); });
+    update();
+}
+
+void TTimelineView::leaveEvent(QEvent*)
+{
+    hoverX_ = -1;
+    update();
+}
+
+void TTimelineView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int x = event->pos().x();
+    if (x < NameWidth || !PaperGoToStepHook)
+        return;
+    const uint64_t step = StepAtX(x);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Go to step %1").arg(step), this,
+                   [step] { RunCommand([step] { PaperGoToStepHook(step); }); });
+    menu.exec(event->globalPos());
 }
 
 namespace {
