@@ -251,6 +251,8 @@ TEST_F(TJobTest, RunFeedsTheJobStopsAtABreakpointAndEndsWhenPrinted)
     EXPECT_EQ(Cpu->Ram[0x20], 'A');
     EXPECT_EQ(Cpu->Ram[0x21], 'B');
     EXPECT_TRUE(MemoHas("Printed job.plt: 2 bytes, ")) << Memo();
+    // This firmware never lowers the pen: the print says so once.
+    EXPECT_TRUE(MemoHas("Nothing of job.plt landed on the sheet: the pen never came down")) << Memo();
     EXPECT_TRUE(errors.empty());
 }
 

@@ -276,12 +276,9 @@ bool Ask(QWidget* parent, const std::string& question)
 void SayJobStop(const TStop& stop)
 {
     const char* part = stop.Reason == TStopReason::Part ? stop.PartReason : nullptr;
-    if (part == PrintedReason) {
+    if (part == PrintedReason)
         InfoLine(HostJobPrintedLine());
-        const std::string note = NothingDrawnNote(PlotStatsNow(), FileName(PrintJob.Name));
-        if (!note.empty())
-            InfoLine(note);
-    } else if (part == SentReason)
+    else if (part == SentReason)
         InfoLine("Sent: " + PrintJobSummary());
     else
         InfoLine("Stopped (" + std::string(StopReasonText(stop.Reason)) + "): " + PrintJobSummary());
@@ -297,8 +294,9 @@ bool PollEvents()
 
 std::string HostJobPrintedLine()
 {
+    const std::string note = NothingDrawnNote(PlotStatsNow(), FileName(PrintJob.Name));
     return "Printed " + FileName(PrintJob.Name) + ": " + std::to_string(PrintJobTotal()) + " bytes, "
-        + std::to_string(PrintJob.Executed) + " instructions";
+        + std::to_string(PrintJob.Executed) + " instructions" + (note.empty() ? "" : "\n" + note);
 }
 
 void HostAttachDialog(QWidget* parent)

@@ -85,7 +85,8 @@ void HostDrop(const QMimeData* data, QWidget* parent);
 // menus: Print and debug…, Host link…, Cancel print job.
 class QMenu;
 void HostAddJobActions(QMenu* menu, QWidget* parent);
-// "Printed <file>: <n> bytes, <m> instructions", when the job has run its tail.
+// "Printed <file>: <n> bytes, <m> instructions", when the job has run its
+// tail; a second line when nothing of it landed on the sheet.
 std::string HostJobPrintedLine();
 // The host-link window's buttons.
 void HostJobPause(bool paused);
