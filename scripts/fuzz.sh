@@ -1,22 +1,48 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (and the sanitizers) and runs each
-# over its seed corpus: the samples, the demo firmware's source and image.
-#   scripts/fuzz.sh            a fixed number of runs per target, as CI does;
-#                              any crash, sanitizer report or timeout fails
-#   scripts/fuzz.sh SECONDS    each target for SECONDS, growing the corpus in
-#                              build-fuzz/corpus/TARGET
+# Builds the libFuzzer targets with clang (and the sanitizers) and runs them.
+#   scripts/fuzz.sh                    as CI does: every input of the kept
+#                                      corpus (fuzz/corpus/TARGET) once, then
+#                                      each target for FUZZ_SECONDS (20) from
+#                                      that corpus and the seeds; any crash,
+#                                      sanitizer report, timeout or leak fails
+#   scripts/fuzz.sh SECONDS [TARGET…]  the long campaign: the targets at once,
+#                                      one worker each under nice, each for
+#                                      SECONDS, going on past what they find;
+#                                      the corpus grows in build-fuzz/corpus/,
+#                                      is merged (minimised) into fuzz/corpus/
+#                                      with every crash found, and a line of
+#                                      figures per target ends the run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ ${CCACHE_DIR:+-DCMAKE_CXX_COMPILER_LAUNCHER=ccache} \
       -DP8050_FUZZ=ON -DP8050_GUI=OFF -DP8050_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz
+cmake --build "$build" -j"${FUZZ_JOBS:-$(nproc)}" --target fuzz
+
+# target and largest input
+targets=(
+  "fuzz_cpu 4099"
+  "fuzz_feed 512"
+  "fuzz_asm48 8192"
+  "fuzz_printjob 256"
+  "fuzz_debugger 512"
+  "fuzz_commands 2048"
+  "fuzz_statejob 1024"
+)
+if [[ $# -ge 2 ]]; then
+  wanted=" ${*:2} "
+  chosen=()
+  for entry in "${targets[@]}"; do
+    [[ $wanted == *" ${entry%% *} "* ]] && chosen+=("$entry")
+  done
+  targets=("${chosen[@]}")
+fi
 
 # Seeds, made afresh from the tree.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger}
+mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob}
 cp samples/*.plt "$seeds/feed/"
 split -l 60 firmware/demo.asm "$seeds/asm48/demo."
 { printf '\xff\xff\x03'; cat "$build/firmware/pltrom.bin"; } >"$seeds/cpu/demo"
@@ -25,39 +51,106 @@ printf '\x00IN;SP1;PA10,10;\\x0d\\n' >"$seeds/printjob/typed"
 printf '\x02' >"$seeds/printjob/state"
 printf '\x00(A + R0) * 2 == RAM[20h] && PENX > 10 || ~P1 & 10h' >"$seeds/debugger/expression"
 printf '\x02\x00\x00\x01' >"$seeds/debugger/state"
+printf 'set P2 = 3Bh\nset INT = 1\nwatch host\nrun 100000\nset INT = 0\ndelete all\nmark\nwatch pen change\nrun 1000000\nwhere\ncounts\nback 1691\nwhere\nprint P2\n' \
+  >"$seeds/commands/session"
+printf 'type IN;SP1;PD100,100;\nbreak GR_TAKE hits 3\nrun\nout\nover\nlist\ndisable all\nsend line\nsave s.p8s\nstep 500\nload s.p8s\nforward 10\nstate\ndetach\n' \
+  >"$seeds/commands/job"
+printf 'watch ram 30h-31h rw if A == 2\nwatch port P1 mask 10h\nrunto SELPEN\nset RAM[300] = 1\nprint ROM[4096]\nhistory 1000\nstep 2000\nback 1500\nrcontinue\nclock 4\nhelp\n' \
+  >"$seeds/commands/points"
+printf '\x02' >"$seeds/statejob/state"
+printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01' >"$seeds/statejob/flip"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# target, largest input, runs in the smoke check (a few seconds each on an
-# idle two-core machine)
-targets=(
-  "fuzz_cpu 4099 200"
-  "fuzz_feed 512 60"
-  "fuzz_asm48 8192 4000"
-  "fuzz_printjob 256 1000"
-  "fuzz_debugger 512 150"
-)
+common=(-timeout=20 -rss_limit_mb=2048 -print_final_stats=1)
+
+if [[ $# -eq 0 ]]; then
+  seconds=${FUZZ_SECONDS:-20}
+  for entry in "${targets[@]}"; do
+    read -r target maxlen <<<"$entry"
+    name=${target#fuzz_}
+    kept=fuzz/corpus/$name
+    echo "== $target: the kept corpus once, then ${seconds} s"
+    fresh=$(mktemp -d)
+    set +e
+    (
+      set -e
+      # Every kept input, crashes found before included, must pass as it is.
+      if compgen -G "$kept/*" >/dev/null; then
+        "$build/fuzz/$target" "${common[@]}" "$kept"/* >"$fresh.replay.log" 2>&1 \
+          || { grep -E '^(==[0-9]+==|SUMMARY|ERROR|.*deadly signal|Running: )' "$fresh.replay.log" | tail -20; exit 1; }
+      fi
+      mkdir -p "$kept"
+      cd "$build"
+      "fuzz/$target" "${common[@]}" -max_len="$maxlen" -max_total_time="$seconds" -seed=1 \
+          -artifact_prefix="$PWD/" "$fresh" "../$kept" "seeds/$name" 2>&1 \
+        | grep --line-buffered -E '^(stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal|#[0-9]+ *DONE)'
+      exit "${PIPESTATUS[0]}"
+    )
+    status=$?
+    set -e
+    rm -rf "$fresh" "$fresh.replay.log"
+    if [[ $status -ne 0 ]]; then
+      echo "$target failed (exit $status): the input that failed is in $build/ (crash-*, timeout-*, leak-*)" >&2
+      exit 1
+    fi
+  done
+  exit 0
+fi
+
+# The long campaign.
+seconds=$1
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [[ $seconds -lt 1 ]]; then
+  echo "usage: scripts/fuzz.sh [SECONDS [TARGET...]] (SECONDS at least 1)" >&2
+  exit 2
+fi
+logs=$build/logs
+mkdir -p "$logs"
+pids=()
 for entry in "${targets[@]}"; do
-  read -r target maxlen runs <<<"$entry"
+  read -r target maxlen <<<"$entry"
   name=${target#fuzz_}
-  echo "== $target"
-  if [[ $# -ge 1 ]]; then
-    corpus=$build/corpus/$name
-    mkdir -p "$corpus"
-    limit=(-max_total_time="$1")
+  mkdir -p "$build/corpus/$name" "$build/artifacts/$name" "fuzz/corpus/$name"
+  # One worker in a fork of its own, so that a crash is kept and the
+  # campaign goes on.
+  (cd "$build" && exec nice -n 10 "fuzz/$target" "${common[@]}" -max_len="$maxlen" -max_total_time="$seconds" \
+      -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+      -artifact_prefix="$PWD/artifacts/$name/" "corpus/$name" "../fuzz/corpus/$name" "seeds/$name") \
+    >"$logs/$name.log" 2>&1 &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
+
+printf '%-10s %12s %8s %8s %8s %s\n' target executions cov ft corpus findings
+for entry in "${targets[@]}"; do
+  read -r target maxlen <<<"$entry"
+  name=${target#fuzz_}
+  kept=fuzz/corpus/$name
+  # The kept corpus: the smallest set of inputs that reaches everything the
+  # campaign reached, and every input that crashed, timed out or ran out of
+  # memory (each one a case CI replays).
+  merged=$(mktemp -d)
+  "$build/fuzz/$target" -merge=1 -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
+      "$merged" "$kept" "$build/corpus/$name" >"$logs/$name.merge.log" 2>&1 || true
+  found=0
+  for artifact in "$build/artifacts/$name"/*; do
+    [[ -f $artifact ]] || continue
+    cp "$artifact" "$merged/"
+    found=$((found + 1))
+  done
+  if compgen -G "$merged/*" >/dev/null; then
+    rm -rf "$kept"
+    mv "$merged" "$kept"
+    chmod 755 "$kept"
   else
-    corpus=$(mktemp -d)
-    limit=(-runs="$runs" -seed=1)
+    rm -rf "$merged"
   fi
-  set +e
-  (cd "$build" && "fuzz/$target" "${limit[@]}" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=1 "$corpus" "seeds/$name") 2>&1 \
-    | grep --line-buffered -E '^(stat::number_of_executed_units|==[0-9]+==|SUMMARY|ERROR|Test unit written|.*deadly signal)'
-  status=${PIPESTATUS[0]}
-  set -e
-  if [[ $status -ne 0 ]]; then
-    echo "$target failed (exit $status): the input that failed is in $build/" >&2
-    exit 1
-  fi
-  [[ $# -ge 1 ]] || rm -rf "$corpus"
+  last=$(grep -E '^#[0-9]+: cov: ' "$logs/$name.log" | tail -1)
+  execs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
+  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
+  corp=$(ls "$kept" 2>/dev/null | wc -l)
+  printf '%-10s %12s %8s %8s %8s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "$corp" "$found"
 done

@@ -1,0 +1,80 @@
+// libFuzzer target: whole saved states with a print job in the middle of a
+// print, on the demo firmware. The first byte chooses: 1 a state file as it
+// is; else the rest is laid over a valid state, whose checksum is then made
+// to match again (anyone can), so that every field reaches the checks. A
+// state that loads is run on with its job, stepped back and saved again.
+#include "commandlanguage.h"
+#include "engine.h"
+#include "history.h"
+#include "i8050.h"
+#include "jobcommands.h"
+#include "machine.h"
+#include "printjob.h"
+#include "savestate.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t HeaderSize = 24;  // magic, version, length, firmware hash
+
+uint32_t Fnv1a(const uint8_t* bytes, size_t count)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < count; ++i)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+void Run(uint64_t count)
+{
+    TRunRequest request;
+    request.Mode = TRunMode::Step;
+    request.Count = count;
+    DebugRun(request);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    TCpu8050 cpu{};
+    AppendLineHook = nullptr;
+    RefreshHook = nullptr;
+    MachineStart(&cpu, P8050_DEMO_FIRMWARE);
+    PrintJobDebugInit();
+    HistoryClear();
+    const std::string text = "IN;SP1;PA400,400;PD800,800;SP2;LBAB\x03;PU;";
+    PrintJobAttachBytes("job.plt", std::vector<uint8_t>(text.begin(), text.end()));
+    Run(60000);
+    std::vector<uint8_t> state = StateEncode();
+    if (data[0] == 1) {
+        state.assign(data + 1, data + size);
+    } else if (state.size() >= HeaderSize + 4) {
+        for (size_t i = 1; i < size && HeaderSize + i - 1 < state.size() - 4; ++i)
+            state[HeaderSize + i - 1] ^= data[i];
+        const uint32_t sum = Fnv1a(state.data(), state.size() - 4);
+        for (int i = 0; i < 4; ++i)
+            state[state.size() - 4 + i] = uint8_t(sum >> 8 * i);
+    }
+    std::string error;
+    if (StateLoadBytes(state.data(), state.size(), error)) {
+        Run(20000);
+        std::vector<std::string> out;
+        try {
+            DebugCommand("back 5000", out);
+        } catch (const std::exception&) {
+        }
+        Run(20000);
+        StateEncode();
+        PrintJobSummary();
+    }
+    PrintJobDetach();
+    HistoryClear();
+    MachineStop(&cpu);
+    return 0;
+}
