@@ -361,9 +361,9 @@ std::string NothingDrawnNote(const TPlotStats& stats, const std::string& name)
 
 std::string HostCommandAt(const THostPrint& print, uint32_t index)
 {
-    const auto& bytes = print.Bytes;
-    if (index >= bytes.size())
+    if (!print.Bytes || index >= print.Bytes->size())
         return "";
+    const std::vector<uint8_t>& bytes = *print.Bytes;
     // Long enough for a PD with four points; longer runs are cut with "…".
     constexpr size_t Reach = 64;
     auto isEnd = [&](size_t i) { return bytes[i] == ';' || bytes[i] == '\n' || bytes[i] == '\r'; };

@@ -99,7 +99,8 @@ struct THostPrintScope {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        HostPrintBegin(std::filesystem::path(path).filename().string(), std::move(bytes));
+        HostPrintBegin(std::filesystem::path(path).filename().string(),
+                       RecordOn ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes)) : nullptr);
     }
     ~THostPrintScope() { HostPrintEnd(); }
 };

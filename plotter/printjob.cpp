@@ -11,6 +11,7 @@
 #include <filesystem>
 
 TPrintJob PrintJob;
+uint64_t JobCopiesLimit = uint64_t(256) << 20;
 
 namespace {
 
@@ -44,6 +45,34 @@ std::shared_ptr<const std::vector<uint8_t>> FindContent(uint64_t hash, uint64_t 
     return nullptr;
 }
 
+// Earlier contents beyond the job's own are kept up to a bound, oldest
+// dropped first: each typed line makes a whole new content, and a large job
+// typed into often would otherwise pile up copies.
+void BoundContents(const TPrintJob& job)
+{
+    uint64_t kept = 0;
+    for (const TContent& c : Contents)
+        if (c.Bytes != job.Bytes)
+            kept += c.Bytes->size();
+    static bool said = false;
+    bool dropped = false;
+    for (auto c = Contents.begin(); kept > JobCopiesLimit && c != Contents.end();) {
+        if (c->Bytes == job.Bytes) {
+            ++c;
+            continue;
+        }
+        kept -= c->Bytes->size();
+        HostPrintsForget(c->Bytes.get());
+        c = Contents.erase(c);
+        dropped = true;
+    }
+    if (dropped && !said && AppendLineHook) {
+        said = true;
+        AppendLineHook("Print job: earlier contents of the job dropped beyond " + std::to_string(JobCopiesLimit >> 20)
+                       + " MB kept; a saved state or a step back from before them is refused");
+    }
+}
+
 // Makes bytes the job's content.
 void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
 {
@@ -53,6 +82,7 @@ void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
         job.Bytes = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
         Contents.push_back({job.Hash, job.Bytes});
     }
+    BoundContents(job);
 }
 
 // The name strokes give the job's file: without its folders, as Open+Print's.
@@ -66,7 +96,7 @@ void NoteJobInRecord()
         HostPrintEnd();
         return;
     }
-    HostPrintResume(RecordName(job), RecordOn ? *job.Bytes : std::vector<uint8_t>(),
+    HostPrintResume(RecordName(job), RecordOn ? job.Bytes : nullptr,
                     job.LastTaken ? uint32_t(job.LastTaken - 1) : NoHostByte);
 }
 
@@ -213,7 +243,7 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
     Keep(PrintJob, std::move(bytes));
     Start(PrintJob);
     // Strokes name the file and the byte; the figures are the print's.
-    HostPrintBegin(RecordName(PrintJob), RecordOn ? *PrintJob.Bytes : std::vector<uint8_t>());
+    HostPrintBegin(RecordName(PrintJob), RecordOn ? PrintJob.Bytes : nullptr);
 }
 
 void PrintJobAttach(const std::string& path)
@@ -456,6 +486,14 @@ void PrintJobLoad(const std::vector<uint8_t>& in)
         return;  // Check refused it before
     PrintJob = saved.Attached ? saved.Job : TPrintJob();
     NoteJobInRecord();
+}
+
+uint64_t PrintJobContentsBytes()
+{
+    uint64_t bytes = 0;
+    for (const TContent& c : Contents)
+        bytes += c.Bytes->size();
+    return bytes;
 }
 
 void PrintJobForgetContents()

@@ -49,6 +49,14 @@ extern TPrintJob PrintJob;
 inline bool PrintJobActive() { return PrintJob.Attached && PrintJob.Phase != TJobPhase::Done; }
 inline uint64_t PrintJobTotal() { return PrintJob.Bytes ? PrintJob.Bytes->size() : 0; }
 
+// Contents attached or typed earlier in the session are kept, so that saved
+// states and history can name them, up to this many bytes beside the job's
+// own; beyond, the oldest go and AppendLineHook says so.
+// A variable, so that a test can try a small bound.
+extern uint64_t JobCopiesLimit;
+// The bytes of every content kept, the job's own included.
+uint64_t PrintJobContentsBytes();
+
 // Reads the whole file and attaches it in place of any job, which is
 // cancelled as PrintJobDetach does (callers ask the user first). Raises
 // EPlatformError with the platform's texts when the file cannot be read; the

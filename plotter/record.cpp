@@ -132,7 +132,7 @@ namespace {
 
 // A stroke names its print in one byte: at most 255 prints, and past that the
 // last one's slot is taken over. Returns the print's number.
-uint8_t HostPrintAdd(const std::string& name, std::vector<uint8_t> bytes)
+uint8_t HostPrintAdd(const std::string& name, THostBytes bytes)
 {
     if (HostPrints.size() < 255)
         HostPrints.push_back({name, std::move(bytes)});
@@ -143,14 +143,21 @@ uint8_t HostPrintAdd(const std::string& name, std::vector<uint8_t> bytes)
 
 }  // namespace
 
-void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes)
+void HostPrintBegin(const std::string& name, THostBytes bytes)
 {
     HostPrint = HostPrintAdd(name, std::move(bytes));
     HostByteTaken = NoHostByte;
     PlotStatsRestart();
 }
 
-void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t taken)
+void HostPrintsForget(const std::vector<uint8_t>* bytes)
+{
+    for (THostPrint& print : HostPrints)
+        if (print.Bytes.get() == bytes)
+            print.Bytes.reset();
+}
+
+void HostPrintResume(const std::string& name, const THostBytes& bytes, uint32_t taken)
 {
     size_t i = HostPrints.size();
     while (i > 0 && !(HostPrints[i - 1].Name == name && HostPrints[i - 1].Bytes == bytes))

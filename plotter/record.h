@@ -64,10 +64,12 @@ struct TPlotStats {
     uint64_t StartSteps = 0, StartCycles = 0;    // the machine's time when the figures began
 };
 
-// A print file that strokes can point into.
+// A print file that strokes can point into. The bytes are shared with the
+// print job that sent them (never a copy of their own); null when not at hand.
+using THostBytes = std::shared_ptr<const std::vector<uint8_t>>;
 struct THostPrint {
     std::string Name;
-    std::vector<uint8_t> Bytes;
+    THostBytes Bytes;
 };
 
 struct TLargeBlockFree {
@@ -162,14 +164,17 @@ void RecordPenEvent(TPenEventKind kind, uint8_t oldPen);
 
 // Whoever feeds a print: begin names the file and gives its bytes (empty when
 // not at hand); take marks a byte as taken by the firmware; end closes it.
-void HostPrintBegin(const std::string& name, std::vector<uint8_t> bytes);
+void HostPrintBegin(const std::string& name, THostBytes bytes);
 void HostByteTake(uint32_t index);
 void HostPrintEnd();
 // A print that comes back with the machine's state (a print job after a step
 // back or a load, or one whose bytes grew): the record's print of that name
 // and content, begun when it holds none, with taken its byte last taken.
 // The figures do not begin again.
-void HostPrintResume(const std::string& name, const std::vector<uint8_t>& bytes, uint32_t taken);
+void HostPrintResume(const std::string& name, const THostBytes& bytes, uint32_t taken);
+// The prints that point into bytes let go of them (their strokes still name
+// the file and the byte, without the command around it).
+void HostPrintsForget(const std::vector<uint8_t>* bytes);
 
 // After every instruction while the timeline is wanted: notes a port change.
 // The runner calls it after each step; with TimelineOn the mechanism calls it

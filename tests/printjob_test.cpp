@@ -10,11 +10,13 @@
 #include "platform.h"
 #include "paperimage.h"
 #include "plotter.h"
+#include "record.h"
 
 #include <gtest/gtest.h>
 
 #include "test_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -411,6 +413,37 @@ TEST_F(PrintJobTest, SavedStateWithFieldsAtOddsIsRefused)
     EXPECT_TRUE(PrintJobCheck(with(ready, 2, 10001, 0, 9, 2, 'B'), error)) << error;
     EXPECT_TRUE(PrintJobCheck(with(tail, 3, 1, 9, 9, 3, 'C'), error)) << error;
     EXPECT_TRUE(PrintJobCheck(with(done, 3, 0, 9, 9, 3, 'C'), error)) << error;
+}
+
+// Typing into a job keeps its earlier contents only up to their bound (said
+// once), and the record's print shares the job's bytes instead of a copy.
+TEST_F(PrintJobTest, EarlierContentsOfATypedJobHaveABound)
+{
+    Load(HandshakeFirmware);
+    static std::vector<std::string> lines;
+    lines.clear();
+    AppendLineHook = [](const std::string& line) { lines.push_back(line); };
+    RecordOn = true;
+    PrintJobForgetContents();
+    const uint64_t saved = JobCopiesLimit;
+    JobCopiesLimit = 2500;
+    PrintJobAttach(Write("big.plt", std::vector<uint8_t>(1000, 'A')));
+    ASSERT_FALSE(HostPrints.empty());
+    EXPECT_EQ(HostPrints.back().Bytes.get(), PrintJob.Bytes.get());
+    std::vector<uint8_t> first;
+    PrintJobSave(first);
+    for (int i = 0; i < 6; ++i)
+        PrintJobType({'x'});
+    EXPECT_EQ(PrintJobTotal(), 1006u);
+    EXPECT_LE(PrintJobContentsBytes(), 2500u + 1006u);
+    std::string error;
+    EXPECT_FALSE(PrintJobCheck(first, error));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Print job: earlier contents", 0) == 0; }),
+              1);
+    JobCopiesLimit = saved;
+    RecordOn = false;
+    AppendLineHook = nullptr;
 }
 
 } // namespace

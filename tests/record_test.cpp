@@ -268,7 +268,7 @@ TEST(RecordText, TheCommandAroundAByteIsWholeUpToItsLimit)
     THostPrint print;
     const std::string file = "IN;SP1;PD7420,1400,7420,3400,5420,3400,5420,1400;PU;\nPA1,2\nLB" + std::string(100, 'A')
         + ";";
-    print.Bytes.assign(file.begin(), file.end());
+    print.Bytes = std::make_shared<const std::vector<uint8_t>>(file.begin(), file.end());
     const struct {
         uint32_t Index;
         std::string Command;
