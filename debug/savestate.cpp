@@ -48,7 +48,15 @@ struct TReader {
     uint16_t U16() { return uint16_t(Number(2)); }
     uint32_t U32() { return uint32_t(Number(4)); }
     uint64_t U64() { return Number(8); }
-    void Bytes(uint8_t* out, size_t n) { Need(n); std::memcpy(out, P, n); P += n; Left -= n; }
+    void Bytes(uint8_t* out, size_t n)
+    {
+        Need(n);
+        if (n == 0)
+            return;  // an empty part has no memory to copy into
+        std::memcpy(out, P, n);
+        P += n;
+        Left -= n;
+    }
 };
 
 // The state's fields as the table orders them, each in its width.
@@ -112,7 +120,7 @@ void DecodePayload(TReader& r, TMachineState& s)
         while (i < MachineParts.size() && name != MachineParts[i].Name)
             ++i;
         if (i == MachineParts.size())
-            throw EDebugError("the state holds a " + name + ", which is not attached here");
+            throw EDebugError("the state holds a " + PrintableText(name, 64) + ", which is not attached here");
         s.Parts[i] = std::move(bytes);
         seen[i] = true;
     }

@@ -1,6 +1,7 @@
 // History and saved states on the demo firmware: back and forward land on the
 // very states a straight run passed through, and a saved state runs on as the
 // straight run does; every refused file leaves the machine as it was.
+#include <algorithm>
 #include "debug_fixture.h"
 
 #include "export.h"
@@ -330,6 +331,21 @@ TEST_F(SavedState, RefusedFilesChangeNothing)
     Put32(pc, 24 + 28, 0x2000);  // PC follows the 28 byte fields
     Reseal(pc);
     cases.push_back({"PC", pc, "corrupt: PC out of range"});
+
+    // The plot statistics' part emptied: a part may be empty, and is then
+    // the part's own to accept.
+    const std::string part = "plot statistics";
+    std::vector<uint8_t> empty = good;
+    const auto name = std::search(empty.begin(), empty.end(), part.begin(), part.end());
+    ASSERT_NE(name, empty.end());
+    const size_t size = size_t(name - empty.begin()) + part.size();
+    const uint32_t length = uint32_t(empty[size] | empty[size + 1] << 8);
+    empty.erase(empty.begin() + long(size + 4), empty.begin() + long(size + 4 + length));
+    Put32(empty, size, 0);
+    Put32(empty, 12, uint32_t(empty.size() - 24 - 4));
+    Reseal(empty);
+    std::string emptyError;
+    EXPECT_TRUE(StateLoadBytes(empty.data(), empty.size(), emptyError)) << emptyError;
 
     for (const Case& c : cases) {
         const auto path = TempPath(std::string("bad-") + c.name + ".p8s");
