@@ -210,9 +210,9 @@ TPenCause StrokePenCause(const TStroke& stroke)
         print = PenEvents[size_t(cause.Turn)].Print;
         from = PenEvents[size_t(cause.Turn)].HostByte;
     }
-    if (print == 0 || print > HostPrints.size() || from == NoHostByte)
+    if (print == 0 || print > HostPrints.size() || from == NoHostByte || !HostPrints[print - 1].Bytes)
         return cause;
-    const std::vector<uint8_t>& bytes = HostPrints[print - 1].Bytes;
+    const std::vector<uint8_t>& bytes = *HostPrints[print - 1].Bytes;
     for (size_t i = std::min<size_t>(from, bytes.size() - 1) + 1; bytes.size() > 1 && i-- > 0;)
         if (i + 1 < bytes.size() && (bytes[i] | 0x20) == 's' && (bytes[i + 1] | 0x20) == 'p'
             && (i == 0 || !std::isalpha(bytes[i - 1]))) {
