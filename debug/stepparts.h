@@ -20,7 +20,12 @@
 // the instruction's effect and not the host's answer. A part whose After
 // needs only the instructions that write a port (PortsOnly) leaves the rest
 // to the batch loop. Every, with Interval, runs after each Interval-th
-// instruction instead (pacing). A replay of history calls none of them.
+// instruction instead (pacing). Ran, for a part that needs only the
+// addresses of the instructions that ran (the profiler, coverage), leaves the
+// batch loop running: it gets them after each batch, oldest first, and after
+// each instruction that goes one at a time; a batch then stops before the
+// timer interrupt's vector, 007h, so that the interrupt's entry is seen with
+// the machine standing at it. A replay of history calls none of them.
 #pragma once
 
 #include <cstdint>
