@@ -418,3 +418,35 @@ test('--port serves clients on 127.0.0.1, one after another', async () => {
         server.kill();
     }
 });
+
+test('--port refuses the clients of other users', async (t) => {
+    // the socket transport: a connection from another uid gets no session
+    if (process.getuid() !== 0 || !fs.existsSync('/usr/bin/setpriv')) {
+        t.skip('acting as another user needs root and setpriv');
+        return;
+    }
+    const server = cp.spawn(adapter, ['--port', '0']);
+    let errors = '';
+    server.stderr.on('data', (d) => { errors += d.toString(); });
+    try {
+        const port = await new Promise((resolve) => server.stdout.on('data', (d) => {
+            const m = /listening on 127\.0\.0\.1:(\d+)/.exec(d.toString());
+            if (m) resolve(Number(m[1]));
+        }));
+        const request = JSON.stringify({ seq: 1, type: 'request', command: 'initialize', arguments: {} });
+        const script = `const s = require('net').connect(${port}, '127.0.0.1', () =>
+            s.write('Content-Length: ${request.length}\\r\\n\\r\\n' + ${JSON.stringify(request)}));
+            s.on('data', (d) => process.stdout.write(d)); s.on('close', () => process.exit(0)); s.on('error', () => process.exit(0));
+            setTimeout(() => process.exit(2), ${timeout});`;
+        const client = await new Promise((resolve) => {
+            const c = cp.spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', script]);
+            let out = '';
+            c.stdout.on('data', (d) => { out += d.toString(); });
+            c.on('exit', (status) => resolve({ status, out }));
+        });
+        assert.deepEqual(client, { status: 0, out: '' });
+        assert.match(errors, /refused a client of another user/);
+    } finally {
+        server.kill();
+    }
+});

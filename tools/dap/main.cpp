@@ -26,7 +26,8 @@ const char Usage[] =
     "\n"
     "  --stdio    speak the protocol on standard input and output (the default)\n"
     "  --port N   listen on 127.0.0.1 port N (0: any free port, printed) and\n"
-    "             serve the clients that connect, one after another\n"
+    "             serve the clients that connect, one after another (only\n"
+    "             this user's: others are refused)\n"
     "  --version  print the version\n"
     "  --help     print this text\n";
 
@@ -42,6 +43,42 @@ int ServeStdio()
     ServeClient(STDIN_FILENO, out);
     ::close(out);
     return 0;
+}
+
+// The uid that owns the client's end of a loopback connection, from the
+// kernel's table of TCP sockets; -1 when it cannot be told.
+long PeerUid(int client)
+{
+    sockaddr_in self{}, peer{};
+    socklen_t length = sizeof self;
+    if (::getsockname(client, reinterpret_cast<sockaddr*>(&self), &length) < 0)
+        return -1;
+    length = sizeof peer;
+    if (::getpeername(client, reinterpret_cast<sockaddr*>(&peer), &length) < 0)
+        return -1;
+    std::FILE* table = std::fopen("/proc/net/tcp", "r");
+    if (!table)
+        return -1;
+    // "sl local rem st queues timer retransmits uid ...": the client's socket
+    // is the one whose local end is the peer's and remote end is ours.
+    char line[512];
+    long uid = -1;
+    bool heading = true;
+    while (uid < 0 && std::fgets(line, sizeof line, table)) {
+        if (heading) {
+            heading = false;
+            continue;
+        }
+        unsigned localAddress, localPort, remoteAddress, remotePort;
+        long owner;
+        if (std::sscanf(line, " %*d: %X:%X %X:%X %*X %*X:%*X %*X:%*X %*X %ld", &localAddress, &localPort,
+                        &remoteAddress, &remotePort, &owner) == 5
+            && localPort == ntohs(peer.sin_port) && remotePort == ntohs(self.sin_port)
+            && localAddress == peer.sin_addr.s_addr && remoteAddress == self.sin_addr.s_addr)
+            uid = owner;
+    }
+    std::fclose(table);
+    return uid;
 }
 
 int ServePort(long port)
@@ -74,6 +111,15 @@ int ServePort(long port)
             std::perror("plotter8050-dap: accept");
             ::close(listener);
             return 1;
+        }
+        // The adapter reads and writes files for its client (launch, save,
+        // load): another user on this machine must not reach it through the port.
+        const long uid = PeerUid(client);
+        if (uid != long(::getuid())) {
+            std::fprintf(stderr, "plotter8050-dap: refused a client %s\n",
+                         uid < 0 ? "whose user cannot be told" : "of another user");
+            ::close(client);
+            continue;
         }
         ServeClient(client, client);
         ::close(client);
