@@ -76,8 +76,12 @@ std::string HitLine(int number, bool watch)
 {
     for (const TBreakpoint& point : DebugPoints)
         if (point.Number == number)
+        {
+            // Where it stopped, by its source line when the debug file gives one.
+            const std::string line = SourcePlaceText(uint16_t(Cpu->PC & 0xFFF));
             return std::string(watch ? "Watchpoint " : "Breakpoint ") + std::to_string(number) + " hit at " +
-                   Hex3(uint32_t(Cpu->PC)) + ": " + PointCommand(point);
+                   Hex3(uint32_t(Cpu->PC)) + ": " + PointCommand(point) + (line.empty() ? "" : " (" + line + ")");
+        }
     return {};
 }
 

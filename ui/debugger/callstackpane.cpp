@@ -24,6 +24,7 @@ void AddCallStackPane()
     table->setHorizontalHeaderLabels({QStringLiteral("Return"), QStringLiteral("Label"), QStringLiteral("Source line"),
                                       QStringLiteral("PSW saved"), QStringLiteral("Entered by")});
     table->verticalHeader()->hide();
+    table->setWordWrap(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -59,6 +60,7 @@ void AddCallStackPane()
                 item->setToolTip(QString::fromStdString(WhereText(f.ReturnAddress)));
             }
         }
+        table->resizeColumnsToContents();
     };
     QObject::connect(table, &QTableWidget::cellDoubleClicked, table, [table](int row, int) {
         if (auto* item = table->item(row, 0))

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QtGlobal>
 
+#include "commandprotocol.h"
 #include "placement.h"
 #include "pmain.h"
 #include "version.h"
@@ -90,7 +91,8 @@ QTabWidget* Pages = nullptr;
 void HelpShow(THelpPage page)
 {
     if (!Help) {
-        Help = new QDialog(nullptr, Qt::Window);
+        // Goes with the main window, as the program's other windows do.
+        Help = new QDialog(CommandWindow, Qt::Window);
         Help->setObjectName(QStringLiteral("HelpWindow"));
         Help->setWindowTitle(QStringLiteral("plotter8050 help"));
         Help->setAttribute(Qt::WA_DeleteOnClose, false);
