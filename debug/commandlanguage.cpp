@@ -1,5 +1,6 @@
 // The command interpreter and its table of handlers.
 #include "commandlanguage.h"
+#include "hex.h"
 
 #include "callstack.h"
 #include "debugerror.h"
@@ -112,13 +113,6 @@ uint8_t Byte(const std::string& text, const char* what)
     if (v < 0 || v > 0xFF)
         throw EDebugError(std::string(what) + " " + Trim(text) + " is outside 00-FF");
     return uint8_t(v);
-}
-
-std::string HexText(uint64_t value, int digits)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
 }
 
 std::string StateText()

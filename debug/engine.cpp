@@ -4,6 +4,7 @@
 // interrupt are seen where the core writes them (StackPushHook). Pen and host
 // watches compare the mechanism and P1 before and after it.
 #include "engine.h"
+#include "hex.h"
 
 #include "debugerror.h"
 #include "debuginfo.h"
@@ -311,13 +312,6 @@ bool CheckWatches(const TPending& p, TStop& stop, std::vector<int>* passes = nul
     return false;
 }
 
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
-
 } // namespace
 
 int BreakpointAdd(TBreakpoint point)
@@ -433,7 +427,7 @@ std::string BreakpointDescribe(const TBreakpoint& point)
     case TBreakKind::WatchPort:
         text += std::string("watch port ") + PortNames[point.Port];
         if (point.Mask != 0xFF)
-            text.append(" mask ").append(DebugConsoleStyle ? HexNumber(point.Mask) : Hex(point.Mask, 2));
+            text.append(" mask ").append(DebugConsoleStyle ? HexNumber(point.Mask) : HexText(point.Mask, 2));
         break;
     case TBreakKind::WatchPenDown: text += "watch pen down"; break;
     case TBreakKind::WatchPenUp: text += "watch pen up"; break;

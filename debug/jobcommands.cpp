@@ -2,6 +2,7 @@
 // instruction and comes back with saved states and history, the STOP line's
 // " BYTE=<index>/<total>", and the commands attach, detach, send and type.
 #include "jobcommands.h"
+#include "hex.h"
 
 #include "commandlanguage.h"
 #include "debugerror.h"
@@ -28,13 +29,6 @@ const char* JobAfterStep()
     return nullptr;
 }
 
-std::string Hex2(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
 std::string JobStopSuffix()
 {
     if (!PrintJob.Attached)
@@ -42,7 +36,7 @@ std::string JobStopSuffix()
     std::string suffix = " BYTE=" + std::to_string(PrintJobIndex()) + "/" + std::to_string(PrintJobTotal());
     // The last instruction took a byte: name it, for the host watch.
     if (PrintJob.LastTaken != 0 && PrintJob.SinceTaken == 0)
-        suffix += " TAKEN=" + std::to_string(PrintJob.LastTaken) + ":" + Hex2(PrintJob.LastValue);
+        suffix += " TAKEN=" + std::to_string(PrintJob.LastTaken) + ":" + HexText(PrintJob.LastValue, 2);
     return suffix;
 }
 

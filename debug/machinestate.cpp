@@ -1,5 +1,7 @@
 #include "machinestate.h"
 
+#include "bytes.h"
+#include "hash.h"
 #include "machinefields.h"
 
 #include "paperimage.h"
@@ -24,10 +26,8 @@ constexpr size_t StatsBytes = std::size(StatsFields) * 8;
 
 void StatsSave(std::vector<uint8_t>& out)
 {
-    out.resize(StatsBytes);
-    for (size_t i = 0; i < std::size(StatsFields); ++i)
-        for (int b = 0; b < 8; ++b)
-            out[i * 8 + b] = uint8_t(PlotStats.*StatsFields[i] >> (8 * b));
+    for (auto field : StatsFields)
+        PutLittleEndian(out, PlotStats.*field, 8);
 }
 
 bool StatsCheck(const std::vector<uint8_t>& in, std::string& error)
@@ -44,12 +44,8 @@ void StatsLoad(const std::vector<uint8_t>& in)
         PlotStatsRestart();
         return;
     }
-    for (size_t i = 0; i < std::size(StatsFields); ++i) {
-        uint64_t v = 0;
-        for (int b = 0; b < 8; ++b)
-            v |= uint64_t(in[i * 8 + b]) << (8 * b);
-        PlotStats.*StatsFields[i] = v;
-    }
+    for (size_t i = 0; i < std::size(StatsFields); ++i)
+        PlotStats.*StatsFields[i] = GetLittleEndian(&in[i * 8], 8);
     // Figures that began after the machine's time would count backwards.
     if (PlotStats.StartSteps > MachineSteps || PlotStats.StartCycles > MachineCycles)
         PlotStatsRestart();
@@ -106,12 +102,7 @@ bool MachineEqual(const TMachineState& a, const TMachineState& b)
 
 uint64_t FirmwareHash()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (int i = 0; i < RomSize; ++i) {
-        hash ^= Cpu->Rom[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return Fnv1a64(Cpu->Rom, RomSize);
 }
 
 double CyclesToMicroseconds(uint64_t cycles) { return double(cycles) * CrystalPerCycle / ClockMHz; }

@@ -1,6 +1,7 @@
 #include "numbers.h"
 
 #include "dasm48.h"
+#include "hex.h"
 #include "debuginfo.h"
 #include "i8050.h"
 #include "symbols.h"
@@ -10,16 +11,9 @@
 
 bool DebugConsoleStyle = false;
 
-std::string HexDigits(uint64_t value, int digits)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string HexNumber(uint64_t value)
 {
-    std::string text = HexDigits(value, 1);
+    std::string text = HexText(value, 1);
     if (!std::isdigit(static_cast<unsigned char>(text[0])))
         text.insert(0, "0");
     return text + "h";
@@ -52,12 +46,12 @@ std::string PlaceText(uint16_t address)
 
 std::string LabelText(uint16_t address) { return Label(address, DebugConsoleStyle); }
 
-std::string AddressText(uint16_t address) { return DebugConsoleStyle ? HexNumber(address) : HexDigits(address, 3); }
+std::string AddressText(uint16_t address) { return DebugConsoleStyle ? HexNumber(address) : HexText(address, 3); }
 
 std::string DataAddressText(uint8_t address)
 {
     if (!DebugConsoleStyle)
-        return HexDigits(address, 2);
+        return HexText(address, 2);
     const std::string name = DataNameAt(address);
     return name.empty() ? HexNumber(address) : name;
 }
@@ -93,6 +87,6 @@ std::string NumberHint(const std::string& word)
     const unsigned long value = std::stoul(word, nullptr, 16);
     const std::string typed = HexNumber(value);
     if (word.size() == 3)
-        return typed + " is the address " + HexDigits(value, 3);
+        return typed + " is the address " + HexText(value, 3);
     return typed + " is the hex number " + word + " (" + std::to_string(value) + ")";
 }

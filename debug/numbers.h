@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "hex.h"
+
 // True: the rule above. False (the runner's default): the old lines.
 extern bool DebugConsoleStyle;
 
-// Upper-case hex digits, at least digits of them: "05C".
-std::string HexDigits(uint64_t value, int digits);
 // Hex as the expressions read it back: "5CFh", "0A4h", "0h".
 std::string HexNumber(uint64_t value);
 // A program address with what is known of it, in the new form always:

@@ -3,6 +3,7 @@
 // source line is made from them when asked, so labels loaded later name the
 // same counts.
 #include "profile.h"
+#include "hex.h"
 
 #include "dasm48.h"
 #include "debugerror.h"
@@ -514,9 +515,7 @@ std::string FileName(uint16_t file)
 
 std::string HexPos(unsigned address)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%X", address);
-    return text;
+    return "0x" + HexText(address, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // snapshot to the next), replaying the piece forward and then reading what
 // it noted from its end.
 #include "reverse.h"
+#include "hex.h"
 
 #include "debugerror.h"
 #include "debuginfo.h"
@@ -71,13 +72,6 @@ bool ScanBack(uint64_t oldest, uint64_t now, bool points, Before before, Look lo
 
 // Stack depth at an instant relative to the start's, -4..3 (SP counts mod 8).
 int Relative(uint8_t sp, uint8_t sp0) { return int((sp - sp0 + 4) & 7) - 4; }
-
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 } // namespace
 
@@ -205,7 +199,7 @@ TWriteTarget WriteTargetParse(const std::string& text)
     auto cell = [&](uint8_t index) {
         target.Kind = TWriteKind::Ram;
         target.Index = index;
-        target.Name = "RAM[" + Hex(index, 2) + "]";
+        target.Name = "RAM[" + HexText(index, 2) + "]";
         return target;
     };
     if (t.size() > 5 && t.compare(0, 4, "RAM[") == 0 && t.back() == ']') {
@@ -309,14 +303,14 @@ std::vector<TWrite> WritesFind(const TWriteTarget& target, size_t n)
 
 std::string WriteLine(const TWrite& write)
 {
-    std::string line = "WRITE step=" + std::to_string(write.Step) + " at " + Hex(write.Address, 3);
+    std::string line = "WRITE step=" + std::to_string(write.Step) + " at " + HexText(write.Address, 3);
     const std::string name = SymbolName(write.Address);
     if (!name.empty())
         line += " " + name;
     const std::string place = SourcePlaceText(write.Address);
     if (!place.empty())
         line += " (" + place + ")";
-    line += ": " + Hex(write.Old, 2) + " -> " + Hex(write.New, 2);
+    line += ": " + HexText(write.Old, 2) + " -> " + HexText(write.New, 2);
     if (write.Interrupt)
         line += " (interrupt entry)";
     return line;

@@ -1,21 +1,12 @@
 // The state line, formatted by hand: the runner's trace and the STOP lines.
 #include "traceline.h"
 
+#include "hash.h"
 #include "hex.h"
 #include "i8050.h"
 #include "plotter.h"
 
 #include <cstring>
-
-uint32_t Fnv1a32(const uint8_t* bytes, size_t count)
-{
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < count; ++i) {
-        hash ^= bytes[i];
-        hash *= 16777619u;
-    }
-    return hash;
-}
 
 namespace {
 

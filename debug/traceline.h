@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// FNV-1a, 32 bits, over count bytes.
-uint32_t Fnv1a32(const uint8_t* bytes, size_t count);
+#include "hash.h"
+
 
 // Longest line StateLine can write, NUL excluded, with generous room for the
 // pen coordinates.

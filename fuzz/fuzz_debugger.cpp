@@ -4,6 +4,7 @@
 // the payload of a valid state whose checksum is then made to match again, so
 // that most inputs reach the checks behind the header.
 #include "expression.h"
+#include "hash.h"
 #include "i8050.h"
 #include "machine.h"
 #include "savestate.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr size_t HeaderSize = 24;   // magic, version, length, firmware hash
 
-uint32_t Fnv1a(const uint8_t* bytes, size_t count)
-{
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
 
 }  // namespace
 
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (state.size() >= HeaderSize + 4) {
             for (size_t i = 1; i < size && HeaderSize + i - 1 < state.size() - 4; ++i)
                 state[HeaderSize + i - 1] ^= data[i];
-            const uint32_t sum = Fnv1a(state.data(), state.size() - 4);
+            const uint32_t sum = Fnv1a32(state.data(), state.size() - 4);
             for (int i = 0; i < 4; ++i)
                 state[state.size() - 4 + i] = uint8_t(sum >> 8 * i);
         }

@@ -1,6 +1,8 @@
 // The print job: the host's side of the handshake, one instruction at a time.
 #include "printjob.h"
 
+#include "bytes.h"
+#include "hash.h"
 #include "hostfeed.h"
 #include "i8050.h"
 #include "platform.h"
@@ -29,12 +31,7 @@ std::vector<TContent> Contents;
 
 uint64_t HashOf(const std::vector<uint8_t>& bytes)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t b : bytes) {
-        hash ^= b;
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return Fnv1a64(bytes.data(), bytes.size());
 }
 
 std::shared_ptr<const std::vector<uint8_t>> FindContent(uint64_t hash, uint64_t size)
@@ -114,11 +111,7 @@ void Start(TPrintJob& job)
 }
 
 void Put8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
-void Put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+void Put64(std::vector<uint8_t>& out, uint64_t v) { PutLittleEndian(out, v, 8); }
 
 struct TReader {
     const std::vector<uint8_t>& In;
@@ -130,9 +123,8 @@ struct TReader {
             Ok = false;
             return 0;
         }
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= uint64_t(In[At++]) << (8 * i);
+        const uint64_t v = GetLittleEndian(&In[At], bytes);
+        At += size_t(bytes);
         return v;
     }
 };
@@ -458,8 +450,7 @@ void PrintJobSave(std::vector<uint8_t>& out)
     Put8(out, uint8_t(j.Phase));
     Put8(out, j.Paused ? 1 : 0);
     Put64(out, j.Next);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(j.TailLeft >> (8 * i)));
+    PutLittleEndian(out, j.TailLeft, 4);
     Put64(out, j.SinceTaken);
     Put64(out, j.Executed);
     Put64(out, j.LastTaken);
@@ -467,8 +458,7 @@ void PrintJobSave(std::vector<uint8_t>& out)
     Put64(out, PrintJobTotal());
     Put64(out, j.Hash);
     const size_t n = std::min<size_t>(j.Name.size(), 0xFFFF);
-    out.push_back(uint8_t(n));
-    out.push_back(uint8_t(n >> 8));
+    PutLittleEndian(out, n, 2);
     out.insert(out.end(), j.Name.begin(), j.Name.begin() + long(n));
 }
 

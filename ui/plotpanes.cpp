@@ -1,5 +1,6 @@
 // The pen-events pane and the timeline pane.
 #include "plotpanes.h"
+#include "cells.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -29,7 +30,6 @@
 
 namespace {
 
-QString Hex(unsigned v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
 
 // --- Pen events and figures --------------------------------------------------
 
@@ -99,7 +99,7 @@ void RefreshEvents()
         const std::string label = PaperLabelHook ? PaperLabelHook(e.Address) : std::string();
         const QString cells[] = {
             QString::number(e.Step),
-            Hex(e.Address, 3) + (label.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(label))),
+            QHexText(e.Address, 3) + (label.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(label))),
             QString::fromLatin1(kinds[int(e.Kind)]),
             QString::number(e.X),
             QString::number(e.Y),
@@ -343,7 +343,7 @@ void TTimelineView::paintEvent(QPaintEvent*)
                 painter.drawLine(x0, top, x0, bottom);
                 if (x1 - x0 > 18)
                     painter.drawText(QRect(x0 + 2, top, x1 - x0 - 2, bottom - top), Qt::AlignVCenter,
-                                     Hex(v, lane.Width / 4));
+                                     QHexText(v, lane.Width / 4));
             }
         }
     }

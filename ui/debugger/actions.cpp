@@ -1,5 +1,6 @@
 // The debugger's keys, menu entries and the lines they run.
 #include "actions.h"
+#include "hex.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,21 +36,11 @@ std::function<QString()> SourceFolderDialogHook;
 
 namespace {
 
-std::string Hex3(unsigned v)
-{
-    char t[8];
-    std::snprintf(t, sizeof t, "%03X", v & 0xFFF);
-    return t;
-}
+std::string Hex3(unsigned v) { return HexText(v & 0xFFF, 3); }
 
 // An address as the command language reads it: a leading digit, so that
 // A00h is not taken for a label.
-std::string Number(unsigned v)
-{
-    char t[8];
-    std::snprintf(t, sizeof t, "0%03Xh", v & 0xFFF);
-    return t;
-}
+std::string Number(unsigned v) { return "0" + HexText(v & 0xFFF, 3) + "h"; }
 
 // The commands that run the CPU: refused, as Step is, when nothing may run.
 bool Executes(const std::string& word)

@@ -5,6 +5,7 @@
 // such and read-only (their list keeps its own rules). A condition that does
 // not compile is refused in place, with its column.
 #include "debuggerpanes.h"
+#include "cells.h"
 #include "debuginfo.h"
 
 #include <QHBoxLayout>
@@ -72,10 +73,9 @@ public:
 
 QString Where(const TBreakpoint& p)
 {
-    auto hex = [](unsigned v, int digits) { return QString::number(v, 16).toUpper().rightJustified(digits, QLatin1Char('0')); };
     switch (p.Kind) {
     case TBreakKind::Break: {
-        QString text = hex(p.Address, 3);
+        QString text = QHexText(p.Address, 3);
         const std::string name = SymbolName(p.Address);
         if (!name.empty())
             text += QLatin1Char(' ') + QString::fromStdString(name);
@@ -88,7 +88,7 @@ QString Where(const TBreakpoint& p)
         // A named byte by its name, as the Memory pane marks it.
         auto byte = [&](uint8_t a) {
             const std::string name = DataNameAt(a);
-            return name.empty() ? hex(a, 2) : QString::fromStdString(name);
+            return name.empty() ? QHexText(a, 2) : QString::fromStdString(name);
         };
         QString text = QStringLiteral("RAM ") + byte(p.First);
         if (p.Last != p.First)
@@ -100,7 +100,7 @@ QString Where(const TBreakpoint& p)
     }
     case TBreakKind::WatchPort:
         return QString::fromLatin1(PortNames[p.Port]) +
-               (p.Mask != 0xFF ? QStringLiteral(" mask ") + hex(p.Mask, 2) : QString());
+               (p.Mask != 0xFF ? QStringLiteral(" mask ") + QHexText(p.Mask, 2) : QString());
     case TBreakKind::WatchPenDown: return QStringLiteral("pen down");
     case TBreakKind::WatchPenUp: return QStringLiteral("pen up");
     case TBreakKind::WatchPenChange: return QStringLiteral("pen change");
@@ -156,7 +156,7 @@ public:
                 continue;
             Set(r, ColNumber, QStringLiteral("main"), false);
             Set(r, ColKind, QStringLiteral("break"), false);
-            QString where = QString::number(slot, 16).toUpper().rightJustified(3, QLatin1Char('0'));
+            QString where = QHexText(slot, 3);
             const std::string name = SymbolName(uint16_t(slot & 0xFFF));
             if (!name.empty())
                 where += QLatin1Char(' ') + QString::fromStdString(name);

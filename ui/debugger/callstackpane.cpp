@@ -15,7 +15,7 @@
 #include "numbers.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 void AddCallStackPane()
 {

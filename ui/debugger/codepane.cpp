@@ -35,7 +35,7 @@
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // file that fails leaves everything as it was; then the image, a reset, the
 // symbols, and the remembered work for that image.
 #include "firmware.h"
+#include "hex.h"
 
 #include <cstring>
 #include <filesystem>
@@ -23,9 +24,7 @@ namespace {
 
 std::string HashText(uint64_t hash)
 {
-    char text[20];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(hash));
-    return text;
+    return HexText(hash, 16);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "i8050.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 std::function<bool(std::string& path, std::string& condition, uint64_t& limit)> TraceDialogHook;
 

@@ -22,7 +22,7 @@
 #include "i8050.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ const QString& HexByte(uint8_t b)
     static const std::vector<QString> texts = [] {
         std::vector<QString> t;
         for (int v = 0; v < 256; ++v)
-            t.push_back(QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')));
+            t.push_back(QHexText(v, 2));
         return t;
     }();
     return texts[b];
@@ -59,8 +59,8 @@ public:
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Horizontal)
-            return QString::number(section, 16).toUpper();
-        return QString::number(section * 16, 16).toUpper().rightJustified(program_ ? 3 : 2, QLatin1Char('0'));
+            return QHexText(section, 1);
+        return QHexText(section * 16, program_ ? 3 : 2);
     }
 
     Qt::ItemFlags flags(const QModelIndex&) const override
@@ -119,11 +119,11 @@ public:
             const QString named = name.empty() ? QString() : QString::fromStdString(name) + QStringLiteral(": ");
             return named + QStringLiteral("%1[%2h] = %3h = %4; word %2h-%5h = %6h = %7")
                 .arg(program_ ? QStringLiteral("ROM") : QStringLiteral("RAM"))
-                .arg(QString::number(a, 16).toUpper())
-                .arg(QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                .arg(QHexText(a, 1))
+                .arg(QHexText(b, 2))
                 .arg(b)
-                .arg(QString::number(next, 16).toUpper())
-                .arg(QString::number(word, 16).toUpper().rightJustified(4, QLatin1Char('0')))
+                .arg(QHexText(next, 1))
+                .arg(QHexText(word, 4))
                 .arg(word);
         }
         case Qt::TextAlignmentRole:
@@ -149,7 +149,7 @@ public:
         } else
             ok = ParseTypedHex(text, 0xFF, v);
         if (!ok) {
-            InfoLine("RAM[" + QString::number(a, 16).toUpper().toStdString() + "]: '" + text.toStdString() +
+            InfoLine("RAM[" + QHexText(a, 1).toStdString() + "]: '" + text.toStdString() +
                      "' is not a byte");
             return false;
         }
@@ -321,8 +321,8 @@ void AddMemoryPane()
         const int inRam = ram->Find(bytes);
         const int inRom = rom->Find(bytes);
         result->setText(QStringLiteral("RAM: %1  ROM: %2")
-                            .arg(inRam < 0 ? QStringLiteral("none") : QString::number(inRam, 16).toUpper() + 'h')
-                            .arg(inRom < 0 ? QStringLiteral("none") : QString::number(inRom, 16).toUpper() + 'h'));
+                            .arg(inRam < 0 ? QStringLiteral("none") : QHexText(inRam, 1) + 'h')
+                            .arg(inRom < 0 ? QStringLiteral("none") : QHexText(inRom, 1) + 'h'));
         if (inRam >= 0)
             ramView->scrollTo(ram->index(inRam / 16, inRam % 16));
         if (inRom >= 0)

@@ -18,7 +18,7 @@
 #include "plotter.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ private:
             return;
         marked_[size_t(r)] = changed;
         const uint32_t bits = uint32_t(value);
-        item(r, 0)->setText(digits ? QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'))
+        item(r, 0)->setText(digits ? QHexText(bits, digits)
                                    : QString::number(value));
         item(r, 1)->setText(QString::number(value));
         const int binary = r < int(Rows().size()) && Rows()[size_t(r)].Max == 1 ? 1 : digits * 4;

@@ -4,6 +4,7 @@
 // runs; a point the language refuses now (a label not loaded) is kept as it
 // was written until it can be made again. Written whenever they change.
 #include "settings.h"
+#include "hex.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,18 +27,9 @@
 
 namespace {
 
-std::string Hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-    return text;
-}
-
 QString Group()
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "firmware-%016llX", static_cast<unsigned long long>(FirmwareHash()));
-    return QString::fromLatin1(text);
+    return QString::fromStdString("firmware-" + HexText(FirmwareHash(), 16));
 }
 
 // Earlier builds cut the group's name short, to the hash's first 14 digits.
@@ -111,17 +103,17 @@ std::string PointCommand(const TBreakpoint& point)
 {
     std::string text;
     switch (point.Kind) {
-    case TBreakKind::Break: text = "break " + Hex(point.Address, 4); break;
+    case TBreakKind::Break: text = "break " + (HexText(point.Address, 4) + "h"); break;
     case TBreakKind::WatchRam:
-        text = "watch ram " + Hex(point.First, 3);
+        text = "watch ram " + (HexText(point.First, 3) + "h");
         if (point.Last != point.First)
-            text += "-" + Hex(point.Last, 3);
+            text += "-" + (HexText(point.Last, 3) + "h");
         text += point.OnChange ? " change" : point.Access == AccessRead ? " r" : point.Access == AccessWrite ? " w" : " rw";
         break;
     case TBreakKind::WatchPort:
         text = std::string("watch port ") + PortNames[point.Port];
         if (point.Mask != 0xFF)
-            text += " mask " + Hex(point.Mask, 3);
+            text += " mask " + (HexText(point.Mask, 3) + "h");
         break;
     case TBreakKind::WatchPenDown: text = "watch pen down"; break;
     case TBreakKind::WatchPenUp: text = "watch pen up"; break;

@@ -14,7 +14,7 @@
 #include "debuginfo.h"
 #include "symbols.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 void AddSymbolsPane()
 {

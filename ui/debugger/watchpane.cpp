@@ -12,7 +12,7 @@
 #include "expression.h"
 #include "i8050.h"
 #include "toolwindow.h"
-#include "views.h"
+#include "cells.h"
 
 std::vector<std::string> WatchExpressions;
 

@@ -1,6 +1,7 @@
 // The host-link window, a view of the print job and its controls, and the
 // job's actions that its buttons and the context menus run.
 #include "hostwindow.h"
+#include "hex.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -37,10 +38,7 @@ namespace {
 
 constexpr int RowBytes = 16;
 
-QString Hex(uint64_t value, int digits)
-{
-    return QStringLiteral("%1").arg(qulonglong(value), digits, 16, QLatin1Char('0')).toUpper();
-}
+QString Hex(uint64_t value, int digits) { return QString::fromStdString(HexText(value, digits)); }
 
 QChar Shown(uint8_t b)
 {
