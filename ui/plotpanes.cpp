@@ -292,7 +292,7 @@ QStringList TTimelineView::ValuesAt(uint64_t step) const
                                   : QStringLiteral("%1 %2")
                                         .arg(QString::fromLatin1(Lanes[l].Name))
                                         .arg(Lanes[l].Width == 1 ? QString::number(pieces[0].second)
-                                                                 : Hex(pieces[0].second, Lanes[l].Width / 4)));
+                                                                 : QHexText(pieces[0].second, Lanes[l].Width / 4)));
     }
     return values;
 }
