@@ -60,7 +60,7 @@ const uint8_t TickCounts[256] = {
 };
 
 bool CpuBreakRequest = false;
-bool CpuLookAfterPorts = false;
+void (*CpuAfterPortsHook)() = nullptr;
 void (*StackPushHook)(uint8_t address) = nullptr;
 void (*BusChangedHook)() = nullptr;
 void (*PortP1ChangedHook)() = nullptr;

@@ -121,10 +121,12 @@ uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted =
 // after the instruction now running: CpuRun returns after it. Whoever reads
 // it clears it.
 extern bool CpuBreakRequest;
-// While set, CpuRun also returns after every instruction that writes a port
-// (BUS, P1, P2), reads BUS or reports: a run that records the ports after
-// each instruction looks only there, since nothing else changes them.
-extern bool CpuLookAfterPorts;
+// While set, the batch loop calls it after every instruction that writes a
+// port (BUS, P1, P2), reads BUS or reports, once the instruction is done, with
+// the machine in Cpu: whatever follows the ports after each instruction
+// looks only there, since nothing else changes them. It may ask for a stop
+// (CpuBreakRequest). CpuStep never calls it.
+extern void (*CpuAfterPortsHook)();
 // Before each cell a stack push writes (CALL, entering the interrupt), with
 // its address and the old value still in it. Null: nobody watches.
 extern void (*StackPushHook)(uint8_t address);

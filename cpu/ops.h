@@ -4,8 +4,8 @@
 // loop runs each one: I on its locals; P on its locals, then it looks
 // whether the stack push asked for a stop; O on *Cpu with its locals written
 // back first, because the handler calls out (a port hook, a report), ticks
-// the global prescaler (JTF) or writes a port (P2), after which a run that
-// looks at the ports (CpuLookAfterPorts) wants to see the machine.
+// the global prescaler (JTF) or writes a port (P2), after which whoever
+// follows the ports (CpuAfterPortsHook) wants to see the machine.
 #pragma once
 
 #include "ops_branch.h"

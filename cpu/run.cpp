@@ -81,12 +81,12 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
         TimerTicks(c, prescaler, TickCounts[op]);
         ++steps;
         cycles += CycleCounts[op];
-        bool look = false;
+        bool look = false, called = false;
         switch (op) {
 #define P8050_RUN_I(h) h(c);
 #define P8050_RUN_P(h) h(c); look = CpuBreakRequest;
 #define P8050_RUN_O(h) publish(); h(record); c.Collect(record); prescaler = Prescaler; \
-    look = CpuBreakRequest | CpuLookAfterPorts;
+    look = CpuBreakRequest; called = true;
 #define P8050_RUN_ROW(base, h0, h1, h2, h3, h4, h5, h6, h7)                                              \
     case base + 0: h0 break; case base + 1: h1 break; case base + 2: h2 break; case base + 3: h3 break; \
     case base + 4: h4 break; case base + 5: h5 break; case base + 6: h6 break; case base + 7: h7 break;
@@ -99,6 +99,15 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
         if (c.TimerIrq) {
             cycles += 2;
             EnterTimerInterrupt(c);
+            look |= CpuBreakRequest;
+        }
+        if (called && CpuAfterPortsHook) {
+            publish();
+            if constexpr (Counted)
+                InstrCounter = counter + uint32_t(steps - first);
+            CpuAfterPortsHook();
+            c.Collect(record);
+            prescaler = Prescaler;
             look |= CpuBreakRequest;
         }
         if (look)

@@ -623,6 +623,14 @@ bool Step(TRun& r)
     return AfterChecks(r, partStop, op);
 }
 
+// The parts that look only after port writes, called by the batch loop.
+TRun* PortsParts = nullptr;
+void AfterPorts()
+{
+    for (int i = 0; i < PortsParts->PortsAfterCount; ++i)
+        PortsParts->PortsAfter[i]->After();
+}
+
 // As many instructions as nothing armed needs to see, in the core's batch
 // loop: up to a breakpoint's address or an instruction that may reach a
 // watchpoint (the guard stops before it), the next poll, the next history
@@ -661,16 +669,14 @@ bool Batch(TRun& r)
     const uint64_t first = MachineSteps;
     CpuBreakRequest = false;
     Pushed.Count = 0;
-    CpuLookAfterPorts = r.PortsAfterCount != 0;
+    PortsParts = &r;
+    CpuAfterPortsHook = r.PortsAfterCount != 0 ? AfterPorts : nullptr;
     const uint64_t ran = guard.StopAt || guard.StopOps || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
                                                                      : CpuRun(room, q.Counted);
-    CpuLookAfterPorts = false;
+    CpuAfterPortsHook = nullptr;
     if (r.RanCount)
         GiveRan(r, guard.Ring, guard.RingMask, first, ran);
     r.N += ran;
-    if (ran != 0)
-        for (int i = 0; i < r.PortsAfterCount; ++i)
-            r.PortsAfter[i]->After();
     CountEvery(r, ran);
     return ran < room;
 }

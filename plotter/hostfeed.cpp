@@ -41,12 +41,23 @@ void Step(const TFeedControl& control)
 // loop.
 bool Batched(const TFeedControl& control) { return !control.AfterStep && !TimelineOn; }
 
-// The batch loop's form of the wait: it returns after every port write, and
-// only a write to P1 can answer, so the bit is tested where it can change;
-// each batch ends at the next instant the limit or a stall pump is due.
+// The level of bit 4 of P1 the wait waits to change.
+uint8_t WaitLevel = 0;
+
+// After a port write in the batch loop: the answer ends the batch.
+void AnswerSeen()
+{
+    if ((Cpu->P1 & AckBit) != WaitLevel)
+        CpuBreakRequest = true;
+}
+
+// The batch loop's form of the wait: only a write to P1 can answer, so the
+// bit is tested after port writes alone; each batch ends at the answer or at
+// the next instant the limit or a stall pump is due.
 TWaitEnd BatchWait(const TFeedControl& control, TFeedWait wait, uint64_t byteNumber)
 {
     const uint8_t level = wait == TFeedWait::Ready ? AckBit : 0;
+    WaitLevel = level;
     const bool pumps = control.StallPump && control.StallPumpInterval != 0;
     for (uint64_t n = 0;;) {
         uint64_t room = control.WaitLimit != 0 ? control.WaitLimit - n : UINT64_MAX;
@@ -56,9 +67,9 @@ TWaitEnd BatchWait(const TFeedControl& control, TFeedWait wait, uint64_t byteNum
             room = std::min(room, due - n);
         }
         CpuBreakRequest = false;
-        CpuLookAfterPorts = true;
+        CpuAfterPortsHook = AnswerSeen;
         n += CpuRun(room);
-        CpuLookAfterPorts = false;
+        CpuAfterPortsHook = nullptr;
         if ((Cpu->P1 & AckBit) != level)
             return TWaitEnd::Answered;
         if (control.WaitLimit != 0 && n >= control.WaitLimit)
