@@ -82,6 +82,25 @@ TEST_F(PaperWindow, ContextMenuNewSheetKeepsTheRecord)
     EXPECT_FALSE(RealSpeed);
 }
 
+// The window's PNGs carry the sheet's resolution (0.5 mm a pixel), the
+// drawn area as the whole sheet; its SVG is sized in millimetres.
+TEST_F(PaperWindow, SavedFilesCarryTheSheetsSize)
+{
+    Draw();
+    for (bool drawnArea : {false, true}) {
+        const std::string path = (dir_ / "sheet.png").string();
+        PaperSavePng(path, drawnArea);
+        const QImage saved(QString::fromStdString(path));
+        EXPECT_EQ(saved.dotsPerMeterX(), 2000) << drawnArea;
+        EXPECT_EQ(saved.dotsPerMeterY(), 2000) << drawnArea;
+        EXPECT_EQ(saved.width(), drawnArea ? 3 : TPaperImage::Width);
+    }
+    PaperSaveSvg((dir_ / "sheet.svg").string(), 2);
+    std::ifstream in(dir_ / "sheet.svg");
+    const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(svg.find("width=\"1920mm\" height=\"1080mm\" viewBox=\"0 0 1920 1080\""), std::string::npos) << svg;
+}
+
 TEST_F(PaperWindow, StrokeMenuShowsTheInstructionInTheCodePane)
 {
     Draw();
