@@ -103,6 +103,9 @@ TEST_F(UiTest, HistoryPaneTracesToAFile)
     ToolWindowShow();
     auto* button = ToolWindow->findChild<QPushButton*>(QStringLiteral("HistoryTrace"));
     ASSERT_NE(button, nullptr);
+    // The pane's other captions come through whole, arrows and all.
+    EXPECT_EQ(ToolWindow->findChild<QPushButton*>(QStringLiteral("HistorySearch_prev"))->text(),
+              QStringLiteral("\u25C0 Previous"));
     const std::string path = std::filesystem::absolute("pane-trace.txt").string();
     uint64_t limit = 1 << 20;
     TraceDialogHook = [&](std::string& p, std::string& condition, uint64_t& l) {

@@ -14,6 +14,7 @@
 #include "hostwindow.h"
 #include "machinestate.h"
 #include "panes.h"
+#include "settings.h"
 #include "toolwindow.h"
 #include "version.h"
 
@@ -693,3 +694,18 @@ TEST_F(UiTest, HelpMenuF1AndTips)
 }
 
 }  // namespace
+
+// Settings written before the tool window's first showing (they are written
+// as they change) keep no layout of the window, so that it opens arranged.
+TEST_F(UiTest, ToolWindowOpensArrangedAfterEarlySettings)
+{
+    Start(Loop);
+    // Another window's pane makes the window, hidden, before it is filled.
+    ToolWindowAddPane(new QWidget, QStringLiteral("From outside"));
+    SaveFirmwareSettings();
+    ToolWindowShow();
+    auto* registers = ToolWindow->findChild<QDockWidget*>(QStringLiteral("Registers"));
+    ASSERT_NE(registers, nullptr);
+    EXPECT_FALSE(ToolWindow->tabifiedDockWidgets(registers).isEmpty());
+    EXPECT_EQ(ToolWindow->dockWidgetArea(registers), Qt::RightDockWidgetArea);
+}

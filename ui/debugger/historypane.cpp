@@ -208,7 +208,7 @@ public:
         auto* search = new QHBoxLayout;
         search->addWidget(Filter, 1);
         for (const char* where : {"first", "prev", "next"}) {
-            auto* button = new QPushButton(QString::fromLatin1(where == std::string("first") ? "First"
+            auto* button = new QPushButton(QString::fromUtf8(where == std::string("first") ? "First"
                                                                : where == std::string("prev") ? "◀ Previous" : "Next ▶"),
                                            this);
             button->setObjectName(QStringLiteral("HistorySearch_%1").arg(QString::fromLatin1(where)));

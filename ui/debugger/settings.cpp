@@ -146,7 +146,10 @@ void SaveFirmwareSettings()
         now.Watches << QString::fromStdString(w);
     now.SourceFolder = SourceFolders.empty() ? QString() : QString::fromStdString(SourceFolders.front());
     now.CodeView = CodeView();
-    if (ToolWindow) {
+    // Before its first showing the window holds only the panes other
+    // windows gave it, unarranged: that layout is not the user's.
+    const bool layout = ToolWindowFilled();
+    if (layout) {
         now.Geometry = ToolWindow->saveGeometry();
         now.State = ToolWindow->saveState();
     }
@@ -159,7 +162,7 @@ void SaveFirmwareSettings()
     settings.setValue(QStringLiteral("watches"), now.Watches);
     settings.setValue(QStringLiteral("sourceFolder"), now.SourceFolder);
     settings.setValue(QStringLiteral("codeView"), now.CodeView);
-    if (ToolWindow) {
+    if (layout) {
         settings.setValue(QStringLiteral("toolGeometry"), now.Geometry);
         settings.setValue(QStringLiteral("toolState"), now.State);
     }

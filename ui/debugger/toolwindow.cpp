@@ -85,6 +85,8 @@ QDockWidget* ToolWindowAddPane(QWidget* pane, const QString& title, std::functio
     return dock;
 }
 
+bool ToolWindowFilled() { return ToolWindow && PanesMade; }
+
 void ToolWindowShow()
 {
     if (!ToolWindow)

@@ -37,6 +37,8 @@ QDockWidget* ToolWindowAddPane(QWidget* pane, const QString& title, std::functio
 extern void (*ToolWindowFillHook)();
 // Makes the window if needed, shows it and brings it to the front.
 void ToolWindowShow();
+// The window has been filled: its layout is the debugger's, worth keeping.
+bool ToolWindowFilled();
 // The window shown with the pane of that title in front (of its tabs).
 void ToolWindowShowPane(const QString& title);
 // Brings the shown panes up to date: every one when no run is going on,
