@@ -20,8 +20,4 @@ inline char* PutHex(char* out, uint64_t value, int minDigits)
 }
 
 // HexText(0x5C, 3) is "05C", HexText(0x1234, 2) "1234".
-inline std::string HexText(uint64_t value, int minDigits)
-{
-    char text[16];
-    return std::string(text, PutHex(text, value, minDigits));
-}
+std::string HexText(uint64_t value, int minDigits);

@@ -11,10 +11,10 @@ set -euo pipefail
 # valgrind (callgrind_annotate) and lcov (genhtml) read the profile and
 # coverage files; librsvg2-bin renders the icon's PNG sizes; ImageMagick and rsvg-convert
 # read back the PNG and SVG files the runner writes in the tests;
-# nlohmann-json is the DAP server's JSON.
+# nlohmann-json is the DAP server's JSON; zlib packs the PNG files.
 packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick
-          valgrind lcov nlohmann-json3-dev)
+          valgrind lcov nlohmann-json3-dev zlib1g-dev)
 # Node and npm run the DAP client tests: Debian's, unless the machine has its own.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

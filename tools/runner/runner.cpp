@@ -14,6 +14,7 @@
 #include "pacing.h"
 #include "platform.h"
 #include "paperimage.h"
+#include "paperpng.h"
 #include "plotter.h"
 #include "profile.h"
 #include "record.h"
@@ -22,12 +23,6 @@
 #include "symbols.h"
 #include "traceline.h"
 #include "version.h"
-
-#ifdef P8050_RUNNER_PNG
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#endif
 
 #include <algorithm>
 #include <csignal>
@@ -371,27 +366,7 @@ void RunSteps(uint64_t count)
 // the sheet's resolution.
 void WritePng(const std::string& path, int left, int top, int width, int height)
 {
-#ifdef P8050_RUNNER_PNG
-    const QImage paper(reinterpret_cast<const uchar*>(Paper.Pixels), TPaperImage::Width, TPaperImage::Height,
-                       TPaperImage::Width * 4, QImage::Format_RGB32);
-    QImage part = paper.copy(left, top, width, height);
-    part.setDotsPerMeterX(PaperPixelsPerMetre);
-    part.setDotsPerMeterY(PaperPixelsPerMetre);
-    // Encoded in memory first: Qt's own file writing does not report a
-    // failed flush, so a full disk would pass for success.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!part.save(&buffer, "PNG"))
-        throw EPlatformError("Cannot write the PNG file " + path + ": the image could not be encoded");
-    WriteWholeFile(path, png.toStdString(), "the PNG file");
-#else
-    (void)left;
-    (void)top;
-    (void)width;
-    (void)height;
-    throw EPlatformError("Cannot write the PNG file " + path + ": the runner was built without Qt");
-#endif
+    WritePaperPng(path, left, top, width, height);
 }
 
 // Every file the run reads is guarded, and every output is checked against

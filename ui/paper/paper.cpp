@@ -2,8 +2,6 @@
 // context menu, and the flush that brings it up to date.
 #include "paper.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -28,6 +26,7 @@
 #include "pacing.h"
 #include "platform.h"
 #include "paperimage.h"
+#include "paperpng.h"
 #include "plotter.h"
 #include "record.h"
 
@@ -328,17 +327,7 @@ void PaperSavePng(const std::string& path, bool drawnArea)
             throw EPlatformError("Nothing is drawn on this sheet");
         area = QRect(QPoint(l, t), QPoint(r, b));
     }
-    QImage image = PaperImage().copy(area);
-    image.setDotsPerMeterX(PaperPixelsPerMetre);
-    image.setDotsPerMeterY(PaperPixelsPerMetre);
-    // Encoded in memory, then written as every file is: a full disk is
-    // said, and neither an input nor a link's target is lost.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw EPlatformError("Cannot write the PNG file " + path + ": the image could not be encoded");
-    WriteWholeFile(path, png.toStdString(), "the PNG file");
+    WritePaperPng(path, area.left(), area.top(), area.width(), area.height());
 }
 
 void PaperSaveSvg(const std::string& path, double scale) { WriteTextFile(path, PaperSvg(scale)); }
