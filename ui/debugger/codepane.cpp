@@ -244,7 +244,7 @@ public:
         }
         if (role == Qt::ForegroundRole)
             return column == 0 ? QColor(200, 0, 0) : QColor(0, 100, 0);
-        if (role == Qt::BackgroundRole && current)
+        if (role == Qt::BackgroundRole && current && column < 2)
             return BuiltView == TCodeView::Source ? QColor(190, 220, 255) : QColor(222, 236, 255);
         if (role == Qt::BackgroundRole && column == 0)
             return Heat(row.Address);
@@ -386,7 +386,7 @@ public:
             const int y = rowViewportPosition(pcRow);
             const int h = rowHeight(pcRow);
             if (y < 0 || y + 3 * h > viewport()->height())
-                scrollTo(Model.index(pcRow, 1), PositionAtCenter);
+                scrollTo(Model.index(pcRow, 0), PositionAtCenter);
         }
         viewport()->update();
     }
@@ -413,8 +413,8 @@ public:
         Build();
         const int row = Model.RowOf[address & 0xFFF];
         // A label line above the instruction is shown with it.
-        setCurrentIndex(Model.index(row, 1));
-        scrollTo(Model.index(row, 1), PositionAtCenter);
+        setCurrentIndex(Model.index(row, 0));
+        scrollTo(Model.index(row, 0), PositionAtCenter);
     }
 
     void AskGoTo()
@@ -480,10 +480,23 @@ private:
     void Build()
     {
         const bool first = Model.Rows.empty();
+        const std::string before = Model.BuiltDebug;
+        const TCodeView view = Model.BuiltView;
         Model.Rebuild();
         if (first) {
             setColumnWidth(0, 28);
             setColumnWidth(1, 260);
+        }
+        // With source lines the Code column is as wide as the longest of
+        // them, so that a comment is never cut off by the next column.
+        if (first || before != Model.BuiltDebug || view != Model.BuiltView) {
+            size_t longest = 0;
+            for (uint16_t f = 1; Model.BuiltView != TCodeView::Disassembly && f <= DebugInfo.Files.size(); ++f)
+                if (const std::vector<std::string>* lines = SourceFileLines(f))
+                    for (const std::string& line : *lines)
+                        longest = std::max(longest, size_t(ExpandTabs(line).size()));
+            const int advance = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+            setColumnWidth(1, std::max(260, int(longest + 14) * advance + 8));
         }
     }
 
