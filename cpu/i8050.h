@@ -103,14 +103,13 @@ void CpuStep();
 // a hook asked for a look (CpuBreakRequest) in the instruction that came last.
 uint64_t CpuRun(uint64_t maxSteps, bool counted = false);
 
-// What a guarded batch watches for besides its count. StopAt (per address)
-// and StopOps (per opcode), when set, end the batch before an instruction
-// whose byte in either is non-zero, the first one of the batch included.
-// Ring, when set, gets the address of each instruction, or'ed with RingFlag,
-// at MachineSteps & RingMask before it runs.
+// What a guarded batch watches for besides its count. StopAt (per address),
+// when set, ends the batch before an instruction whose byte there is
+// non-zero, the first one of the batch included. Ring, when set, gets the
+// address of each instruction, or'ed with RingFlag, at MachineSteps &
+// RingMask before it runs.
 struct TRunGuard {
     const uint8_t* StopAt = nullptr;
-    const uint8_t* StopOps = nullptr;
     uint16_t* Ring = nullptr;
     uint64_t RingMask = 0;
     uint16_t RingFlag = 0;

@@ -47,8 +47,8 @@ struct TCore {
     }
 };
 
-template <bool Guarded, bool Counted>
-uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
+template <bool Stopping, bool Ringing>
+uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
 {
     TCpu8050& record = *Cpu;
     TCore c(record);
@@ -65,18 +65,21 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
         Prescaler = prescaler;
         MachineSteps = steps;
         MachineCycles = cycles;
-        if constexpr (Counted)
+        if (counted)
             InstrCounter = counter + uint32_t(steps - 1 - first);  // a report quotes those before it
     };
+    const uint8_t* const stopAt = Stopping ? guard->StopAt : nullptr;
+    uint16_t* const ring = Ringing ? guard->Ring : nullptr;
+    const uint64_t ringMask = Ringing ? guard->RingMask : 0;
+    const uint16_t ringFlag = Ringing ? guard->RingFlag : 0;
     while (steps != end) {
         const uint32_t pc = uint32_t(c.PC) & 0xFFF;
         const uint8_t op = c.Rom[pc];
-        if constexpr (Guarded) {
-            if ((guard->StopAt && guard->StopAt[pc]) || (guard->StopOps && guard->StopOps[op]))
+        if constexpr (Stopping)
+            if (stopAt[pc])
                 break;
-            if (guard->Ring)
-                guard->Ring[steps & guard->RingMask] = uint16_t(pc | guard->RingFlag);
-        }
+        if constexpr (Ringing)
+            ring[steps & ringMask] = uint16_t(pc | ringFlag);
         c.PC = int32_t(pc + 1);
         TimerTicks(c, prescaler, TickCounts[op]);
         ++steps;
@@ -103,7 +106,7 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
         }
         if (called && CpuAfterPortsHook) {
             publish();
-            if constexpr (Counted)
+            if (counted)
                 InstrCounter = counter + uint32_t(steps - first);
             CpuAfterPortsHook();
             c.Collect(record);
@@ -117,19 +120,18 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard)
     Prescaler = prescaler;
     MachineSteps = steps;
     MachineCycles = cycles;
-    if constexpr (Counted)
+    if (counted)
         InstrCounter = counter + uint32_t(steps - first);
     return steps - first;
 }
 
 } // namespace
 
-uint64_t CpuRun(uint64_t maxSteps, bool counted)
-{
-    return counted ? Batch<false, true>(maxSteps, nullptr) : Batch<false, false>(maxSteps, nullptr);
-}
+uint64_t CpuRun(uint64_t maxSteps, bool counted) { return Batch<false, false>(maxSteps, nullptr, counted); }
 
 uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted)
 {
-    return counted ? Batch<true, true>(maxSteps, &guard) : Batch<true, false>(maxSteps, &guard);
+    if (guard.StopAt)
+        return guard.Ring ? Batch<true, true>(maxSteps, &guard, counted) : Batch<true, false>(maxSteps, &guard, counted);
+    return guard.Ring ? Batch<false, true>(maxSteps, &guard, counted) : Batch<false, false>(maxSteps, &guard, counted);
 }

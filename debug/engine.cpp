@@ -451,7 +451,7 @@ namespace {
 // when history does not, and where it stops.
 constexpr uint64_t RanRingSize = 1 << 16;
 uint16_t RanRing[RanRingSize];
-uint8_t RanStops[RomSize];
+uint8_t GuardAt[RomSize];
 
 // A command's run: its request, what is armed, and how far it has got.
 struct TRun {
@@ -465,6 +465,7 @@ struct TRun {
     bool Recording = false; // history records
     bool Feeding = false;   // a machine part feeds inputs after every instruction
     bool Slow = false;      // every instruction through Step
+    bool Guarded = false;   // batches stop before the addresses in GuardAt
     // The armed parts, taken once when the command starts.
     TStepPart* Before[8];
     TStepPart* After[8];
@@ -514,14 +515,17 @@ void Arm(TRun& r)
     // test after each one, a feeding part and a part that sees them all.
     r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || q.After
         || r.Feeding || r.BeforeCount || r.AfterCount;
-    // A part that takes the addresses a batch ran wants it to stop before
-    // the timer interrupt's vector, and the breakpoints' stops besides.
-    if (r.RanCount && !r.Slow) {
-        if (q.Stops && AnyBreak)
-            std::copy(std::begin(BreakMap), std::end(BreakMap), std::begin(RanStops));
-        else
-            std::fill(std::begin(RanStops), std::end(RanStops), 0);
-        RanStops[0x007] = 1;
+    // Where a batch stops, by address: the breakpoints, the instructions
+    // that can reach an armed watchpoint (by the opcode standing there: the
+    // image does not change during a command), and for a part that takes
+    // the addresses a batch ran, the timer interrupt's vector.
+    const bool breaks = q.Stops && AnyBreak;
+    r.Guarded = !r.Slow && (breaks || r.Watching || r.RanCount);
+    if (r.Guarded) {
+        for (int a = 0; a < RomSize; ++a)
+            GuardAt[a] = uint8_t((breaks ? BreakMap[a] : 0) | (r.Watching ? WatchOps[Cpu->Rom[a]] : 0));
+        if (r.RanCount)
+            GuardAt[0x007] = 1;
     }
 }
 
@@ -645,10 +649,8 @@ bool Batch(TRun& r)
     for (int i = 0; i < r.EveryCount; ++i)
         room = std::min(room, r.Every[i]->Due);
     TRunGuard guard;
-    if (q.Stops && AnyBreak)
-        guard.StopAt = BreakMap;
-    if (r.Watching)
-        guard.StopOps = WatchOps;
+    if (r.Guarded)
+        guard.StopAt = GuardAt;
     if (r.Recording) {
         if (MachineSteps >= HistoryNextSnapshot)
             HistoryTakeSnapshot();
@@ -664,14 +666,13 @@ bool Batch(TRun& r)
             guard.RingMask = RanRingSize - 1;
         }
         room = std::min(room, guard.RingMask + 1);
-        guard.StopAt = RanStops;
     }
     const uint64_t first = MachineSteps;
     CpuBreakRequest = false;
     Pushed.Count = 0;
     PortsParts = &r;
     CpuAfterPortsHook = r.PortsAfterCount != 0 ? AfterPorts : nullptr;
-    const uint64_t ran = guard.StopAt || guard.StopOps || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
+    const uint64_t ran = guard.StopAt || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
                                                                      : CpuRun(room, q.Counted);
     CpuAfterPortsHook = nullptr;
     if (r.RanCount)

@@ -80,7 +80,7 @@ TEST_F(CpuRunTest, BatchesLeaveTheMachineAsStepsDo)
     }
 }
 
-TEST_F(CpuRunTest, TheGuardStopsBeforeItsAddressesAndOpcodesAndRingsEachAddress)
+TEST_F(CpuRunTest, TheGuardStopsBeforeItsAddressesAndRingsEachAddress)
 {
     Load({
         0x17,        // 000 INC A
@@ -89,11 +89,9 @@ TEST_F(CpuRunTest, TheGuardStopsBeforeItsAddressesAndOpcodesAndRingsEachAddress)
         0x04, 0x00,  // 003 JMP 000
     });
     uint8_t stopAt[RomSize] = {};
-    uint8_t stopOps[256] = {};
     uint16_t ring[8] = {};
     TRunGuard guard;
     guard.StopAt = stopAt;
-    guard.StopOps = stopOps;
     guard.Ring = ring;
     guard.RingMask = 7;
     guard.RingFlag = 0x8000;
@@ -105,7 +103,7 @@ TEST_F(CpuRunTest, TheGuardStopsBeforeItsAddressesAndOpcodesAndRingsEachAddress)
     EXPECT_EQ(CpuRunGuarded(100, guard), 0u);  // stands on it: the caller steps past
     CpuStep();
     stopAt[0x003] = 0;
-    stopOps[0x10] = 1;
+    stopAt[0x002] = 1;
     EXPECT_EQ(CpuRunGuarded(100, guard), 2u);
     EXPECT_EQ(record.PC, 0x002);
     EXPECT_EQ(ring[5], 0x8001);
