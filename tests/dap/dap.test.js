@@ -450,3 +450,44 @@ test('--port refuses the clients of other users', async (t) => {
         server.kill();
     }
 });
+
+test('windows: the program\'s windows open in the adapter and the editor steps them', async () => {
+    // launch with windows (offscreen), setBreakpoints, continue, next, variables, disconnect
+    // The windows keep their settings per image: in a folder of the test's own.
+    const config = fs.mkdtempSync(path.join(os.tmpdir(), 'p8050-config-'));
+    const env = { ...process.env, QT_QPA_PLATFORM: 'offscreen', XDG_CONFIG_HOME: config };
+    const dc = new DebugClient(adapter, '--stdio', 'plotter8050', { env });
+    dc.defaultTimeout = timeout;
+    dc.outputs = [];
+    dc.on('output', (e) => dc.outputs.push(e.body));
+    await dc.start();
+    await dc.initializeRequest();
+    const initialized = dc.waitForEvent('initialized');
+    await dc.launchRequest(onFixture({ windows: true }));
+    await initialized;
+    const line = lineOf(fixtureSource, /^BUMP:/);
+    await breakAt(dc, fixtureSource, line, { hitCondition: '2' });
+    const stopped = await stopAfter(dc, () => dc.configurationDoneRequest());
+    assert.equal(stopped.reason, 'breakpoint');
+    assert.equal((await topFrame(dc)).line, line);
+    await stopAfter(dc, () => dc.nextRequest({ threadId: 1 }));
+    assert.equal((await variables(dc, 'Registers')).A, '01h (1)');
+    assert.equal(await evaluate(dc, 'RAM[30h]'), '2h (2)');
+    await dc.stop();
+    fs.rmSync(config, { recursive: true });
+});
+
+test('windows without a display are refused, and the session goes on', async () => {
+    // launch with windows and no display, then without
+    const env = { ...process.env };
+    delete env.QT_QPA_PLATFORM;
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const dc = new DebugClient(adapter, '--stdio', 'plotter8050', { env });
+    dc.defaultTimeout = timeout;
+    await dc.start();
+    await dc.initializeRequest();
+    await assert.rejects(dc.launchRequest(onFixture({ windows: true })), /no display for the windows/);
+    await dc.launchRequest(onFixture({ stopOnEntry: true }));
+    await dc.stop();
+});

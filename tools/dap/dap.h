@@ -52,6 +52,8 @@ struct TDapSession {
     TCpu8050 Machine{};
     bool MachineStarted = false;
     bool StopOnEntry = false;
+    bool Windows = false;       // the windows own the machine
+    uint64_t StepsSeen = 0;     // MachineSteps when the adapter last answered
     bool JobAtLaunch = false;   // the print file of the launch: printed ends the session
 
     // During a run: requests that came in and the stop they ask for.
@@ -77,8 +79,23 @@ extern TDapSession Dap;
 // without waiting and passes each message to DapReceive. Either may be null.
 extern void (*DapWriteHook)(const std::string& body);
 extern void (*DapInputHook)();
-// Called while the machine runs, every poll: the windows pump their events.
-extern void (*DapIdleHook)();
+// Called while the machine runs, every poll: the windows pump their events;
+// false stops the run (their Stop, their close).
+extern bool (*DapIdleHook)();
+
+// The windows, in an adapter built with them (main sets the hooks): Open
+// makes the program's main, Debugger and paper windows on the image, and
+// they own the machine from then on (raises EDapError when they cannot open);
+// Close takes them down at the session's end. Frame brackets every request
+// with the windows' command frame, so that a close arriving in a pump waits
+// for the request to end.
+extern void (*DapOpenWindowsHook)(const std::string& program);
+extern void (*DapCloseWindowsHook)();
+extern void (*DapFrameHook)(bool begin);
+// From the windows: the firmware ran or stepped there (a stopped event for
+// where it stands now), or they were closed (the session ends).
+void DapMovedInWindows();
+void DapWindowsClosed();
 
 // Takes one message (the JSON text of a frame). Never raises: a bad message
 // is answered or reported as output.

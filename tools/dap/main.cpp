@@ -5,6 +5,9 @@
 #include "jobcommands.h"
 #include "transport.h"
 #include "version.h"
+#ifdef P8050_DAP_WINDOWS
+#include "windows.h"
+#endif
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -158,5 +161,8 @@ int main(int argc, char** argv)
     // A client that goes away mid-write ends its session, not the server.
     std::signal(SIGPIPE, SIG_IGN);
     PrintJobDebugInit();
+#ifdef P8050_DAP_WINDOWS
+    DapWindowsInstall();
+#endif
     return port < 0 ? ServeStdio() : ServePort(port);
 }

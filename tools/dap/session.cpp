@@ -24,7 +24,10 @@
 TDapSession Dap;
 void (*DapWriteHook)(const std::string& body) = nullptr;
 void (*DapInputHook)() = nullptr;
-void (*DapIdleHook)() = nullptr;
+bool (*DapIdleHook)() = nullptr;
+void (*DapOpenWindowsHook)(const std::string& program) = nullptr;
+void (*DapCloseWindowsHook)() = nullptr;
+void (*DapFrameHook)(bool begin) = nullptr;
 
 namespace {
 
@@ -64,13 +67,23 @@ void Handle(const json& request)
         DapSendError(request, command + ": no firmware is loaded (launch first)");
         return;
     }
+    if (entry->NeedsLaunch && !Cpu) {
+        DapSendError(request, command + ": the windows were closed, and the machine with them");
+        return;
+    }
     const json empty = json::object();
     const json& args = request.contains("arguments") && request["arguments"].is_object() ? request["arguments"] : empty;
+    if (DapFrameHook)
+        DapFrameHook(true);
     try {
         entry->Handle(request, args);
     } catch (const std::exception& e) {
         DapSendError(request, e.what());
     }
+    if (Cpu)
+        Dap.StepsSeen = MachineSteps;
+    if (DapFrameHook)
+        DapFrameHook(false);
 }
 
 } // namespace
@@ -91,8 +104,13 @@ void CoreMessage(const std::string& line) { DapOutput(line + "\n", "stdout"); }
 
 bool Poll()
 {
-    if (DapIdleHook)
-        DapIdleHook();
+    const bool windowsGoOn = !DapIdleHook || DapIdleHook();
+    // A run the windows started (their F9) is theirs alone: the editor's
+    // requests wait until it ends.
+    if (!Dap.Running)
+        return windowsGoOn;
+    if (!windowsGoOn)
+        Dap.PauseAsked = true;
     if (DapInputHook)
         DapInputHook();
     return !(Dap.PauseAsked || Dap.InterruptAsked || Dap.Over);
@@ -206,6 +224,9 @@ void StopMachine()
         MachineStop(&Dap.Machine);
         Dap.MachineStarted = false;
     }
+    if (Dap.Windows && DapCloseWindowsHook)
+        DapCloseWindowsHook();
+    Dap.Windows = false;
     AppendLineHook = nullptr;
     DebugPollHook = nullptr;
     BreakpointsClear();
@@ -255,9 +276,14 @@ void Launch(const json& request, const json& args)
     const std::string program = ArgString(args, "program");
     const uint8_t t0 = Level(args, "t0");
     const uint8_t t1 = Level(args, "t1");
-    if (args.contains("windows") && ArgBool(args, "windows", false))
-        throw EDapError("launch: 'windows' needs the adapter built with the windows");
-    StartMachine(program);
+    if (ArgBool(args, "windows", false)) {
+        if (!DapOpenWindowsHook)
+            throw EDapError("launch: 'windows' needs the adapter built with the windows (Qt)");
+        DapOpenWindowsHook(program);
+        Dap.Windows = true;
+    } else {
+        StartMachine(program);
+    }
     try {
         Cpu->T0 = t0;
         Cpu->T1 = t1;
@@ -498,6 +524,24 @@ void DapReceive(const std::string& text)
 }
 
 bool DapSessionOver() { return Dap.Over; }
+
+void DapMovedInWindows()
+{
+    if (!Dap.Launched || Dap.Running || Dap.Terminated || !Cpu || MachineSteps == Dap.StepsSeen)
+        return;
+    Dap.StepsSeen = MachineSteps;
+    DapReportStop("pause", "moved in the windows");
+}
+
+void DapWindowsClosed()
+{
+    if (Dap.Terminated)
+        return;
+    DapOutput("the windows were closed\n");
+    DapSendEvent("exited", {{"exitCode", 0}});
+    DapSendEvent("terminated");
+    Dap.Terminated = true;
+}
 
 void DapEndSession()
 {

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+void (*DapWaitHook)(int fd) = nullptr;
+
 namespace {
 
 int InFd = -1;
@@ -124,8 +126,14 @@ void ServeClient(int in, int out)
     Pending.clear();
     DapWriteHook = Write;
     DapInputHook = ReadAvailable;
-    while (!DapSessionOver())
-        ReadInput(-1);
+    while (!DapSessionOver()) {
+        if (DapWaitHook) {
+            DapWaitHook(InFd);
+            ReadInput(0);
+        } else {
+            ReadInput(-1);
+        }
+    }
     DapEndSession();
     DapWriteHook = nullptr;
     DapInputHook = nullptr;

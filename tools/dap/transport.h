@@ -17,6 +17,10 @@ enum class TFrameResult { Message, NeedMore, Bad };
 TFrameResult TakeFrame(std::string& buffer, std::string& message, std::string& error);
 std::string MakeFrame(const std::string& body);
 
+// When set, the serving loop waits through it (the windows' event loop,
+// woken by input on fd) instead of blocking on the descriptor.
+extern void (*DapWaitHook)(int fd);
+
 // Serves one client on the descriptors until it disconnects or its stream
 // ends; the session is then forgotten.
 void ServeClient(int in, int out);
