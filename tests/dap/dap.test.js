@@ -474,6 +474,16 @@ test('windows: the program\'s windows open in the adapter and the editor steps t
     assert.equal((await variables(dc, 'Registers')).A, '01h (1)');
     assert.equal(await evaluate(dc, 'RAM[30h]'), '2h (2)');
     await dc.stop();
+    // The windows remember breakpoints per image, but not the editor's: it
+    // keeps them itself.
+    const again = new DebugClient(adapter, '--stdio', 'plotter8050', { env });
+    again.defaultTimeout = timeout;
+    await again.start();
+    await again.initializeRequest();
+    await again.launchRequest(onFixture({ windows: true, stopOnEntry: true }));
+    await stopAfter(again, () => again.configurationDoneRequest());
+    assert.equal(await evaluate(again, 'list'), 'no breakpoints or watchpoints');
+    await again.stop();
     fs.rmSync(config, { recursive: true });
 });
 

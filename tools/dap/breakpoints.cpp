@@ -450,6 +450,30 @@ void DapForgetBreakpoints()
     SentSources.clear();
 }
 
+void DapDeleteClientBreakpoints()
+{
+    for (auto& [path, points] : Dap.SourcePoints)
+        Delete(points);
+    Delete(Dap.FunctionPoints);
+    Delete(Dap.InstructionPoints);
+    for (int number : Dap.DataPoints) {
+        try {
+            BreakpointDelete(number);
+        } catch (const EDebugError&) {
+        }
+    }
+    Dap.DataPoints.clear();
+}
+
+bool DapIsClientBreakpoint(int number)
+{
+    for (const auto& [path, points] : Dap.SourcePoints)
+        if (Holds(points, number))
+            return true;
+    return Holds(Dap.FunctionPoints, number) || Holds(Dap.InstructionPoints, number)
+        || std::find(Dap.DataPoints.begin(), Dap.DataPoints.end(), number) != Dap.DataPoints.end();
+}
+
 const char* DapBreakReason(int number)
 {
     if (Holds(Dap.FunctionPoints, number))

@@ -147,6 +147,11 @@ void DapReportStop(const char* reason, const std::string& description, int hitId
 // points set before it are placed now (a breakpoint event for each).
 void DapPlacePendingBreakpoints();
 void DapForgetBreakpoints();
+// Takes the client's breakpoints out of the engine, leaving any others (the
+// windows' remembered ones, the console's).
+void DapDeleteClientBreakpoints();
+// Whether an engine breakpoint is one of the client's.
+bool DapIsClientBreakpoint(int number);
 // The stop reason the client knows for an engine breakpoint number.
 const char* DapBreakReason(int number);
 // A log point's text when number is one, with its {expressions} evaluated;

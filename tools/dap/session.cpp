@@ -224,8 +224,13 @@ void StopMachine()
         MachineStop(&Dap.Machine);
         Dap.MachineStarted = false;
     }
-    if (Dap.Windows && DapCloseWindowsHook)
+    if (Dap.Windows && DapCloseWindowsHook) {
+        // The windows remember the engine's breakpoints per image: the
+        // editor's go first, as the editor keeps them itself.
+        if (Cpu)
+            DapDeleteClientBreakpoints();
         DapCloseWindowsHook();
+    }
     Dap.Windows = false;
     AppendLineHook = nullptr;
     DebugPollHook = nullptr;

@@ -17,6 +17,7 @@
 #include "paper.h"
 #include "plotpanes.h"
 #include "pmain.h"
+#include "settings.h"
 #include "toolwindow.h"
 
 #include <QApplication>
@@ -58,6 +59,12 @@ void Wait(int fd)
     if (!Input || Input->socket() != fd)
         Input = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     Input->setEnabled(true);
+    // What the editor's last request did, in the views (it pumps events too).
+    RunCommand([] { RefreshAll(); });
+    if (StateReleased || !Cpu) {
+        DapWindowsClosed();
+        return;
+    }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (StateReleased || !Cpu) {
         DapWindowsClosed();
@@ -101,10 +108,15 @@ void Open(const std::string& program)
     DapIdleHook = WindowPoll;
     DapFrameHook = Frame;
     DapWaitHook = Wait;
+    // The editor keeps its breakpoints itself: the windows do not remember them.
+    PointKeptElsewhereHook = DapIsClientBreakpoint;
 }
 
 void Close()
 {
+    if (!StateReleased && Cpu)
+        SaveFirmwareSettings();
+    PointKeptElsewhereHook = nullptr;
     DapIdleHook = nullptr;
     DapFrameHook = nullptr;
     DapWaitHook = nullptr;

@@ -128,6 +128,8 @@ std::string PointCommand(const TBreakpoint& point)
     return text;
 }
 
+bool (*PointKeptElsewhereHook)(int number) = nullptr;
+
 void SaveFirmwareSettings()
 {
     if (!Cpu || !FirmwareLoaded)
@@ -135,6 +137,8 @@ void SaveFirmwareSettings()
     TWritten now;
     now.Group = Group();
     for (const TBreakpoint& point : DebugPoints) {
+        if (PointKeptElsewhereHook && PointKeptElsewhereHook(point.Number))
+            continue;
         now.Points << QString::fromStdString(PointCommand(point));
         now.Disabled << (point.Enabled ? QStringLiteral("0") : QStringLiteral("1"));
     }

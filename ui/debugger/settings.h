@@ -9,6 +9,9 @@ struct TBreakpoint;
 
 // Stores what belongs to the loaded image.
 void SaveFirmwareSettings();
+// Set by a front end that keeps some breakpoints itself (the DAP server keeps
+// its editor's): true for those, which are then not remembered here.
+extern bool (*PointKeptElsewhereHook)(int number);
 // Puts back what was stored for the loaded image; with nothing stored, the
 // engine's list and the watch expressions are emptied.
 void RestoreFirmwareSettings();
