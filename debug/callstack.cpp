@@ -32,7 +32,10 @@ std::vector<TCallFrame> CallStackFrames(const uint8_t* ram, uint8_t psw, const u
 
 std::string CallFrameText(const TCallFrame& frame, size_t depth)
 {
-    std::string text = "#" + std::to_string(depth) + " return " + PlaceText(frame.ReturnAddress);
+    std::string text = "#";
+    text += std::to_string(depth);
+    text += " return ";
+    text += PlaceText(frame.ReturnAddress);
     text += " PSW " + HexNumber(frame.SavedPsw);
     static const char* const bits[] = {"CY", "AC", "F0", "BS"};
     for (int i = 0; i < 4; ++i)

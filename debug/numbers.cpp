@@ -13,10 +13,13 @@ bool DebugConsoleStyle = false;
 
 std::string HexNumber(uint64_t value)
 {
-    std::string text = HexText(value, 1);
-    if (!std::isdigit(static_cast<unsigned char>(text[0])))
-        text.insert(0, "0");
-    return text + "h";
+    const std::string digits = HexText(value, 1);
+    std::string text;
+    if (!std::isdigit(static_cast<unsigned char>(digits[0])))
+        text += '0';
+    text += digits;
+    text += 'h';
+    return text;
 }
 
 namespace {
