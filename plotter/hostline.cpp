@@ -187,8 +187,8 @@ void ResetHandshake()
     THostLine& l = HostLine;
     l.XoffThreshold = 80;
     l.EnqChar = 0;
-    l.XonChars = "\x11";
-    l.XoffChars = "\x13";
+    l.XonChars.assign(1, '\x11');
+    l.XoffChars.assign(1, '\x13');
     l.AckChars.clear();
     l.OutputTerminator1 = 13;
     l.OutputTerminator2 = 0;
@@ -558,7 +558,12 @@ void HostLineListen(const std::string& spec)
     ClearBuffer();
     HostLine.Kind = TLineKind::Network;
     HostLine.ListenFd = fd;
-    HostLine.Where = (bound.ss_family == AF_INET6 ? "[" + std::string(name) + "]" : std::string(name)) + ":" + service;
+    std::string where = name;
+    if (bound.ss_family == AF_INET6)
+        where = '[' + where + ']';
+    where += ':';
+    where += service;
+    HostLine.Where = where;
 }
 
 void HostLineRemoveLinkNow()

@@ -4,6 +4,7 @@
 #include "bytes.h"
 #include "hash.h"
 #include "hostfeed.h"
+#include "hostline.h"
 #include "i8050.h"
 #include "platform.h"
 #include "record.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr uint8_t AckBit = 0x10;  // P1 bit 4: 0 ready for a byte, 1 byte taken
 constexpr uint8_t StateVersion = 1;
 const char JobFileRole[] = "the print job's file";
+constexpr uint8_t StreamStateVersion = 2;  // a streaming job's: names its stream
+// A streaming job keeps at most this many bytes; a host that sends more goes
+// on in the next job, after this one's tail.
+constexpr size_t StreamLimit = size_t(16) << 20;
 
 // Every content attached in this session, so that a state or a history
 // snapshot can name its job by hash and get its bytes back.
@@ -70,6 +75,37 @@ void BoundContents(const TPrintJob& job)
     }
 }
 
+// The bytes of a streaming job, kept with the instruction of the job at
+// which each came, and when the host closed the line, so that a replay
+// presents them at the same instants. Only ever appended to.
+struct TStream {
+    uint64_t Id;
+    std::vector<uint8_t> Bytes;
+    std::vector<uint64_t> Arrived;
+    uint64_t ClosedAt = UINT64_MAX;
+};
+std::vector<std::shared_ptr<TStream>> Streams;
+std::shared_ptr<TStream> JobStream;  // the attached job's, when it streams
+std::shared_ptr<TStream> Live;       // the one the host line feeds
+uint64_t StreamsMade = 0;
+// The last stream ended in the middle of an instruction: the firmware waits for the rest.
+bool LeftMidInstruction = false;
+
+std::shared_ptr<TStream> FindStream(uint64_t id, uint64_t size)
+{
+    for (const auto& stream : Streams)
+        if (stream->Id == id && stream->Bytes.size() >= size)
+            return stream;
+    return nullptr;
+}
+
+void UseStream(TPrintJob& job, std::shared_ptr<TStream> stream)
+{
+    JobStream = std::move(stream);
+    job.Bytes = std::shared_ptr<const std::vector<uint8_t>>(JobStream, &JobStream->Bytes);
+    job.Hash = JobStream->Id;
+}
+
 // Makes bytes the job's content.
 void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
 {
@@ -83,7 +119,10 @@ void Keep(TPrintJob& job, std::vector<uint8_t> bytes)
 }
 
 // The name strokes give the job's file: without its folders, as Open+Print's.
-std::string RecordName(const TPrintJob& job) { return std::filesystem::path(job.Name).filename().string(); }
+std::string RecordName(const TPrintJob& job)
+{
+    return job.Streaming ? job.Name : std::filesystem::path(job.Name).filename().string();
+}
 
 // The stroke record's print: the job's while it is under way.
 void NoteJobInRecord()
@@ -145,11 +184,15 @@ bool Consistent(const TSavedJob& saved, uint64_t phase, std::string& error)
     const TPrintJob& j = saved.Job;
     const std::string size = std::to_string(saved.Size);
     const std::string next = std::to_string(j.Next);
-    if (phase > uint64_t(TJobPhase::Done))
-        error = "phase " + std::to_string(phase) + " is none of the four";
-    else if ((phase == uint64_t(TJobPhase::Ready) || phase == uint64_t(TJobPhase::Acknowledge)) && j.Next >= saved.Size)
+    // A streaming job may be ready before its next byte has come.
+    const bool due = phase == uint64_t(TJobPhase::Acknowledge) || (phase == uint64_t(TJobPhase::Ready) && !j.Streaming);
+    if (phase > uint64_t(TJobPhase::Host) || (phase == uint64_t(TJobPhase::Host) && !j.Streaming))
+        error = "phase " + std::to_string(phase) + " is none of the " + (j.Streaming ? "five" : "four");
+    else if (due && j.Next >= saved.Size)
         error = "next byte " + next + " is not below the byte count " + size + " while a byte is due";
-    else if (phase >= uint64_t(TJobPhase::Tail) && j.Next != saved.Size)
+    else if (j.Next > saved.Size)
+        error = "next byte " + next + " is beyond the byte count " + size;
+    else if ((phase == uint64_t(TJobPhase::Tail) || phase == uint64_t(TJobPhase::Done)) && j.Next != saved.Size)
         error = "next byte " + next + " is not the byte count " + size + " after the last byte";
     else if (j.TailLeft > uint32_t(FeedTailSteps))
         error = "tail " + std::to_string(j.TailLeft) + " is longer than " + std::to_string(FeedTailSteps);
@@ -171,7 +214,8 @@ bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error
     if (in.empty())
         return true;
     TReader r{in};
-    if (r.Get(1) != StateVersion || !r.Ok) {
+    const uint64_t version = r.Get(1);
+    if ((version != StateVersion && version != StreamStateVersion) || !r.Ok) {
         error = "the print job's state is of another version";
         return false;
     }
@@ -201,11 +245,21 @@ bool Decode(const std::vector<uint8_t>& in, TSavedJob& saved, std::string& error
         error = "the print job's state is corrupt";
         return false;
     }
+    j.Streaming = version == StreamStateVersion;
     if (!Consistent(saved, phase, error)) {
         error = "the print job's state is corrupt: " + error;
         return false;
     }
     j.Phase = TJobPhase(phase);
+    if (j.Streaming) {
+        if (!FindStream(saved.Hash, saved.Size)) {
+            error = "saved with " + j.Name + " streaming (" + std::to_string(saved.Size)
+                + " bytes so far): a host's bytes are kept only in the session that received them";
+            return false;
+        }
+        j.Hash = saved.Hash;
+        return true;
+    }
     j.Bytes = FindContent(saved.Hash, saved.Size);
     j.Hash = saved.Hash;
     if (!j.Bytes) {
@@ -225,6 +279,51 @@ std::string Plural(uint64_t n, const char* word)
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// The host has closed the line and every byte is taken: the tail counts from
+// the last byte taken, as the print feed's does, so a streamed file ends where
+// the same file printed ends.
+void StreamEnds(TPrintJob& job)
+{
+    const std::vector<uint8_t>& bytes = JobStream->Bytes;
+    LeftMidInstruction = !bytes.empty() && bytes.back() != ';' && bytes.back() != '\n' && bytes.back() != '\r';
+    job.Phase = TJobPhase::Tail;
+    job.TailLeft = job.SinceTaken < uint64_t(FeedTailSteps) ? uint32_t(FeedTailSteps - job.SinceTaken) : 1;
+}
+
+// Streaming: whether byte Next is there to present, taking it from the line
+// when it is due; the job's tail begins once the host has closed the line.
+bool StreamByteDue(TPrintJob& job)
+{
+    TStream& stream = *JobStream;
+    if (job.Next < stream.Bytes.size())
+        return stream.Arrived[job.Next] <= job.Executed;
+    if (stream.ClosedAt <= job.Executed) {
+        StreamEnds(job);
+        return false;
+    }
+    if (JobStream != Live)
+        return false;  // a stream no longer fed: the firmware waits
+    uint8_t byte = 0;
+    switch (HostLineTake(byte)) {
+    case TLineTake::Byte:
+        stream.Bytes.push_back(byte);
+        stream.Arrived.push_back(job.Executed);
+        if (stream.Bytes.size() >= StreamLimit) {
+            stream.ClosedAt = job.Executed + 1;
+            Live = nullptr;
+        }
+        return true;
+    case TLineTake::Closed:
+        stream.ClosedAt = job.Executed;
+        Live = nullptr;
+        StreamEnds(job);
+        return false;
+    case TLineTake::Empty:
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
@@ -235,6 +334,23 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes)
     Keep(PrintJob, std::move(bytes));
     Start(PrintJob);
     // Strokes name the file and the byte; the figures are the print's.
+    HostPrintBegin(RecordName(PrintJob), RecordOn ? PrintJob.Bytes : nullptr);
+}
+
+void PrintJobAttachStream(const std::string& name)
+{
+    PrintJobDetach();
+    auto stream = std::make_shared<TStream>();
+    // Unique in the session: states name their stream by it.
+    stream->Id = HashOf({uint8_t(++StreamsMade), uint8_t(StreamsMade >> 8), uint8_t(StreamsMade >> 16), 'S'});
+    Streams.push_back(stream);
+    Live = stream;
+    PrintJob.Attached = true;
+    PrintJob.Streaming = true;
+    PrintJob.Name = name;
+    UseStream(PrintJob, stream);
+    Start(PrintJob);
+    // The record shares the stream's bytes, which grow as they come.
     HostPrintBegin(RecordName(PrintJob), RecordOn ? PrintJob.Bytes : nullptr);
 }
 
@@ -267,6 +383,8 @@ void PrintJobDetach()
         HostPrintEnd();
     PrintJob = TPrintJob();
     UnguardFile(JobFileRole);
+    JobStream = nullptr;
+    Live = nullptr;
 }
 
 TJobStop PrintJobStep()
@@ -278,7 +396,13 @@ TJobStop PrintJobStep()
     ++job.SinceTaken;
     switch (job.Phase) {
     case TJobPhase::Ready:
+    case TJobPhase::Host:
         if ((Cpu->P1 & AckBit) == 0 && (!job.Paused || job.Next < job.SendUntil)) {
+            if (job.Streaming && !StreamByteDue(job)) {
+                if (job.Phase != TJobPhase::Tail)
+                    job.Phase = TJobPhase::Host;
+                return TJobStop::None;
+            }
             Cpu->P2 = (*job.Bytes)[job.Next];
             Cpu->INT = 1;
             job.Phase = TJobPhase::Acknowledge;
@@ -292,7 +416,7 @@ TJobStop PrintJobStep()
         job.LastTaken = ++job.Next;
         job.SinceTaken = 0;
         HostByteTake(uint32_t(job.LastTaken - 1));
-        if (job.Next == job.Bytes->size()) {
+        if (!job.Streaming && job.Next == job.Bytes->size()) {
             job.Phase = TJobPhase::Tail;
             job.TailLeft = FeedTailSteps;
         } else {
@@ -319,7 +443,7 @@ std::string PrintJobAfterReset()
 {
     if (!PrintJobActive())
         return {};
-    if (PrintJob.Phase == TJobPhase::Acknowledge) {
+    if (PrintJob.Phase == TJobPhase::Acknowledge || PrintJob.Phase == TJobPhase::Host) {
         Cpu->INT = 0;
         PrintJob.Phase = TJobPhase::Ready;
     }
@@ -330,7 +454,8 @@ void PrintJobSendUntil(uint64_t count)
 {
     if (!PrintJobActive() || count == 0)
         return;
-    PrintJob.SendUntil = std::min<uint64_t>(PrintJob.Next + count, PrintJobTotal());
+    PrintJob.SendUntil = PrintJob.Streaming ? PrintJob.Next + count
+                                            : std::min<uint64_t>(PrintJob.Next + count, PrintJobTotal());
 }
 
 uint64_t PrintJobLineCount()
@@ -394,9 +519,26 @@ void PrintJobType(const std::vector<uint8_t>& typed)
         PrintJobAttachBytes("typed text", typed);
         return;
     }
-    std::vector<uint8_t> bytes = *PrintJob.Bytes;
     const uint64_t at = PrintJob.Phase == TJobPhase::Acknowledge ? PrintJob.Next + 1
-        : PrintJob.Phase == TJobPhase::Ready ? PrintJob.Next : bytes.size();
+        : PrintJob.Phase == TJobPhase::Ready || PrintJob.Phase == TJobPhase::Host ? PrintJob.Next
+                                                                                  : PrintJobTotal();
+    if (PrintJob.Streaming) {
+        // A new stream with the text in it, fed on by the line; states of
+        // the old one keep their bytes.
+        auto stream = std::make_shared<TStream>(*JobStream);
+        stream->Id = HashOf({uint8_t(++StreamsMade), uint8_t(StreamsMade >> 8), uint8_t(StreamsMade >> 16), 'S'});
+        stream->Bytes.insert(stream->Bytes.begin() + long(at), typed.begin(), typed.end());
+        stream->Arrived.insert(stream->Arrived.begin() + long(at), typed.size(), PrintJob.Executed);
+        if (Live == JobStream)
+            Live = stream;
+        Streams.push_back(stream);
+        UseStream(PrintJob, stream);
+        if (PrintJob.Phase == TJobPhase::Host)
+            PrintJob.Phase = TJobPhase::Ready;
+        NoteJobInRecord();
+        return;
+    }
+    std::vector<uint8_t> bytes = *PrintJob.Bytes;
     bytes.insert(bytes.begin() + long(at), typed.begin(), typed.end());
     Keep(PrintJob, std::move(bytes));
     if (PrintJob.Phase == TJobPhase::Tail)
@@ -428,6 +570,13 @@ std::string PrintJobPhaseText()
             + " left";
     case TJobPhase::Done:
         return "printed";
+    case TJobPhase::Host:
+        if (job.Paused && job.Next >= job.SendUntil)
+            return "paused before byte " + std::to_string(job.Next + 1);
+        return std::string(HostLine.Connected ? "waiting for the host to send byte "
+                                              : "waiting for the host to connect, byte ")
+            + std::to_string(job.Next + 1)
+            + (LeftMidInstruction ? " (the last host left in the middle of an instruction)" : "");
     }
     return {};
 }
@@ -443,7 +592,7 @@ std::string PrintJobSummary()
 void PrintJobSave(std::vector<uint8_t>& out)
 {
     const TPrintJob& j = PrintJob;
-    Put8(out, StateVersion);
+    Put8(out, j.Streaming ? StreamStateVersion : StateVersion);
     Put8(out, j.Attached ? 1 : 0);
     if (!j.Attached)
         return;
@@ -475,6 +624,9 @@ void PrintJobLoad(const std::vector<uint8_t>& in)
     if (!Decode(in, saved, error))
         return;  // Check refused it before
     PrintJob = saved.Attached ? saved.Job : TPrintJob();
+    JobStream = nullptr;
+    if (PrintJob.Streaming)
+        UseStream(PrintJob, FindStream(saved.Hash, saved.Size));
     NoteJobInRecord();
 }
 
@@ -489,4 +641,5 @@ uint64_t PrintJobContentsBytes()
 void PrintJobForgetContents()
 {
     std::erase_if(Contents, [](const TContent& c) { return c.Bytes != PrintJob.Bytes; });
+    std::erase_if(Streams, [](const std::shared_ptr<TStream>& s) { return s != JobStream && s != Live; });
 }

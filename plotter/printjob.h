@@ -18,6 +18,7 @@ enum class TJobPhase : uint8_t {
     Acknowledge,  // byte Next on P2, INT 1: for bit 4 of P1 to rise
     Tail,         // every byte taken: TailLeft more instructions
     Done,         // printed
+    Host,         // streaming: the firmware is ready, no byte from the host yet
 };
 
 // What the last PrintJobStep asks of the run that executed it.
@@ -42,6 +43,9 @@ struct TPrintJob {
     uint64_t LastTaken = 0;   // 1-based number of the last byte taken, 0 none
     uint8_t LastValue = 0;    // its value
     uint64_t SendUntil = 0;   // Sent once this many bytes are taken; 0 none
+    // Streaming: the bytes come from the host line as the firmware takes
+    // them; Bytes holds those that came so far.
+    bool Streaming = false;
 };
 extern TPrintJob PrintJob;
 
@@ -67,6 +71,11 @@ void PrintJobAttachBytes(const std::string& name, std::vector<uint8_t> bytes);
 // a reload of the firmware, whose reset leaves a job half sent). False when
 // none is attached.
 bool PrintJobRestart();
+// A streaming job: each byte is taken from the host line (hostline.h) when
+// the firmware is ready for it; when the host closes the line the tail runs
+// and the job is printed. Every byte that came is kept with the instruction
+// at which it came, so history replays the job exactly.
+void PrintJobAttachStream(const std::string& name);
 // Cancels the job. A byte it presented and the firmware has not taken is
 // withdrawn: INT falls, as a host that gives up lets go of its strobe.
 void PrintJobDetach();
