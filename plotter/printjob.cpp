@@ -139,7 +139,7 @@ void NoteJobInRecord()
 void Start(TPrintJob& job)
 {
     job.Next = 0;
-    job.Phase = PrintJobTotal() == 0 ? TJobPhase::Tail : TJobPhase::Ready;
+    job.Phase = PrintJobTotal() == 0 && !job.Streaming ? TJobPhase::Tail : TJobPhase::Ready;
     job.TailLeft = FeedTailSteps;
     job.Paused = false;
     job.SinceTaken = 0;

@@ -9,6 +9,8 @@
 #include "stepparts.h"
 #include "export.h"
 #include "hostfeed.h"
+#include "hostline.h"
+#include "printjob.h"
 #include "i8050.h"
 #include "machine.h"
 #include "pacing.h"
@@ -32,6 +34,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +75,12 @@ const char Usage[] =
     "                      conditional jump went as an lcov trace file (genhtml)\n"
     "  --waits N           print the N longest waits of the host link as WAIT\n"
     "                      lines (and the longest in the STATS line)\n"
+    "  --serial PATH       then take a print from a host on a serial line: a\n"
+    "                      pseudo-terminal that PATH links to, until the host\n"
+    "                      closes it and the tail has run\n"
+    "  --listen [HOST:]PORT  the same from a TCP connection (HOST 127.0.0.1 unless\n"
+    "                      given; port 0: a free one); prints 'listening on ...'\n"
+    "  --connections N     take N connections one after another (default 1)\n"
     "  --commands FILE     then run the debugger commands in FILE, one a line\n"
     "  -e 'CMD; CMD'       then run these debugger commands (after --commands\n"
     "                      and other -e given before it)\n"
@@ -119,6 +128,9 @@ struct TOptions {
     std::optional<std::string> Profile;
     std::optional<std::string> Coverage;
     uint64_t Waits = 0;
+    std::optional<std::string> Serial;
+    std::optional<std::string> Listen;
+    uint64_t Connections = 1;
 };
 
 struct EUsage {
@@ -180,7 +192,7 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
                                              "--wait-limit", "--steps", "--listing", "--png", "--png-size", "--png-page",
                                              "--strokes", "--events", "--vcd", "--svg", "--svg-scale",
                                              "--commands", "-e", "--sym", "--dbg", "--profile", "--coverage",
-                                             "--waits"};
+                                             "--waits", "--serial", "--listen", "--connections"};
         if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued))
             throw EUsage{(name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + name + "'"};
         if (i + 1 >= argc)
@@ -190,6 +202,13 @@ bool ParseArguments(int argc, char** argv, TOptions& options)
         uint64_t number = 0;
         if (name == "--firmware") {
             options.Firmware = value;
+        } else if (name == "--serial" || name == "--listen") {
+            if (!*value)
+                throw bad();
+            (name == "--serial" ? options.Serial : options.Listen) = value;
+        } else if (name == "--connections") {
+            if (!ParseUnsigned(value, UINT32_MAX, options.Connections) || options.Connections == 0)
+                throw bad();
         } else if (name == "--t0" || name == "--t1") {
             if (!ParseUnsigned(value, 1, number))
                 throw bad();
@@ -312,6 +331,76 @@ void OnInterrupt(int) { Interrupted = 1; }
 
 bool NotInterrupted() { return Interrupted == 0; }
 
+// With a host line open: the first Ctrl+C stops the run as a host's close
+// would not, a second one ends the program; either way the link goes.
+void OnLineInterrupt(int)
+{
+    if (Interrupted) {
+        HostLineRemoveLinkNow();
+        _exit(130);
+    }
+    Interrupted = 1;
+}
+
+void OnLineTerminate(int signal)
+{
+    HostLineRemoveLinkNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+struct THostLineScope {
+    ~THostLineScope() { HostLineClose(); }
+};
+
+// --serial, --listen: opens the line and attaches a streaming job; without
+// commands runs each connection until the host closes it and the tail has
+// run (or --steps instructions in all, or Ctrl+C). Gives the exit status.
+int StreamFromHost(const TOptions& options)
+{
+    if (options.Serial)
+        HostLineOpenSerial(*options.Serial);
+    else
+        HostLineListen(*options.Listen);
+    const std::string where = HostLine.Where;
+    PrintLine("listening on ", where.data(), where.size());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnLineInterrupt);
+    std::signal(SIGTERM, OnLineTerminate);
+    std::signal(SIGHUP, OnLineTerminate);
+    HostLineBlocking = true;
+    HostLineMayWait = NotInterrupted;
+    DebugPollHook = NotInterrupted;
+    PrintJobDebugInit();
+    const std::string name = (options.Serial ? "serial " : "network ") + where;
+    PrintJobAttachStream(name);
+    if (!options.Commands.empty())
+        return 0;  // the commands drive the job
+    uint64_t left = options.Steps;
+    for (uint64_t c = 0; c < options.Connections; ++c) {
+        if (c > 0)
+            PrintJobAttachStream(name);
+        const TStop stop = DebugRun({TRunMode::Run, left, 0});
+        const std::string job = PrintJobSummary();
+        PrintLine("JOB ", job.data(), job.size());
+        if (Interrupted) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "Interrupted: %s\n", job.c_str());
+            return 130;
+        }
+        if (stop.Reason != TStopReason::Part || stop.PartReason != PrintedReason)
+            break;
+        if (options.Steps != 0 && (left -= std::min(left, stop.Executed)) == 0)
+            break;
+    }
+    const THostLine& l = HostLine;
+    const std::string figures = "LINE connections=" + std::to_string(l.Connections) + " bytes="
+        + std::to_string(l.BytesIn) + " xoff=" + std::to_string(l.XoffCount) + " xon=" + std::to_string(l.XonCount)
+        + " answers=" + std::to_string(l.AnswerCount);
+    PrintLine("", figures.data(), figures.size());
+    return 0;
+}
+
 // The debugger commands after everything else has run: false when one was
 // refused (its ERROR line printed).
 bool RunCommands(const TOptions& options)
@@ -334,7 +423,8 @@ bool RunCommands(const TOptions& options)
     }
     // Ctrl+C stops a command that runs on (run, out, runto) at its next poll
     // with "STOP stopped"; a second one ends the program as usual.
-    std::signal(SIGINT, OnInterrupt);
+    if (HostLine.Kind == TLineKind::None)
+        std::signal(SIGINT, OnInterrupt);
     DebugPollHook = NotInterrupted;
     PrintJobDebugInit();
     ProfileRegisterCommands();
@@ -498,7 +588,11 @@ int Run(const TOptions& options)
             if (FeedPrintFile(*options.Print, control).Completed)
                 nothingDrawn = NothingDrawnNote(PlotStatsNow(), std::filesystem::path(*options.Print).filename().string());
         }
-        RunSteps(options.Steps);
+        const THostLineScope lineScope;
+        if (options.Serial || options.Listen)
+            status = StreamFromHost(options);
+        else
+            RunSteps(options.Steps);
         if (!options.Commands.empty() && !RunCommands(options))
             status = 1;
         // A trace log still open ends with the commands; say how it ended.
