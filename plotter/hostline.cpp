@@ -115,11 +115,12 @@ void CheckFlow()
 {
     THostLine& l = HostLine;
     if (XonXoffOn()) {
-        if (!l.XoffSent && HostLineFree() < l.XoffThreshold) {
+        const uint32_t data = l.Held - l.ControlHeld;
+        if (!l.XoffSent && HostLineFree() < l.XoffThreshold && data > XonLevel()) {
             l.XoffSent = true;
             ++l.XoffCount;
             Send(l.XoffChars);
-        } else if (l.XoffSent && l.Held - l.ControlHeld <= XonLevel()) {
+        } else if (l.XoffSent && data <= XonLevel()) {
             l.XoffSent = false;
             ++l.XonCount;
             Send(l.XonChars);
@@ -161,14 +162,14 @@ std::string Chars(uint32_t from)
 {
     std::string s;
     for (uint32_t i = from; i < HostLine.ParamCount; ++i)
-        if (HostLine.Given[i] && HostLine.Params[i] != 0)
+        if (HostLine.Given[i] && HostLine.Params[i] != 0 && i < HostLine.Defaulted)
             s += char(HostLine.Params[i]);
     return s;
 }
 
 uint32_t Param(uint32_t i, uint32_t otherwise)
 {
-    return i < HostLine.ParamCount && HostLine.Given[i] ? HostLine.Params[i] : otherwise;
+    return i < HostLine.ParamCount && i < HostLine.Defaulted && HostLine.Given[i] ? HostLine.Params[i] : otherwise;
 }
 
 // Parameters that are characters must be bytes.
@@ -288,6 +289,7 @@ void Receive(uint8_t byte)
         l.Command = byte;
         if (TakesParams(byte)) {
             l.ParamCount = 1;
+            l.Defaulted = ParamLimit;
             l.Params[0] = 0;
             l.Given[0] = false;
             l.ParseState = InParams;
@@ -299,8 +301,10 @@ void Receive(uint8_t byte)
     case InParams: {
         const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
         if (letter || byte == Esc) {
-            // The firmware takes it as HP-GL: the sequence ends without it.
+            // The firmware takes it as HP-GL: the sequence ends without it,
+            // and the parameter it cut short is left at its default.
             l.Error = ErrBadParameter;
+            l.Defaulted = std::min(l.Defaulted, l.ParamCount - 1);
             l.ParseState = Idle;
             Execute(l.Command);
             break;
@@ -326,6 +330,7 @@ void Receive(uint8_t byte)
             Execute(l.Command);
         } else {
             l.Error = ErrBadParameter;
+            l.Defaulted = std::min(l.Defaulted, l.ParamCount - 1);
         }
         l.ParamCount = std::min(l.ParamCount, ParamLimit);
         return;
@@ -499,8 +504,12 @@ void HostLineOpenSerial(const std::string& path)
         tcsetattr(slave, TCSANOW, &t);
         close(slave);
     }
+    // Named for the signal handlers before the link exists, so that none is left.
+    std::snprintf(LinkPath, sizeof LinkPath, "%s", path.c_str());
+    std::snprintf(LinkTarget, sizeof LinkTarget, "%s", name);
     if (symlink(name, path.c_str()) != 0) {
         const int error = errno;
+        LinkPath[0] = 0;
         close(master);
         Fail("Cannot make the link " + path, error);
     }
@@ -510,8 +519,6 @@ void HostLineOpenSerial(const std::string& path)
     HostLine.Fd = master;
     HostLine.SlaveName = name;
     HostLine.Where = path;
-    std::snprintf(LinkPath, sizeof LinkPath, "%s", path.c_str());
-    std::snprintf(LinkTarget, sizeof LinkTarget, "%s", name);
 }
 
 void HostLineListen(const std::string& spec)

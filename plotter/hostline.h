@@ -62,6 +62,7 @@ struct THostLine {
     uint32_t Params[16] = {};
     bool Given[16] = {};
     uint32_t ParamCount = 0;
+    uint32_t Defaulted = 0;         // parameters from here on are defaulted (a bad byte)
     uint32_t SequenceInRing = 0;    // bytes of the sequence being read still held
     uint8_t Error = 0;              // ESC.E's answer; reading it clears it
 

@@ -358,6 +358,9 @@ struct THostLineScope {
 // run (or --steps instructions in all, or Ctrl+C). Gives the exit status.
 int StreamFromHost(const TOptions& options)
 {
+    std::signal(SIGINT, OnLineInterrupt);
+    std::signal(SIGTERM, OnLineTerminate);
+    std::signal(SIGHUP, OnLineTerminate);
     if (options.Serial)
         HostLineOpenSerial(*options.Serial);
     else
@@ -365,9 +368,6 @@ int StreamFromHost(const TOptions& options)
     const std::string where = HostLine.Where;
     PrintLine("listening on ", where.data(), where.size());
     std::fflush(stdout);
-    std::signal(SIGINT, OnLineInterrupt);
-    std::signal(SIGTERM, OnLineTerminate);
-    std::signal(SIGHUP, OnLineTerminate);
     HostLineBlocking = true;
     HostLineMayWait = NotInterrupted;
     DebugPollHook = NotInterrupted;
