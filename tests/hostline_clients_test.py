@@ -76,7 +76,11 @@ class HostLineTest(unittest.TestCase):
         than one job, the tails between shift the steps and each job counts
         its own bytes, so only what was drawn is compared."""
         def strokes(csv):
-            return csv if byte_index else [l.split(",")[1:-1] for l in csv.splitlines()]
+            if byte_index:
+                return csv
+            rows = [l.split(",") for l in csv.splitlines()]
+            keep = [i for i, name in enumerate(rows[0]) if name not in ("step", "host_byte_index")]
+            return [[row[i] for i in keep] for row in rows]
         self.assertEqual(expected[0], actual[0], "final state")
         self.assertTrue(strokes(expected[2]) == strokes(actual[2]), "strokes differ")
         self.assertTrue(expected[1] == actual[1], "pictures differ")
