@@ -1,7 +1,8 @@
-// The few platform services the program relies on, with the platform's own
-// error texts: file reads that fail with "File not found" and friends, checked
-// whole-file writes, and the decimal conversion that fails with "'abc' is not
-// a valid integer value".
+// The platform services the program relies on, with the platform's own error
+// texts: the one error type, file reads that fail with "File not found" and
+// friends, checked whole-file writes that never replace a guarded input, text
+// fit for a message, the decimal conversion that fails with "'abc' is not a
+// valid integer value", and memory for records that grow block by block.
 #pragma once
 
 #include <cstdint>

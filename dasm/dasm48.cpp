@@ -118,3 +118,22 @@ std::vector<std::string> ListingLines(const uint8_t* rom, int32_t pc, int count)
     }
     return lines;
 }
+
+bool JumpTarget(const uint8_t* bytes, uint16_t address, uint16_t& target)
+{
+    const uint8_t op = bytes[0];
+    const uint8_t operand = bytes[1];
+    if ((op & 0x0F) == 0x04) {  // JMP / CALL: 11 bits, bit 11 from the bank the code sits in
+        target = uint16_t((address & 0x800) | (op >> 5) << 8 | operand);
+        return true;
+    }
+    static const uint8_t conditional[] = {0xF6, 0xE6, 0xC6, 0x96, 0x36, 0x26, 0x56, 0x46, 0xB6,
+                                          0x76, 0x16, 0x86, 0x12, 0x32, 0x52, 0x72, 0x92, 0xB2,
+                                          0xD2, 0xF2, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF};
+    for (uint8_t c : conditional)
+        if (op == c) {  // the page of the operand byte
+            target = uint16_t(((address + 1) & 0xF00) | operand);
+            return true;
+        }
+    return false;
+}

@@ -22,6 +22,10 @@ constexpr int DasmMaxLine = 27;
 // printed, as four hex digits. Gives the length in bytes, 1 or 2.
 uint16_t DisassembleOne(const uint8_t* bytes, uint16_t address, char* line, uint8_t capacity);
 
+// Where the jump or call in bytes, at address, goes: JMP and CALL within the
+// 2 KB bank the code sits in, a conditional jump (DJNZ too) within the page of
+// its operand byte. False for every other instruction.
+bool JumpTarget(const uint8_t* bytes, uint16_t address, uint16_t& target);
 // The listing as the main window shows it: count lines from pc, each starting
 // where the previous instruction ended. rom is the 4096 bytes of program
 // memory and is never read outside them: addresses wrap into 000h-FFFh as the

@@ -1,6 +1,7 @@
 #include "symbols.h"
 
 #include "debugerror.h"
+#include "hex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,9 +100,7 @@ std::string SymbolName(uint16_t address)
                                   [](const TSymbol& s, uint16_t a) { return s.Address < a; });
     if (base == address)
         return first->Name;
-    char offset[8];
-    std::snprintf(offset, sizeof offset, "+%X", unsigned(address - base));
-    return first->Name + offset;
+    return first->Name + "+" + HexText(unsigned(address - base), 1);
 }
 
 std::string SymbolAt(uint16_t address)

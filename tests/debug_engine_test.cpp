@@ -345,6 +345,20 @@ TEST_F(Engine, BreakpointsWithConditionsHitsAndEnable)
     EXPECT_EQ(One("runto LOOP").substr(0, 15), "STOP runto 00A ");
 }
 
+TEST_F(Engine, EnableAndDisableAllTakeEveryPoint)
+{
+    Load({0x17,         // 000 INC A
+          0x04, 0x00}); // 001 JMP 000
+    Do("break 0");
+    Do("break 1");
+    Do("disable all");
+    EXPECT_EQ(Do("list"), (std::vector<std::string>{"1 break 000 hits 0 disabled", "2 break 001 hits 0 disabled"}));
+    EXPECT_EQ(One("run 10").substr(0, 9), "STOP max ");
+    Do("enable all");
+    EXPECT_EQ(One("run 10").substr(0, 16), "STOP break 2 001");  // resumed on the one at 000
+    EXPECT_NE(Refusal("enable").find("usage: enable N|all"), std::string::npos);
+}
+
 // 000 CALL 010; 002 NOP; 003 JMP 003
 // 010 CALL 020; 012 RET     020 NOP; 021 RET
 TEST_F(Engine, OverAndOutAcrossNestedCalls)

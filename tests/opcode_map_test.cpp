@@ -1,16 +1,21 @@
-// One map of the 256 opcodes, held against the three places that each know
-// it: the CPU's handler table, the disassembler's operand kinds and lengths,
-// and the assembler's forms.
+// One map of the 256 opcodes, held against the places that each know it: the
+// CPU's handler table, the cycle and tick tables, the disassembler's operand
+// kinds and lengths, the assembler's forms, the jump targets and the
+// watchpoints' decoding of data accesses.
 #include "opcodes.h"
 
 #include "dasm48.h"
 #include "forms.h"
+#include "hex.h"
 #include "i8050.h"
+#include "opaccess.h"
 #include "ops.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -119,6 +124,99 @@ TEST(OpcodeMap, TickCountsFollowTheLengths)
     for (int op = 0; op < 256; ++op) {
         const int length = IsUndefinedOpcode(op) ? 1 : OperandKinds[op] + 1;
         EXPECT_EQ(TickCounts[op], op == 0x16 ? 2 : 1 + length) << "opcode " << std::hex << std::uppercase << op << "h";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Word(int op)
+{
+    const std::string mnemonic = Mnemonics[op];
+    return mnemonic.substr(0, mnemonic.find_first_of(" ,"));
+}
+
+// A jump target for the two-byte jumps and calls alone, and where the
+// listing says it goes: JMP and CALL in the bank of the code, a conditional
+// jump in the page of its operand byte, the instruction's second.
+TEST(OpcodeMap, JumpTargetsFollowTheLengthsAndTheListing)
+{
+    for (int op = 0; op < 256; ++op) {
+        SCOPED_TRACE(testing::Message() << "opcode " << std::hex << std::uppercase << op << "h: " << Mnemonics[op]);
+        const std::string word = Word(op);
+        const bool jumps = !IsUndefinedOpcode(op)
+            && (word == "CALL" || word == "DJNZ" || (word[0] == 'J' && word != "JMPP"));
+        // At the end of a page, so that a wrong page shows.
+        const uint16_t address = 0x9FF;
+        const uint8_t bytes[2] = {uint8_t(op), 0x5C};
+        uint16_t target = 0;
+        ASSERT_EQ(JumpTarget(bytes, address, target), jumps);
+        if (!jumps)
+            continue;
+        EXPECT_EQ(OperandKinds[op] + 1, 2);
+        char line[DasmMaxLine + 1];
+        DisassembleOne(bytes, address, line, DasmMaxLine);
+        const std::string text = line;
+        if (word == "JMP" || word == "CALL") {
+            EXPECT_EQ(target, 0x800 | (op >> 5) << 8 | 0x5C);
+            EXPECT_NE(text.find(HexText(target & 0x7FF, 3)), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(target, 0xA5C);  // the operand byte stands at A00h
+            EXPECT_EQ(text.substr(text.size() - 2), "5C") << text;
+        }
+    }
+}
+
+// The data memory and the ports each opcode touches, as the watchpoints
+// decode them, against what its listing names: Rr (op & 7), @Ri (op & 1, Ri
+// read for the address), the stack for CALL and the returns, and the port a
+// write names first. MOVX is not finished in this machine and touches none.
+TEST(OpcodeMap, DataAccessFollowsTheListing)
+{
+    for (int op = 0; op < 256; ++op) {
+        SCOPED_TRACE(testing::Message() << "opcode " << std::hex << std::uppercase << op << "h: " << Mnemonics[op]);
+        const std::string mnemonic = Mnemonics[op];
+        const std::string word = Word(op);
+        const uint8_t ram = OpAccess.Ram[op];
+        const bool finished = !IsUndefinedOpcode(op) && word != "MOVX";
+        const size_t at = mnemonic.find("@ R");
+        size_t reg = std::string::npos;
+        for (size_t i = 0; finished && i + 1 < mnemonic.size(); ++i)
+            if (mnemonic[i] == 'R' && (i == 0 || mnemonic[i - 1] == ' ' || mnemonic[i - 1] == ',')
+                && std::isdigit(static_cast<unsigned char>(mnemonic[i + 1])) && (i < 2 || mnemonic[i - 2] != '@'))
+                reg = i;
+        if (!finished) {
+            EXPECT_EQ(ram, 0);
+        } else if (at != std::string::npos) {
+            EXPECT_EQ(mnemonic[at + 3] - '0', op & 1);
+            EXPECT_TRUE(ram & RdReg) << "Ri is read for the address";
+            EXPECT_TRUE(ram & (RdInd | WrInd));
+            EXPECT_FALSE(ram & (WrReg | WrStack | RdStack));
+        } else if (reg != std::string::npos) {
+            EXPECT_EQ(mnemonic[reg + 1] - '0', op & 7);
+            EXPECT_TRUE(ram & (RdReg | WrReg));
+            EXPECT_FALSE(ram & (RdInd | WrInd | WrStack | RdStack));
+            EXPECT_EQ(bool(ram & WrReg), word == "MOV" ? mnemonic.find(",A") != std::string::npos
+                                                             || OperandKinds[op] == 1
+                                                       : word != "ADD" && word != "ADC" && word != "ANL"
+                                                             && word != "ORL" && word != "XRL");
+        } else if (word == "CALL") {
+            EXPECT_EQ(ram, WrStack);
+        } else if (word == "RET" || word == "RETR") {
+            EXPECT_EQ(ram, RdStack);
+        } else {
+            EXPECT_EQ(ram, 0);
+        }
+        // A port written: OUTL, ORL, ANL, MOVD, ORLD, ANLD with the port first.
+        static const char* const portNames[] = {"BUS", "P1", "P2", "P4", "P5", "P6", "P7"};
+        int port = 0;
+        const bool writes = word == "OUTL" || word == "ORL" || word == "ANL" || word == "MOVD" || word == "ORLD"
+            || word == "ANLD";
+        for (int p = 0; writes && p < 7; ++p)
+            if (mnemonic.compare(word.size() + 1, std::strlen(portNames[p]) + 1, std::string(portNames[p]) + ",") == 0)
+                port = p + 1;
+        EXPECT_EQ(OpAccess.Port[op], port);
     }
 }
 

@@ -70,21 +70,8 @@ QString ExpandTabs(const std::string& text)
 // Where a jump or call at address goes; false for other instructions.
 bool TargetOf(uint16_t address, uint16_t& target)
 {
-    const uint8_t op = Cpu->Rom[address & 0xFFF];
-    const uint8_t operand = Cpu->Rom[(address + 1) & 0xFFF];
-    if ((op & 0x0F) == 0x04) {  // JMP / CALL: 11 bits, bit 11 from the bank the code sits in
-        target = uint16_t((address & 0x800) | (op >> 5) << 8 | operand);
-        return true;
-    }
-    static const uint8_t conditional[] = {0xF6, 0xE6, 0xC6, 0x96, 0x36, 0x26, 0x56, 0x46, 0xB6,
-                                          0x76, 0x16, 0x86, 0x12, 0x32, 0x52, 0x72, 0x92, 0xB2,
-                                          0xD2, 0xF2, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF};
-    for (uint8_t c : conditional)
-        if (op == c) {  // the page of the operand byte
-            target = uint16_t(((address + 1) & 0xF00) | operand);
-            return true;
-        }
-    return false;
+    const uint8_t bytes[2] = {Cpu->Rom[address & 0xFFF], Cpu->Rom[(address + 1) & 0xFFF]};
+    return JumpTarget(bytes, address, target);
 }
 
 class TCodeModel : public QAbstractTableModel {
@@ -199,13 +186,10 @@ public:
                 AddSourceAbove(a, lastFile, lastLine);
             while (s < Symbols.size() && Symbols[s].Address < a)
                 ++s;
-            bool labelled = false;
             while (s < Symbols.size() && Symbols[s].Address == a) {
                 Rows.push_back({int(s), uint16_t(a), 0});
                 ++s;
-                labelled = true;
             }
-            (void)labelled;
             uint8_t bytes[2] = {Cpu->Rom[a], Cpu->Rom[(a + 1) & 0xFFF]};
             char line[DasmMaxLine + 1];
             uint8_t length = uint8_t(DisassembleOne(bytes, uint16_t(a), line, DasmMaxLine));
