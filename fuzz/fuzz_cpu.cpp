@@ -38,6 +38,9 @@ std::vector<uint8_t> Machine(const TCpu8050& cpu)
 void Start(TCpu8050& cpu, uint8_t levels)
 {
     MachineStart(&cpu, ImagePath);
+    // The motors keep their phase across a start, as the mechanism does:
+    // both runs begin from the same one, whatever the input before left.
+    LastXPhase = LastYPhase = 0;
     cpu.T0 = levels & 1;
     cpu.T1 = levels >> 1 & 1;
     cpu.INT = levels >> 2 & 1;
