@@ -138,6 +138,18 @@ TEST_F(UiSource, CallStackSymbolsAndNamedBytes)
     EXPECT_TRUE(held.data(Qt::ToolTipRole).toString().startsWith(QLatin1String("HELD: RAM[21h]"))) << held.data(Qt::ToolTipRole).toString().toStdString();
     EXPECT_TRUE(held.data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(ram->model()->index(2, 2).data(Qt::ForegroundRole).isValid());
+
+    // A watch of the byte by its address names it in its tip.
+    WatchExpressions = {"RAM[21h] + 1", "RAM[22h]"};
+    WatchExpressionsChanged();
+    ToolWindowShowPane(QStringLiteral("Watch"));
+    RefreshAll();
+    auto* watch = ToolWindow->findChild<QTableWidget*>(QStringLiteral("WatchTable"));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->item(0, 0)->toolTip(), QStringLiteral("RAM[HELD] + 1"));
+    EXPECT_EQ(watch->item(1, 0)->toolTip(), QString());
+    WatchExpressions.clear();
+    WatchExpressionsChanged();
 }
 
 TEST_F(UiSource, WithoutDebugInformationThePaneIsAsBefore)

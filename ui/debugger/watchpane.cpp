@@ -7,8 +7,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
+#include <regex>
 
 #include "commandprotocol.h"
+#include "debuginfo.h"
 #include "expression.h"
 #include "i8050.h"
 #include "toolwindow.h"
@@ -17,6 +19,32 @@
 std::vector<std::string> WatchExpressions;
 
 namespace {
+
+// The expression with each RAM[n] whose byte has a data name written by the
+// name ("RAM[21h]" reads "RAM[HELD]"); "" when none has one.
+std::string NamedForm(const std::string& text)
+{
+    static const std::regex cell(R"(RAM\[\s*([^\[\]]+?)\s*\])", std::regex::icase);
+    std::string out;
+    bool named = false;
+    auto at = text.cbegin();
+    for (std::sregex_iterator m(text.begin(), text.end(), cell), end; m != end; ++m) {
+        out.append(at, (*m)[0].first);
+        at = (*m)[0].second;
+        int64_t address = 0;
+        std::string error;
+        const std::string name = ExprEvaluateText((*m)[1].str(), address, error) && address >= 0 && address <= 0xFF
+                                     ? DataNameAt(uint32_t(address)) : std::string();
+        if (!name.empty() && name != (*m)[1].str()) {
+            out += "RAM[" + name + "]";
+            named = true;
+        } else {
+            out.append((*m)[0].first, (*m)[0].second);
+        }
+    }
+    out.append(at, text.cend());
+    return named ? out : std::string();
+}
 
 class TWatchTable : public QTableWidget {
 public:
@@ -80,6 +108,7 @@ public:
             item(r, 4)->setText(value >= 0x20 && value < 0x7F ? QString(QChar(char16_t(value))) : QString());
             for (int c = 1; c < 5; ++c)
                 item(r, c)->setBackground(changed ? QBrush(ChangedColour()) : QBrush());
+            item(r, 0)->setToolTip(QString::fromStdString(NamedForm(WatchExpressions[i])));
         }
         filling_ = false;
     }
