@@ -71,7 +71,7 @@ std::string StrokesCsv()
 std::string PenEventsCsv()
 {
     static const char* const kinds[] = {"down", "up", "turn"};
-    std::string out = "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu\n";
+    std::string out = "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu,host_byte_index\n";
     for (const TPenEvent& e : PenEvents) {
         AppendU(out, e.Step);
         out += ',';
@@ -87,6 +87,9 @@ std::string PenEventsCsv()
         out += ',';
         Append(out, PenNumber(e.NewPen));
         AppendUnits(out, e.X, e.Y);
+        out += ',';
+        if (e.HostByte != NoHostByte)
+            AppendU(out, e.HostByte);
         out += '\n';
     }
     return out;

@@ -205,9 +205,11 @@ TEST_F(RunnerOutput, CsvGivesPixelsAndPlotterUnits)
     }
     EXPECT_GT(rows, 100u);
     std::getline(events, line);
-    EXPECT_EQ(line, "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu");
+    EXPECT_EQ(line, "step,address,event,x_px,y_px,old_pen,new_pen,x_plu,y_plu,host_byte_index");
     std::getline(events, line);
-    EXPECT_EQ(line.substr(line.find(",down,")), ",down,49,350,1,1,500,1400");
+    EXPECT_EQ(line.substr(line.find(",down,"), 25), ",down,49,350,1,1,500,1400");
+    // The host byte last taken, from 0 as the strokes count it: this print's first PD.
+    EXPECT_NE(line.substr(line.rfind(',') + 1), "") << line;
 }
 
 // A page that lies wholly off the sheet (above the hard clip limit, as a
