@@ -29,6 +29,7 @@ targets=(
   "fuzz_debugger 512"
   "fuzz_commands 2048"
   "fuzz_statejob 1024"
+  "fuzz_dap 4096"
 )
 if [[ $# -ge 2 ]]; then
   wanted=" ${*:2} "
@@ -42,7 +43,7 @@ fi
 # Seeds, made afresh from the tree.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob}
+mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob,dap}
 cp samples/*.plt "$seeds/feed/"
 split -l 60 firmware/demo.asm "$seeds/asm48/demo."
 { printf '\xff\xff\x03'; cat "$build/firmware/pltrom.bin"; } >"$seeds/cpu/demo"
@@ -57,6 +58,25 @@ printf 'type IN;SP1;PD100,100;\nbreak GR_TAKE hits 3\nrun\nout\nover\nlist\ndisa
   >"$seeds/commands/job"
 printf 'watch ram 30h-31h rw if A == 2\nwatch port P1 mask 10h\nrunto SELPEN\nset RAM[300] = 1\nprint ROM[4096]\nhistory 1000\nstep 2000\nback 1500\nrcontinue\nclock 4\nhelp\n' \
   >"$seeds/commands/points"
+# DAP: framed requests, as a client sends them.
+dap_frames() { for body in "$@"; do printf 'Content-Length: %d\r\n\r\n%s' "${#body}" "$body"; done; }
+dap_frames '{"seq":1,"type":"request","command":"setBreakpoints","arguments":{"source":{"path":"demo.asm"},"breakpoints":[{"line":1331,"hitCondition":"2"},{"line":1300,"logMessage":"A={A}"}]}}' \
+  '{"seq":2,"type":"request","command":"configurationDone"}' \
+  '{"seq":3,"type":"request","command":"stackTrace","arguments":{"threadId":1}}' \
+  '{"seq":4,"type":"request","command":"next","arguments":{"threadId":1}}' \
+  '{"seq":5,"type":"request","command":"stepBack","arguments":{"threadId":1}}' \
+  '{"seq":6,"type":"request","command":"variables","arguments":{"variablesReference":1}}' \
+  '{"seq":7,"type":"request","command":"evaluate","arguments":{"expression":"step 3","context":"repl"}}' \
+  '{"seq":8,"type":"request","command":"readMemory","arguments":{"memoryReference":"data:0x20","count":300}}' \
+  '{"seq":9,"type":"request","command":"reverseContinue","arguments":{"threadId":1}}' \
+  >"$seeds/dap/session"
+dap_frames '{"seq":1,"type":"request","command":"dataBreakpointInfo","arguments":{"name":"HELD"}}' \
+  '{"seq":2,"type":"request","command":"setDataBreakpoints","arguments":{"breakpoints":[{"dataId":"ram:21","accessType":"readWrite"}]}}' \
+  '{"seq":3,"type":"request","command":"continue","arguments":{"threadId":1}}' \
+  '{"seq":4,"type":"request","command":"disassemble","arguments":{"memoryReference":"0x5B5","instructionOffset":-4,"instructionCount":9}}' \
+  '{"seq":5,"type":"request","command":"writeMemory","arguments":{"memoryReference":"data:0xFE","data":"AQID","allowPartial":true}}' \
+  '{"seq":6,"type":"request","command":"stepOut","arguments":{"threadId":1}}' \
+  >"$seeds/dap/data"
 printf '\x02' >"$seeds/statejob/state"
 printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01' >"$seeds/statejob/flip"
 

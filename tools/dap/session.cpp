@@ -664,6 +664,9 @@ void DapRun(TRunKind kind)
             BreakpointEnable(stop.Number, false);
             logged.push_back(stop.Number);
             resume = false;
+            // A log point passed often ends every run before its poll: the
+            // requests are read here then.
+            Poll();
             if (!Dap.PauseAsked && !Dap.Over)
                 continue;
             stop.Reason = TStopReason::Stopped;
