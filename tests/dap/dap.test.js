@@ -313,6 +313,13 @@ test('pause stops a run; a breakpoint set while it runs is hit', async () => {
     stopped = await stopAfter(dc, () => breakAt(dc, fixtureSource, line));
     assert.equal(stopped.reason, 'breakpoint');
     assert.equal((await topFrame(dc)).line, line);
+    // A log point passed every few instructions keeps no pause out.
+    await breakAt(dc, fixtureSource, line, { logMessage: 'pass' });
+    await dc.continueRequest({ threadId: 1 });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    stopped = await stopAfter(dc, () => dc.pauseRequest({ threadId: 1 }));
+    assert.equal(stopped.reason, 'pause');
+    assert.ok(dc.outputs.filter((o) => o.output === 'pass\n').length > 1);
     await end(dc);
 });
 
