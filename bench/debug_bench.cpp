@@ -90,6 +90,44 @@ void BreakpointsAndRamWatches(benchmark::State& state)
 }
 BENCHMARK(BreakpointsAndRamWatches)->Unit(benchmark::kMillisecond);
 
+// Breakpoints that never stop (their hit target out of reach): one at 002,
+// or one at each of the first range(0) addresses, every address of the loop
+// among them from 12 on, so that each instruction tests the points there.
+void PointsThatNeverStop(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    HistorySetLimit(0);
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        TBreakpoint point;
+        point.Address = uint16_t(count == 1 ? 0x002 : i);
+        point.HitTarget = UINT64_MAX;
+        BreakpointAdd(point);
+    }
+    RunBatches(state);
+    BreakpointsClear();
+}
+BENCHMARK(PointsThatNeverStop)->Arg(1)->Arg(12)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Adding range(0) breakpoints one by one, as a command file of break lines does.
+void AddPoints(benchmark::State& state)
+{
+    LoadRegisterLoop();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            TBreakpoint point;
+            point.Address = uint16_t(i & 0xFFF);
+            BreakpointAdd(point);
+        }
+        BreakpointFind(int(state.range(0)));
+        state.PauseTiming();
+        BreakpointsClear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(AddPoints)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // A watch on a register the loop names (R3 of bank 0: RAM 03): every
 // register instruction is decoded and checked.
 void RegisterWatch(benchmark::State& state)

@@ -34,6 +34,9 @@ namespace {
 
 // Per address: bit 0 a breakpoint is there.
 uint8_t BreakMap[RomSize];
+// Per address: the enabled breakpoints there, as indices into DebugPoints in
+// its order, so that the test at an address reads only the points set there.
+std::vector<uint32_t> BreaksAt[RomSize];
 // Per data memory cell: AccessRead / AccessWrite of some enabled watch.
 uint8_t RamWatchMap[RamSize];
 bool RamWatched = false;
@@ -74,8 +77,9 @@ bool Passes(TBreakpoint& point)
 
 bool CheckBreakpoints(uint16_t pc, TStop& stop)
 {
-    for (TBreakpoint& point : DebugPoints) {
-        if (point.Kind == TBreakKind::Break && point.Enabled && point.Address == pc && Passes(point)) {
+    for (uint32_t index : BreaksAt[pc]) {
+        TBreakpoint& point = DebugPoints[index];
+        if (Passes(point)) {
             stop.Reason = TStopReason::Break;
             stop.Number = point.Number;
             return true;
@@ -266,21 +270,69 @@ bool CheckWatches(const TPending& p, TStop& stop, std::vector<int>* passes = nul
 
 } // namespace
 
+namespace {
+
+// The look-up tables from nothing armed.
+void ClearMaps()
+{
+    std::fill(std::begin(BreakMap), std::end(BreakMap), 0);
+    for (std::vector<uint32_t>& at : BreaksAt)
+        at.clear();
+    std::fill(std::begin(RamWatchMap), std::end(RamWatchMap), 0);
+    RamWatched = false;
+    PortWatchBits = 0;
+    PenWatched = false;
+    HostWatched = false;
+    AnyBreak = false;
+}
+
+// Arms DebugPoints[index] in the look-up tables (WatchOps follows in FinishMaps).
+void ArmPoint(size_t index)
+{
+    const TBreakpoint& point = DebugPoints[index];
+    if (!point.Enabled)
+        return;
+    switch (point.Kind) {
+    case TBreakKind::Break:
+        BreakMap[point.Address & 0xFFF] = 1;
+        BreaksAt[point.Address & 0xFFF].push_back(uint32_t(index));
+        AnyBreak = true;
+        break;
+    case TBreakKind::WatchRam:
+        for (int a = point.First; a <= point.Last; ++a)
+            RamWatchMap[a] |= point.Access;
+        RamWatched = true;
+        break;
+    case TBreakKind::WatchPort: PortWatchBits |= uint8_t(1 << point.Port); break;
+    case TBreakKind::WatchHost: HostWatched = true; break;
+    default: PenWatched = true; break;
+    }
+}
+
+void FinishMaps();
+
+}  // namespace
+
 int BreakpointAdd(TBreakpoint point)
 {
     point.Number = NextNumber++;
     point.Hits = 0;
     DebugPoints.push_back(std::move(point));
-    BreakpointsChanged();
+    // Only the new point goes into the tables: adding stays as cheap with
+    // thousands of points as with one.
+    ArmPoint(DebugPoints.size() - 1);
+    FinishMaps();
     return DebugPoints.back().Number;
 }
 
 TBreakpoint& BreakpointFind(int number)
 {
-    for (TBreakpoint& point : DebugPoints)
-        if (point.Number == number)
-            return point;
-    throw EDebugError("no breakpoint or watchpoint " + std::to_string(number));
+    // Numbers grow in the list's order.
+    const auto at = std::lower_bound(DebugPoints.begin(), DebugPoints.end(), number,
+                                     [](const TBreakpoint& p, int n) { return p.Number < n; });
+    if (at == DebugPoints.end() || at->Number != number)
+        throw EDebugError("no breakpoint or watchpoint " + std::to_string(number));
+    return *at;
 }
 
 void BreakpointDelete(int number)
@@ -305,28 +357,18 @@ void BreakpointsClear()
 
 void BreakpointsChanged()
 {
-    std::fill(std::begin(BreakMap), std::end(BreakMap), 0);
-    std::fill(std::begin(RamWatchMap), std::end(RamWatchMap), 0);
-    RamWatched = false;
-    PortWatchBits = 0;
-    PenWatched = false;
-    HostWatched = false;
+    ClearMaps();
+    for (size_t i = 0; i < DebugPoints.size(); ++i)
+        ArmPoint(i);
+    FinishMaps();
+}
+
+namespace {
+
+// What follows from the maps: which opcodes can reach an armed watch.
+void FinishMaps()
+{
     std::fill(std::begin(WatchOps), std::end(WatchOps), uint8_t(0));
-    for (const TBreakpoint& point : DebugPoints) {
-        if (!point.Enabled)
-            continue;
-        switch (point.Kind) {
-        case TBreakKind::Break: BreakMap[point.Address & 0xFFF] = 1; break;
-        case TBreakKind::WatchRam:
-            for (int a = point.First; a <= point.Last; ++a)
-                RamWatchMap[a] |= point.Access;
-            RamWatched = true;
-            break;
-        case TBreakKind::WatchPort: PortWatchBits |= uint8_t(1 << point.Port); break;
-        case TBreakKind::WatchHost: HostWatched = true; break;
-        default: PenWatched = true; break;
-        }
-    }
     // Registers are RAM 00-07 and 18-1F, the stack 08-17: an instruction that
     // names only registers cannot reach a watch elsewhere.
     bool regs = false, stack = false;
@@ -353,8 +395,9 @@ void BreakpointsChanged()
         WatchOps[op] = need;
     }
     StackPushHook = stack ? NoteStackPush : nullptr;
-    AnyBreak = std::any_of(std::begin(BreakMap), std::end(BreakMap), [](uint8_t b) { return b != 0; });
 }
+
+}  // namespace
 
 std::string BreakpointDescribe(const TBreakpoint& point)
 {
@@ -697,9 +740,8 @@ void DebugReplayStep(bool counted, bool points, TReplayStep& step)
     step.Before.clear();
     step.After.clear();
     if (points && BreakMap[pc])
-        for (const TBreakpoint& point : DebugPoints)
-            if (point.Kind == TBreakKind::Break && point.Enabled && point.Address == pc)
-                Note(point, &step.Before);
+        for (uint32_t index : BreaksAt[pc])
+            Note(DebugPoints[index], &step.Before);
     // The cells and the port it writes, as the opcode names them.
     const uint8_t access = OpAccess.Ram[op];
     uint8_t n = 0;

@@ -359,6 +359,33 @@ TEST_F(Engine, EnableAndDisableAllTakeEveryPoint)
     EXPECT_NE(Refusal("enable").find("usage: enable N|all"), std::string::npos);
 }
 
+// A point at every address: each stops where it stands, in the order made,
+// also after others are deleted and disabled around it.
+TEST_F(Engine, ThousandsOfPointsEachStopWhereTheyStand)
+{
+    Load(TImage().At(0x000, {0x04, 0x0A})           // 000 JMP 00A
+                 .At(0x00A, {0x1F,                  // 00A loop: INC R7
+                             0x04, 0x0A}));         // 00B JMP loop
+    for (int a = 0; a < 0x1000; ++a)
+        Do("break " + std::to_string(a) + " if A == 1");
+    EXPECT_EQ(DebugPoints.size(), 4096u);
+    EXPECT_EQ(One("run 1000").substr(0, 9), "STOP max ");
+    Do("set R7 = 0");
+    EXPECT_EQ(One("break 00Bh hits 3"), "4097 break 00B hits 0/3");
+    EXPECT_EQ(One("run 1000").substr(0, 19), "STOP break 4097 00B");
+    EXPECT_EQ(record.Ram[7], 3);
+    Do("set A = 1");
+    EXPECT_EQ(One("run 1000").substr(0, 18), "STOP break 11 00A ");  // 00A's point is number 11
+    EXPECT_EQ(One("run 1000").substr(0, 18), "STOP break 12 00B ");  // the first made there
+    Do("delete 12");
+    Do("disable 11");
+    EXPECT_EQ(One("run 1000").substr(0, 19), "STOP break 4097 00B");
+    Do("enable 11");
+    EXPECT_EQ(One("run 1000").substr(0, 18), "STOP break 11 00A ");
+    EXPECT_EQ(BreakpointFind(4096).Address, 0xFFF);
+    EXPECT_NE(Refusal("delete 12").find("no breakpoint or watchpoint 12"), std::string::npos);
+}
+
 // 000 CALL 010; 002 NOP; 003 JMP 003
 // 010 CALL 020; 012 RET     020 NOP; 021 RET
 TEST_F(Engine, OverAndOutAcrossNestedCalls)
