@@ -605,9 +605,9 @@ void DebugCommand(const std::string& line, std::vector<std::string>& out)
     throw EDebugError("unknown command '" + name + "' (help lists them)");
 }
 
-bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std::string& line))
+bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std::string& line), bool (*goOn)())
 {
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size() && (!goOn || goOn()); ++i) {
         std::vector<std::string> out;
         try {
             DebugCommand(lines[i], out);

@@ -51,8 +51,10 @@ TPointParse PointParse(const std::string& line, TBreakpoint& point, std::string&
 
 // Runs lines in order, giving each output line to print as it comes. At the
 // first refusal (any std::exception a handler raises) prints "ERROR <n>: <message>", n the 1-based number of the
-// line, and stops: false.
-bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std::string& line));
+// line, and stops: false. goOn, when given, is asked before each line: false
+// ends the lines there (Ctrl+C in the runner), and the caller says why.
+bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std::string& line),
+                 bool (*goOn)() = nullptr);
 // The lines of "CMD; CMD" (the runner's -e), and of a file (raises
 // EDebugError when it cannot be read).
 std::vector<std::string> SplitCommands(const std::string& text);

@@ -3,10 +3,12 @@
 
 #include "i8050.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 double ClockMHz = 11.0;
+bool (*PacerWaitHook)() = nullptr;
 
 namespace {
 
@@ -38,8 +40,15 @@ void PacerWait()
     FollowClock();
     const auto due = Start + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(PacerMachineSeconds()));
     // Sleep only for a noticeable lead: the system's sleep is coarse.
-    if (due - TClock::now() > std::chrono::milliseconds(2))
+    if (due - TClock::now() <= std::chrono::milliseconds(2))
+        return;
+    if (!PacerWaitHook) {
         std::this_thread::sleep_until(due);
+        return;
+    }
+    constexpr auto Slice = std::chrono::milliseconds(50);
+    while (PacerWaitHook() && TClock::now() < due)
+        std::this_thread::sleep_until(std::min(due, TClock::now() + Slice));
 }
 
 double PacerFactor()

@@ -19,6 +19,10 @@ inline double CyclesToSeconds(uint64_t cycles) { return double(cycles) * Crystal
 // wait that sees it). Both are cheap enough to call from a loop.
 void PacerStart();
 void PacerWait();
+// Asked before a wait and every 50 ms of it: false ends the wait at once, so
+// that a slow crystal (clock 0.001) cannot hold off Ctrl+C or Stop for the
+// seconds between two waits. Null: the wait sleeps through.
+extern bool (*PacerWaitHook)();
 // Machine time over wall time since PacerStart: 1.0 at real speed, lower when
 // the host cannot keep up. 0 before any time has passed.
 double PacerFactor();

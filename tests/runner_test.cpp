@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -505,6 +506,48 @@ TEST_F(Runner, OutputsGoThroughLinksAlsoDanglingOnes)
     EXPECT_TRUE(fs::is_symlink(dir / "s.p8s"));
     EXPECT_NE(Slurp(dir / "out" / "a.svg").find("<svg"), std::string::npos);
     EXPECT_EQ(Slurp(dir / "out" / "s.p8s").substr(0, 8), "P8050SAV");
+}
+
+// Ctrl+C stops a run paced at a crystal so slow that a wait lasts minutes,
+// ends the commands after it, and the status says so (130); the state and
+// the outputs are still written.
+TEST_F(Runner, CtrlCStopsASlowPacedRunAndTheCommandsAfterIt)
+{
+    Firmware({0x04, 0x00});  // 000 JMP 000
+    const fs::path ready = dir / "ready.p8s", commands = dir / "c.txt";
+    std::ofstream(commands) << "save ready.p8s\nclock 0.001\nrun\nprint 1\n";
+    const fs::path outPath = dir / "stdout.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(outPath.c_str(), "w", stdout) || chdir(dir.c_str()) != 0)
+            _exit(127);
+        execl(P8050_RUNNER, P8050_RUNNER, "--firmware", "rom.bin", "--real-time", "--commands", "c.txt", nullptr);
+        _exit(127);
+    }
+    // The commands have begun (and Ctrl+C is theirs) once the state is saved.
+    for (int i = 0; i < 2000 && !fs::exists(ready); ++i)
+        usleep(10000);
+    ASSERT_TRUE(fs::exists(ready));
+    usleep(200000);
+    kill(pid, SIGINT);
+    int wstatus = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 3000 && done == 0; ++i) {  // a guard against a hang, not a measure
+        done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == 0)
+            usleep(10000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        FAIL() << "Ctrl+C did not end the paced run";
+    }
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+    const std::string out = Slurp(outPath);
+    EXPECT_NE(out.find("\nSTOP stopped "), std::string::npos) << out;
+    EXPECT_EQ(out.find("= 01 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nFINAL "), std::string::npos) << out;
 }
 
 } // namespace

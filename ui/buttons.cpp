@@ -99,6 +99,25 @@ void MidRunRefresh()
     --RunLoopDepth;
 }
 
+// While Run or Eval n waits for the clock at Real speed, the windows go on
+// answering, however slow the crystal: Stop ends Run's wait, a close either's.
+bool RunWaitGoesOn()
+{
+    PumpEvents();
+    return StopFlag == 0 && !ClosePending;
+}
+
+bool EvalWaitGoesOn()
+{
+    PumpEvents();
+    return !ClosePending;
+}
+
+struct TPacedWaitPumps {
+    explicit TPacedWaitPumps(bool (*goOn)()) { PacerWaitHook = goOn; }
+    ~TPacedWaitPumps() { PacerWaitHook = nullptr; }
+};
+
 }  // namespace
 
 void ReleaseState()
@@ -154,6 +173,7 @@ void TForm1::Button4Click()
     StopFlag = 0;
     uint32_t runCount = 0;
     bool resume = true;  // the first instruction runs even on an engine breakpoint
+    TPacedWaitPumps pumps(RunWaitGoesOn);
     if (RealSpeed)
         PacerStart();  // paced at the crystal from the command's first instruction
     for (;;) {
@@ -216,6 +236,7 @@ void TForm1::Button6Click()
     // count, as it does past the main list's addresses.
     uint32_t runCount = 0;
     uint64_t left = uint64_t(count);
+    TPacedWaitPumps pumps(EvalWaitGoesOn);
     if (RealSpeed)
         PacerStart();
     while (left > 0) {

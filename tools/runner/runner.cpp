@@ -96,7 +96,8 @@ const char Usage[] =
     "\n"
     "Output: 'MSG <line>' for every core message, a state line per instruction\n"
     "with --trace, then 'FINAL <state>' and the listing. Exit status 0 on\n"
-    "success, 1 when loading, feeding or writing fails, 2 on bad arguments.\n"
+    "success, 1 when loading, feeding or writing fails, 2 on bad arguments\n"
+    "or an output that would replace an input, 130 after Ctrl+C.\n"
     "Debugger commands print their own lines (STOP ..., = ..., ERROR n: ...)\n"
     "before FINAL; a refused command ends them with exit status 1.\n";
 
@@ -326,8 +327,18 @@ void PrintCommandLine(const std::string& line) { PrintLine("", line.data(), line
 
 
 volatile std::sig_atomic_t Interrupted = 0;
+constexpr int InterruptedStatus = 130;
 
-void OnInterrupt(int) { Interrupted = 1; }
+// The first Ctrl+C stops the command that runs and the commands after it;
+// a second one ends the program as the signal does.
+void OnInterrupt(int)
+{
+    if (Interrupted) {
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    Interrupted = 1;
+}
 
 bool NotInterrupted() { return Interrupted == 0; }
 
@@ -426,14 +437,15 @@ bool RunCommands(const TOptions& options)
     if (HostLine.Kind == TLineKind::None)
         std::signal(SIGINT, OnInterrupt);
     DebugPollHook = NotInterrupted;
+    PacerWaitHook = NotInterrupted;
     PrintJobDebugInit();
     ProfileRegisterCommands();
     for (const auto& [isFile, text] : options.Commands) {
         const std::vector<std::string> lines = isFile ? ReadCommandFile(text) : SplitCommands(text);
-        if (!DebugScript(lines, PrintCommandLine))
+        if (!DebugScript(lines, PrintCommandLine, NotInterrupted))
             return false;
         if (Interrupted)
-            std::signal(SIGINT, SIG_DFL);
+            return false;
     }
     return true;
 }
@@ -593,8 +605,10 @@ int Run(const TOptions& options)
             status = StreamFromHost(options);
         else
             RunSteps(options.Steps);
+        // Ctrl+C ends the commands with the status a shell gives a program
+        // that SIGINT ended, after the state and the outputs are written.
         if (!options.Commands.empty() && !RunCommands(options))
-            status = 1;
+            status = Interrupted ? InterruptedStatus : 1;
         // A trace log still open ends with the commands; say how it ended.
         const std::string traced = TraceLogEnded.empty() ? TraceLogStop() : TraceLogEnded;
         if (!traced.empty())
