@@ -591,6 +591,9 @@ TPointParse PointParse(const std::string& line, TBreakpoint& point, std::string&
 
 void DebugCommand(const std::string& line, std::vector<std::string>& out)
 {
+    if (line.size() > LineLimit)
+        throw EDebugError("the line is " + std::to_string(line.size()) + " bytes long; a command has at most "
+                          + std::to_string(LineLimit));
     EnsureTable();
     std::string args;
     const std::string name = Lower(SplitWord(line, args));
@@ -616,7 +619,9 @@ bool DebugScript(const std::vector<std::string>& lines, void (*print)(const std:
             // (a print file that cannot be read).
             for (const std::string& text : out)
                 print(text);
-            print("ERROR " + std::to_string(i + 1) + ": " + e.what());
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+            print("ERROR " + std::to_string(i + 1) + ": "
+                  + (memory ? std::string("out of memory") : PrintableText(e.what(), MessageLimit)));
             return false;
         }
         for (const std::string& text : out)
@@ -638,12 +643,4 @@ std::vector<std::string> SplitCommands(const std::string& text)
     }
 }
 
-std::vector<std::string> ReadCommandFile(const std::string& path)
-{
-    std::istringstream in(ReadDebugFile(path, "command file"));
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> ReadCommandFile(const std::string& path) { return ReadDebugLines(path, "command file"); }

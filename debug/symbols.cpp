@@ -2,6 +2,8 @@
 
 #include "debugerror.h"
 #include "hex.h"
+#include "i8050.h"
+#include "machinefields.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,14 +39,56 @@ bool ParseHexAddress(const std::string& text, uint16_t& address)
     return true;
 }
 
+// Labels the expression language can never reach, said once per file: a
+// name given twice (the lowest address wins) or one the language takes for
+// a register, a counter or RAM[]/ROM[].
+void WarnUnreachable(const std::vector<TSymbol>& table, const std::string& path)
+{
+    if (!AppendLineHook)
+        return;
+    std::vector<std::string> warnings;
+    std::vector<const TSymbol*> byName;
+    for (const TSymbol& s : table)
+        byName.push_back(&s);
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::stable_sort(byName.begin(), byName.end(),
+                     [&](const TSymbol* a, const TSymbol* b) { return upper(a->Name) < upper(b->Name); });
+    for (size_t i = 0; i < byName.size();) {
+        size_t k = i + 1;
+        while (k < byName.size() && SameName(byName[k]->Name, byName[i]->Name))
+            ++k;
+        const std::string& name = byName[i]->Name;
+        if (k - i > 1) {
+            char first[8];
+            std::snprintf(first, sizeof first, "%03Xh", unsigned(byName[i]->Address));
+            warnings.push_back("the label " + name + " is given " + std::to_string(k - i)
+                               + " times; expressions take the first, " + first);
+        }
+        if (FindMachineField(name) || SameName(name, "RAM") || SameName(name, "ROM"))
+            warnings.push_back("the label " + name + " is named like the machine's " + upper(name)
+                               + ", which expressions read instead");
+        i = k;
+    }
+    constexpr size_t Shown = 10;
+    for (size_t i = 0; i < warnings.size() && i < Shown; ++i)
+        AppendLineHook(PrintableText(path, 200) + ": " + PrintableText(warnings[i], 200));
+    if (warnings.size() > Shown)
+        AppendLineHook(PrintableText(path, 200) + ": " + std::to_string(warnings.size() - Shown)
+                       + " more labels that expressions cannot reach");
+}
+
 } // namespace
 
 void SymbolsLoad(const std::string& path)
 {
-    std::istringstream in(ReadDebugFile(path, "symbol file"));
+    const std::vector<std::string> lines = ReadDebugLines(path, "symbol file");
     std::vector<TSymbol> table;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1; size_t(number) <= lines.size(); ++number) {
+        const std::string& line = lines[size_t(number) - 1];
         std::istringstream fields(line);
         std::string name, address, extra;
         if (!(fields >> name))
@@ -57,6 +101,7 @@ void SymbolsLoad(const std::string& path)
     }
     std::stable_sort(table.begin(), table.end(),
                      [](const TSymbol& a, const TSymbol& b) { return a.Address < b.Address; });
+    WarnUnreachable(table, path);
     Symbols = std::move(table);
     SymbolFile = path;
 }

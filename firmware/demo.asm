@@ -604,11 +604,11 @@ PA_END: MOV A,R1
         ORG 0747h       ; placed by pack.py
 ; STEPSP: (TX, TY) := the point at @R0 (plotter units, on the page) in
 ; steps. Changes R1-R7.
-STEPSP: CALL STEPS
+STEPSP: CALL TOSTEPS
         MOV R1,#TXL
         CALL ST67
-        INC R0          ; STEPS left R0 on X's high byte: Y
-        CALL STEPS
+        INC R0          ; TOSTEPS left R0 on X's high byte: Y
+        CALL TOSTEPS
         MOV R1,#TYL
 ; ST67: the word at @R1 := R7:R6.
 ST67:   MOV A,R6
@@ -739,9 +739,9 @@ PHDN:   ORL P1,#01h
 ; R7:R6:R5:R4.
 ; ===========================================================================
 
-; STEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
+; TOSTEPS: R7:R6 := the word at @R0, plotter units from 0 to 16383, in steps,
 ; rounded (see STEPMUL); R0 is left on its high byte. Changes R1-R5.
-STEPS:  MOV A,@R0
+TOSTEPS: MOV A,@R0
         ADD A,#10
         MOV R4,A
         INC R0

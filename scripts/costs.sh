@@ -10,7 +10,7 @@ run=${BUILD_DIR:-build}/run
 runner=$PWD/${BUILD_DIR:-build}/tools/runner/plotter8050-run
 cd "$run"
 
-routines=${ROUTINES:-"MULU MULDIV SINE ARCPT LINE STEPS GLYPH ATAN"}
+routines=${ROUTINES:-"MULU MULDIV SINE ARCPT LINE TOSTEPS GLYPH ATAN"}
 echo "routine      calls  instructions a call (shortest-longest), over every sample"
 for sample in *.plt; do
   "$runner" --print "$sample" --profile /dev/null -e 'profile top 1000' | awk 'NR > 3 && NF == 8'

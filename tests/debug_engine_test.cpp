@@ -359,6 +359,71 @@ TEST_F(Engine, EnableAndDisableAllTakeEveryPoint)
     EXPECT_NE(Refusal("enable").find("usage: enable N|all"), std::string::npos);
 }
 
+// A message shows the bytes it quotes as escapes, never raw (a NUL would cut
+// it short), and quotes at most MessageLimit bytes of a huge input.
+TEST_F(Engine, MessagesEscapeAndCutWhatTheyQuote)
+{
+    Load({0x00});  // 000 NOP
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {std::string("frob\0nicate", 11), "unknown command 'frob\\x00nicate' (help lists them)"},
+        {"print A \x01", "expression 'A \\x01': column 3: unexpected '\\x01'"},
+        {"print A \xff", "expression 'A \\xFF': column 3: unexpected '\\xFF'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.line), c.message);
+    const std::string huge = "print " + std::string(60000, '(');
+    const std::string message = Refusal(huge);
+    EXPECT_LE(message.size(), MessageLimit + 40) << message.size();
+    EXPECT_NE(message.find("bytes in all)"), std::string::npos) << message.substr(0, 80);
+}
+
+// Lines have a bound: a longer command, or a longer line of a command or
+// symbol file, is refused saying so, the file's rest unread.
+TEST_F(Engine, LinesLongerThanTheLimitAreRefused)
+{
+    Load({0x00});  // 000 NOP
+    EXPECT_EQ(Refusal("print " + std::string(LineLimit, '1')),
+              "the line is " + std::to_string(LineLimit + 6) + " bytes long; a command has at most 65536");
+    const auto path = TempPath("long.txt");
+    WriteText(path, "print 1\nprint " + std::string(LineLimit, '1') + "\nprint 2\n");
+    for (const char* what : {"command file", "symbol file"}) {
+        try {
+            std::string(what) == "command file" ? (void)ReadCommandFile(path.string()) : SymbolsLoad(path.string());
+            ADD_FAILURE() << what << " not refused";
+        } catch (const EDebugError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "the " + std::string(what) + " " + path.string() + ": line 2 is longer than 65536 bytes");
+        }
+    }
+    WriteText(path, "print 1\r\nprint " + std::string(LineLimit - 6, '1') + "\nprint 2");
+    EXPECT_EQ(ReadCommandFile(path.string()).size(), 3u);
+}
+
+// Labels that expressions can never reach are said when the file loads:
+// a name given twice, and names of the machine's registers and counters.
+TEST_F(Engine, SymbolFilesSayWhichLabelsExpressionsCannotReach)
+{
+    Load({0x00});  // 000 NOP
+    const auto path = TempPath("odd.sym");
+    WriteText(path, "FOO 020\nfoo 010\nA 030\nPenX 040\nRAM 050\nBAR 060\n");
+    lines.clear();
+    Do("sym " + path.string());
+    const std::string p = path.string() + ": ";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         p + "the label A is named like the machine's A, which expressions read instead",
+                         p + "the label foo is given 2 times; expressions take the first, 010h",
+                         p + "the label PenX is named like the machine's PENX, which expressions read instead",
+                         p + "the label RAM is named like the machine's RAM, which expressions read instead",
+                     }));
+    EXPECT_EQ(One("print FOO"), "= 10 16");
+    lines.clear();
+    WriteText(path, "FOO 020\nBAR 060\n");
+    Do("sym " + path.string());
+    EXPECT_TRUE(lines.empty());
+}
+
 // A point at every address: each stops where it stands, in the order made,
 // also after others are deleted and disabled around it.
 TEST_F(Engine, ThousandsOfPointsEachStopWhereTheyStand)

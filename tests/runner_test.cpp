@@ -277,13 +277,13 @@ TEST_F(Runner, ExitStatuses)
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* errStart;  // stderr begins with this
+        std::string errStart;  // stderr begins with this
     } cases[] = {
         {{"--firmware", rom, "--steps", "10"}, 0, ""},
         {{"--help"}, 0, ""},
-        {{"--firmware", (dir / "absent.bin").string()}, 1, "File not found\n"},
-        {{"--firmware", shortRom}, 1, "Read beyond end of file\n"},
-        {{"--firmware", rom, "--print", (dir / "absent.txt").string()}, 1, "File not found\n"},
+        {{"--firmware", (dir / "absent.bin").string()}, 1, "Cannot read the firmware " + (dir / "absent.bin").string() + ": File not found\n"},
+        {{"--firmware", shortRom}, 1, "Cannot read the firmware " + shortRom + ": Read beyond end of file (an image has 4096 bytes, this one 4095)\n"},
+        {{"--firmware", rom, "--print", (dir / "absent.txt").string()}, 1, "Cannot read the print file " + (dir / "absent.txt").string() + ": File not found\n"},
         {{"--bogus"}, 2, "plotter8050-run: unknown option '--bogus'"},
         {{"stray"}, 2, "plotter8050-run: unexpected argument 'stray'"},
         {{"--steps"}, 2, "plotter8050-run: --steps needs a value"},
@@ -297,7 +297,7 @@ TEST_F(Runner, ExitStatuses)
         const TRun run = Run(c.args);
         const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(run.status, c.status) << what;
-        EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart) << what;
+        EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart) << what;
         if (c.status == 2) {
             EXPECT_NE(run.err.find("Usage: plotter8050-run"), std::string::npos) << what;
         }
@@ -322,13 +322,15 @@ TEST_F(Runner, HostileFilesEndAtOnceWithTheirText)
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--firmware", fifo}, "File access denied\n"},
-        {{"--firmware", "/dev/zero"}, "File access denied\n"},
-        {{"--firmware", (dir / "folder").string()}, "File access denied\n"},
-        {{"--firmware", loop}, "Too many levels of symbolic links\n"},
-        {{"--firmware", rom, "--print", fifo}, "File access denied\n"},
-        {{"--firmware", rom, "--print", "/dev/zero"}, "File access denied\n"},
-        {{"--firmware", rom, "--print", loop}, "Too many levels of symbolic links\n"},
+        {{"--firmware", fifo}, "Cannot read the firmware " + fifo + ": File access denied\n"},
+        {{"--firmware", "/dev/zero"}, "Cannot read the firmware /dev/zero: File access denied\n"},
+        {{"--firmware", (dir / "folder").string()},
+         "Cannot read the firmware " + (dir / "folder").string() + ": File access denied\n"},
+        {{"--firmware", loop}, "Cannot read the firmware " + loop + ": Too many levels of symbolic links\n"},
+        {{"--firmware", rom, "--print", fifo}, "Cannot read the print file " + fifo + ": File access denied\n"},
+        {{"--firmware", rom, "--print", "/dev/zero"}, "Cannot read the print file /dev/zero: File access denied\n"},
+        {{"--firmware", rom, "--print", loop},
+         "Cannot read the print file " + loop + ": Too many levels of symbolic links\n"},
 #ifdef P8050_TEST_QIMAGE
         {{"--firmware", rom, "--png", "/dev/full"}, "Cannot write the PNG file /dev/full: No space left on device\n"},
         {{"--firmware", rom, "--png", (dir / "folder").string()},

@@ -511,6 +511,18 @@ bool GuardFiles(const TOptions& options)
     return true;
 }
 
+// "Cannot read the firmware rom.bin: File not found"; an image shorter than
+// the program memory says how short.
+std::string ReadFailure(const std::string& what, const std::string& path, const std::exception& e)
+{
+    std::string text = "Cannot read " + what + " " + PrintableText(path, 1024) + ": " + e.what();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && what == "the firmware" && size < RomSize)
+        text += " (an image has " + std::to_string(RomSize) + " bytes, this one " + std::to_string(size) + ")";
+    return text;
+}
+
 int Run(const TOptions& options)
 {
     if (!GuardFiles(options))
@@ -522,7 +534,7 @@ int Run(const TOptions& options)
         MachineStart(&cpu, options.Firmware);
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", ReadFailure("the firmware", options.Firmware, e).c_str());
         AppendLineHook = nullptr;
         MachineStop(&cpu);
         return 1;
@@ -586,11 +598,18 @@ int Run(const TOptions& options)
     std::string nothingDrawn;  // the note on a print that drew nothing
     auto fail = [&](const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+        std::fprintf(stderr, "%s\n", memory ? "plotter8050-run: out of memory" : PrintableText(e.what(), 1024).c_str());
         status = 1;
     };
     try {
         if (options.Print) {
+            // Opened once first, so that a file that cannot be read is named.
+            try {
+                TByteFile(*options.Print).Close();
+            } catch (const EPlatformError& e) {
+                throw EPlatformError(ReadFailure("the print file", *options.Print, e));
+            }
             TFeedControl control;
             if (Paced || ProfileArmed())
                 control.AfterStep = FeedAfterStep;
