@@ -64,7 +64,18 @@ uint8_t& PortRef(uint8_t port)
 }
 
 // A point whose place matched holds when its condition does.
-bool Holds(const TBreakpoint& point) { return !point.HasCondition || ExprEval(point.Condition) != 0; }
+// A condition that cannot be worked out (RAM[x] with x past FFh) holds: the
+// run stops where the user can see why.
+bool Holds(const TBreakpoint& point)
+{
+    if (!point.HasCondition)
+        return true;
+    try {
+        return ExprEval(point.Condition) != 0;
+    } catch (const EDebugError&) {
+        return true;
+    }
+}
 
 // A pass of a point whose place matched: the condition, then the hit count.
 bool Passes(TBreakpoint& point)

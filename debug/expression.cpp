@@ -293,8 +293,17 @@ int64_t ExprEval(const TExpr& expr)
         switch (item.Op) {
         case TExprOp::Const: stack[top++] = item.Value; break;
         case TExprOp::Read: stack[top++] = MachineFields[item.Name].Read(); break;
-        case TExprOp::Ram: stack[top - 1] = Cpu->Ram[uint8_t(stack[top - 1])]; break;
-        case TExprOp::Rom: stack[top - 1] = RomAt(uint32_t(stack[top - 1]) & 0xFFF); break;
+        // A cell that is not there is an error, never another cell.
+        case TExprOp::Ram:
+            if (stack[top - 1] < 0 || stack[top - 1] >= int64_t(RamSize))
+                throw EDebugError("RAM[" + std::to_string(stack[top - 1]) + "] is outside 00-FF");
+            stack[top - 1] = Cpu->Ram[stack[top - 1]];
+            break;
+        case TExprOp::Rom:
+            if (stack[top - 1] < 0 || stack[top - 1] >= int64_t(RomSize))
+                throw EDebugError("ROM[" + std::to_string(stack[top - 1]) + "] is outside 000-FFF");
+            stack[top - 1] = RomAt(uint32_t(stack[top - 1]));
+            break;
         case TExprOp::Neg: stack[top - 1] = int64_t(0 - uint64_t(stack[top - 1])); break;
         case TExprOp::Cpl: stack[top - 1] = ~stack[top - 1]; break;
         case TExprOp::Not: stack[top - 1] = stack[top - 1] == 0; break;
@@ -329,12 +338,19 @@ void ExprAssign(const std::string& target, int64_t value)
         const int64_t address = ExprEval(index);
         if (address < 0 || address >= RamSize)
             throw EDebugError("RAM address " + std::to_string(address) + " is outside 0-255");
+        if (value < 0 || value > 0xFF)
+            throw EDebugError("value " + std::to_string(value) + " is outside 0-255 for RAM[" + std::to_string(address)
+                              + "]");
         Cpu->Ram[address] = uint8_t(value);
         return;
     }
     const TMachineField* field = FindMachineField(word);
     if (!field || field->Edit != TFieldEdit::Settable || !field->Write)
         throw EDebugError("cannot set '" + target + "'");
+    // What the field cannot hold is refused, never cut to its width.
+    if (value < field->Min || value > field->Max)
+        throw EDebugError("value " + std::to_string(value) + " is outside " + std::to_string(field->Min) + "-"
+                          + std::to_string(field->Max) + " for " + field->Name);
     field->Write(value);
 }
 

@@ -706,8 +706,14 @@ std::string TraceLogStop()
 
 void TraceLogObserve(uint16_t pc)
 {
-    if (TraceConditional && ExprEval(TraceCondition) == 0)
-        return;
+    // A condition that cannot be worked out logs the line rather than end the run.
+    if (TraceConditional) {
+        try {
+            if (ExprEval(TraceCondition) == 0)
+                return;
+        } catch (const EDebugError&) {
+        }
+    }
     char line[StateLineCapacity + 200];
     size_t n = StateLine(line);
     char text[DasmMaxLine + 1];

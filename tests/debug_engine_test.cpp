@@ -118,22 +118,50 @@ TEST_F(Engine, SetWritesRegistersFlagsPortsAndRam)
     Do("set A = 12h + 1");
     Do("set BS = 1");
     Do("set R3 = 0ABh");
-    Do("set RAM[30h] = 300");  // cut to a byte
+    Do("set RAM[30h] = 2Ch");
     Do("set C = 1");
-    Do("set PC = 1234h");      // cut to 12 bits
+    Do("set PC = 234h");
     Do("set P1 = 0EDh");
     EXPECT_EQ(record.A, 0x13);
     EXPECT_EQ(record.RB, 1);
     EXPECT_EQ(record.Ram[24 + 3], 0xAB);
-    EXPECT_EQ(record.Ram[0x30], 300 & 0xFF);
+    EXPECT_EQ(record.Ram[0x30], 0x2C);
     EXPECT_TRUE(record.PSW & PswCY);
     EXPECT_EQ(record.PC, 0x234);
     EXPECT_EQ(record.P1, 0xED);
     EXPECT_FALSE(PenDown);  // the mechanism does not see a hand-set port
     EXPECT_NE(Refusal("set PENX = 3").find("cannot set"), std::string::npos);
-    EXPECT_NE(Refusal("set RAM[100h] = 1").find("outside 0-255"), std::string::npos);
     EXPECT_EQ(One("print RAM[30h] + 1"), "= 2D 45");
     EXPECT_EQ(One("print 0 - 1"), "= FFFFFFFFFFFFFFFF -1");
+}
+
+// A value a field cannot hold, or a cell that is not there, is refused,
+// never wrapped or cut; the machine is left as it was.
+TEST_F(Engine, ValuesOutsideTheirFieldAreRefused)
+{
+    Load({0x00});
+    const TMachineState before = Now();
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"print RAM[256]", "expression 'RAM[256]': RAM[256] is outside 00-FF"},
+        {"print RAM[0 - 1]", "expression 'RAM[0 - 1]': RAM[-1] is outside 00-FF"},
+        {"print ROM[4096]", "expression 'ROM[4096]': ROM[4096] is outside 000-FFF"},
+        {"set RAM[300] = 1", "RAM address 300 is outside 0-255"},
+        {"set RAM[30h] = 300", "value 300 is outside 0-255 for RAM[48]"},
+        {"set A = 300", "value 300 is outside 0-255 for A"},
+        {"set PC = 5000", "value 5000 is outside 0-4096 for PC"},
+        {"set PC = 0 - 1", "value -1 is outside 0-4096 for PC"},
+        {"set SP = 9", "value 9 is outside 0-7 for SP"},
+        {"set T0 = 2", "value 2 is outside 0-1 for T0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.line), c.message) << c.line;
+    EXPECT_TRUE(MachineEqual(Now(), before));
+    // In a condition such a cell stops the run where it stands.
+    Do("break 2 if RAM[R0 + 300] == 0");
+    EXPECT_EQ(One("step 3").substr(0, 16), "STOP break 1 002");
 }
 
 // Cycle counts agree with the disassembler: every two-byte instruction takes
