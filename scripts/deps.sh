@@ -11,10 +11,11 @@ set -euo pipefail
 # valgrind (callgrind_annotate) and lcov (genhtml) read the profile and
 # coverage files; librsvg2-bin renders the icon's PNG sizes; ImageMagick and rsvg-convert
 # read back the PNG and SVG files the runner writes in the tests;
-# nlohmann-json is the DAP server's JSON; zlib packs the PNG files.
+# nlohmann-json is the DAP server's JSON; zlib packs the PNG files; GTKWave's
+# vcd2fst and fst2vcd read back the VCD.
 packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick
-          valgrind lcov nlohmann-json3-dev zlib1g-dev)
+          valgrind lcov nlohmann-json3-dev zlib1g-dev gtkwave)
 # gnuplot, pyserial and CUPS print to the runner's serial line and network port.
 packages+=(gnuplot-nox python3-serial cups-daemon cups-client)
 # Node and npm run the DAP client tests: Debian's, unless the machine has its own.

@@ -10,6 +10,7 @@
 #include "record.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -566,10 +567,39 @@ TEST_F(RunnerFiles, VcdParsesAndItsBusFollowsTheTrace)
     EXPECT_EQ(vcdBus, traceBus);
 }
 
+// Rising edges per variable name in a VCD text, by the format's own rules:
+// scalar changes are a value and an identifier, vector changes "b..." and one.
+std::map<std::string, uint64_t> RisingEdges(const std::string& text)
+{
+    std::istringstream vcd(text);
+    std::map<std::string, std::string> names;
+    std::map<std::string, char> level;
+    std::map<std::string, uint64_t> edges;
+    bool definitions = true;
+    for (std::string t; vcd >> t;) {
+        if (definitions) {
+            if (t == "$var") {
+                std::string type, width, id, name;
+                vcd >> type >> width >> id >> name;
+                names[id] = name;
+            }
+            definitions = t != "$enddefinitions";
+        } else if (t[0] == 'b' || t[0] == 'r') {
+            vcd >> t;  // a vector's identifier
+        } else if (t[0] == '0' || t[0] == '1') {
+            const std::string& name = names[t.substr(1)];
+            if (level[name] == '0' && t[0] == '1')
+                ++edges[name];
+            level[name] = t[0];
+        }
+    }
+    return edges;
+}
+
 // A viewer counts a step as a rising edge of x_step or y_step: as many as
 // --stats counts motor steps per axis, also where the motor steps the same
-// way many times running. Counted here by the format's own rules: scalar
-// changes are a value and an identifier, vector changes "b..." and one.
+// way many times running. Counted in the file, and in what GTKWave's own
+// reader makes of it (vcd2fst, then fst2vcd writes it out again).
 TEST_F(RunnerFiles, VcdStepEdgesEqualTheStatsSteps)
 {
     for (const char* sample : {"square_star.plt", "colours.plt"}) {
@@ -577,31 +607,16 @@ TEST_F(RunnerFiles, VcdStepEdgesEqualTheStatsSteps)
         std::smatch m;
         const std::string stats = lines.empty() ? "" : lines.back();
         ASSERT_TRUE(std::regex_search(stats, m, std::regex(" x_steps=(\\d+) y_steps=(\\d+) "))) << stats;
-        std::istringstream vcd(Slurp(dir / "t.vcd"));
-        std::map<std::string, std::string> names;
-        std::map<std::string, char> level;
-        std::map<std::string, uint64_t> edges;
-        bool definitions = true;
-        for (std::string t; vcd >> t;) {
-            if (definitions) {
-                if (t == "$var") {
-                    std::string type, width, id, name;
-                    vcd >> type >> width >> id >> name;
-                    names[id] = name;
-                }
-                definitions = t != "$enddefinitions";
-            } else if (t[0] == 'b' || t[0] == 'r') {
-                vcd >> t;  // a vector's identifier
-            } else if (t[0] == '0' || t[0] == '1') {
-                const std::string& name = names[t.substr(1)];
-                if (level[name] == '0' && t[0] == '1')
-                    ++edges[name];
-                level[name] = t[0];
-            }
-        }
+        auto edges = RisingEdges(Slurp(dir / "t.vcd"));
         EXPECT_EQ(std::to_string(edges["x_step"]), m[1].str()) << sample;
         EXPECT_EQ(std::to_string(edges["y_step"]), m[2].str()) << sample;
         EXPECT_GT(edges["x_step"], 1000u) << sample;
+        const std::string cd = "cd '" + dir.string() + "' && ";
+        ASSERT_EQ(std::system((cd + "vcd2fst t.vcd t.fst >/dev/null 2>&1 && fst2vcd t.fst > back.vcd 2>/dev/null").c_str()), 0)
+            << "GTKWave's vcd2fst and fst2vcd (Debian gtkwave)";
+        edges = RisingEdges(Slurp(dir / "back.vcd"));
+        EXPECT_EQ(std::to_string(edges["x_step"]), m[1].str()) << sample << " through GTKWave";
+        EXPECT_EQ(std::to_string(edges["y_step"]), m[2].str()) << sample << " through GTKWave";
     }
 }
 
