@@ -8,3 +8,8 @@ if(TARGET plotter8050-run AND TARGET firmware)
     COMMAND ${P8050_DEBIAN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/hostline_clients_test.py
             $<TARGET_FILE:plotter8050-run> ${hostline_firmware} ${PROJECT_SOURCE_DIR}/samples)
 endif()
+if(TARGET plotter8050-run AND TARGET firmware)
+  add_test(NAME HostLine.Cups
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/hostline_cups_test.sh
+            $<TARGET_FILE:plotter8050-run> ${hostline_firmware} ${PROJECT_SOURCE_DIR}/samples)
+endif()
