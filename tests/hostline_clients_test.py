@@ -226,6 +226,25 @@ class RealClients(HostLineTest):
         self.assertLess(sent[0], 20 * len(flood), "the host was held back")
 
 
+    def test_history_and_saved_states_carry_a_streaming_job(self):
+        state = self.path("s.state")
+        p, _ = self.start("--serial", self.tty, "-e",
+                          "run; save %s; back 50000; forward 50000; load %s; attach" % (state, state))
+        with open(self.tty, "wb") as f:
+            f.write(sample("square_star.plt"))
+        code, out, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        printed = [l for l in lines if l.startswith("STOP printed ")][0]
+        forward = [l for l in lines if l.startswith("STOP forward ")][0]
+        self.assertEqual(printed.split(" ", 2)[2], forward.split(" ", 2)[2], "the replay ends where the run did")
+        self.assertIn("JOB serial %s, 189 of 189 bytes sent, printed" % self.tty, out)
+        # Another session has not got the host's bytes.
+        code, out, err = self.run_runner("-e", "load " + state)
+        self.assertEqual(code, 1)
+        self.assertIn("a host's bytes are kept only in the session that received them", out + err)
+
+
 class Faults(HostLineTest):
     def test_a_path_that_is_not_ours_is_refused_and_left_alone(self):
         with open(self.tty, "w") as f:
