@@ -627,6 +627,14 @@ TEST_F(UiTest, ToolWindowsOpenOnTheScreenAndClearOfThePaper)
     Form2->hide();
     HostLinkShow();
     EXPECT_EQ(HostLinkForm->geometry(), left);
+
+    // The Debugger window too, once closed and made again.
+    ToolWindow->setGeometry(screen.left() + 20, screen.top() + 30, 720, 620);
+    const QRect debugger = ToolWindow->geometry();   // as large as its panes let it be
+    ToolWindow->close();
+    ToolWindowDestroy();
+    ToolWindowShow();
+    EXPECT_EQ(ToolWindow->geometry(), debugger);
 }
 
 // Every InfoBox line shows in the Console too, as a comment; the Console

@@ -40,7 +40,13 @@ std::string Hex3(unsigned v) { return HexText(v & 0xFFF, 3); }
 
 // An address as the command language reads it: a leading digit, so that
 // A00h is not taken for a label.
-std::string Number(unsigned v) { return "0" + HexText(v & 0xFFF, 3) + "h"; }
+std::string Number(unsigned v)
+{
+    std::string text = "0";
+    text += HexText(v & 0xFFF, 3);
+    text += 'h';
+    return text;
+}
 
 // The commands that run the CPU: refused, as Step is, when nothing may run.
 bool Executes(const std::string& word)

@@ -4,6 +4,7 @@
 
 #include "actions.h"
 #include "help.h"
+#include "placement.h"
 #include "settings.h"
 #include "toolwindow.h"
 
@@ -24,5 +25,7 @@ void FillDebuggerWindow()
     AddDebugMenuEntries(ToolWindow->DebugMenu);
     AddFirmwareMenuEntries(ToolWindow->FirmwareMenu);
     AddHelpMenuEntries(ToolWindow->HelpMenu);
-    RestoreToolLayout();
+    // An image seen for the first time: the window where it was last left.
+    if (!RestoreToolLayout())
+        RestoreWindowPlace(ToolWindow, QStringLiteral("debugger"));
 }

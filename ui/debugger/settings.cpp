@@ -232,17 +232,19 @@ void RestoreFirmwareSettings()
     ToolWindowRefresh();
 }
 
-void RestoreToolLayout()
+bool RestoreToolLayout()
 {
     if (!ToolWindow || !Cpu || !FirmwareLoaded)
-        return;
+        return false;
     QSettings settings = Store();
     OpenGroup(settings);
-    if (settings.contains(QStringLiteral("toolGeometry"))) {
+    const bool kept = settings.contains(QStringLiteral("toolGeometry"));
+    if (kept) {
         ToolWindow->restoreGeometry(settings.value(QStringLiteral("toolGeometry")).toByteArray());
         ToolWindow->restoreState(settings.value(QStringLiteral("toolState")).toByteArray());
     }
     settings.endGroup();
+    return kept;
 }
 
 void DebugPointsChanged()

@@ -15,8 +15,9 @@ extern bool (*PointKeptElsewhereHook)(int number);
 // Puts back what was stored for the loaded image; with nothing stored, the
 // engine's list and the watch expressions are emptied.
 void RestoreFirmwareSettings();
-// The tool window's geometry and panes as last left with the loaded image.
-void RestoreToolLayout();
+// The tool window's geometry and panes as last left with the loaded image;
+// false when nothing was kept for it.
+bool RestoreToolLayout();
 // After the engine's breakpoints changed: remembered, and shown anew.
 void DebugPointsChanged();
 // The command that makes the point again ("break 0A4h if A==2 hits 3").

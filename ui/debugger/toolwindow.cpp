@@ -61,6 +61,7 @@ void TToolWindow::closeEvent(QCloseEvent* event)
 {
     // Closing only hides: the panes and what they hold live on.
     event->ignore();
+    SaveWindowPlace(this, QStringLiteral("debugger"));
     hide();
 }
 

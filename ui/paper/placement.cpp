@@ -49,7 +49,8 @@ void PlaceToolWindow(QWidget* window)
                                     CommandWindow->geometry().top() - CommandWindow->frameGeometry().top(),
                                     CommandWindow->frameGeometry().right() - CommandWindow->geometry().right(),
                                     CommandWindow->frameGeometry().bottom() - CommandWindow->geometry().bottom());
-    QRect outer = Inside(window->geometry().marginsAdded(frame), area);
+    const QRect was = window->geometry().marginsAdded(frame);
+    QRect outer = Inside(was, area);
     if (Form2 && Form2->isVisible() && Form2 != window && outer.intersects(Form2->frameGeometry())) {
         const QRect paper = Form2->frameGeometry();
         const QRect tries[] = {
@@ -64,6 +65,9 @@ void PlaceToolWindow(QWidget* window)
                 break;
             }
     }
+    // Where it already fits, it stays exactly as it was put.
+    if (outer == was)
+        return;
     const QRect inner = outer.marginsRemoved(frame);
     window->resize(inner.size());
     window->move(outer.topLeft());
