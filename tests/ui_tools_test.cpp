@@ -140,6 +140,7 @@ TEST_F(UiTest, WatchHitStopsRunWithItsInfoBoxLine)
 // Running backwards from the keys and the History pane's buttons.
 TEST_F(UiTest, ReverseKeysAndHistoryButtons)
 {
+    HistorySetLimit(HistoryDefaultLimit);  // whatever an earlier test in this process left
     Start(Calls);
     RunDebuggerLine("watch ram 30h w");
     Form1->Button4->click();
