@@ -643,9 +643,11 @@ TEST_F(UiTest, ToolWindowsOpenOnTheScreenAndClearOfThePaper)
 TEST_F(UiTest, InfoBoxLinesReachTheConsole)
 {
     Start(Loop);
+    InfoLine("said before the Console was made");
     ToolWindowShow();
     auto* console = ToolWindow->findChild<QPlainTextEdit*>(QStringLiteral("ConsoleOutput"));
     ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("# said before the Console was made")));
     InfoLine(std::string(300, 'x') + " a long line");
     EXPECT_TRUE(console->toPlainText().endsWith(QString::fromStdString("# " + std::string(300, 'x') + " a long line")));
     EXPECT_EQ(Form1->Memo1->horizontalScrollBar()->value(), 0);

@@ -17,6 +17,7 @@
 #include "actions.h"
 #include "commandprotocol.h"
 #include "debuginfo.h"
+#include "pmain.h"
 #include "symbols.h"
 #include "toolwindow.h"
 
@@ -156,6 +157,10 @@ void AddConsolePane()
             *appending = false;
         }
     });
+    // What the InfoBox said before the Console was made, as it says it now.
+    if (Form1 && Form1->Memo1)
+        for (const QString& line : Form1->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            output->appendPlainText(QStringLiteral("# ") + line);
     ConsoleSink = [output, bar, follow, appending](const std::string& line) {
         *appending = true;
         output->appendPlainText(QString::fromStdString(line));

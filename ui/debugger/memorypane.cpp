@@ -289,6 +289,8 @@ void AddMemoryPane()
     auto* search = new QLineEdit(pane);
     search->setObjectName(QStringLiteral("MemorySearch"));
     search->setPlaceholderText(QStringLiteral("Find bytes: 12 34 or 'text'  (Enter)"));
+    showAs->setToolTip(QStringLiteral("How data memory is shown and edited"));
+    search->setToolTip(QStringLiteral("Finds a byte sequence in data and program memory: 12 34, 1234 or 'text'"));
     auto* result = new QLabel(pane);
     result->setObjectName(QStringLiteral("MemoryFound"));
 
