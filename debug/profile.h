@@ -137,6 +137,3 @@ void TraceLogStart(const std::string& path, const std::string& condition, uint64
 std::string TraceLogStop();
 // Set when the log stopped itself at its limit: the line to show, once.
 extern std::string TraceLogEnded;
-
-// Registers profile, coverage and trace in the command language.
-void ProfileRegisterCommands();

@@ -2,6 +2,8 @@
 //   profile on|off|reset|top [n]|waits [n]|save FILE
 //   coverage on|off|reset|save FILE     (alone: what has run)
 //   trace FILE [if EXPR] [limit BYTES] | trace off
+#include "profilecommands.h"
+
 #include "profile.h"
 
 #include "commandlanguage.h"

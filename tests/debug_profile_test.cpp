@@ -3,6 +3,7 @@
 // timer interrupt, the ways of conditional jumps, the trace's condition.
 #include "debug_fixture.h"
 #include "profile.h"
+#include "profilecommands.h"
 
 #include <fstream>
 #include <map>

@@ -43,6 +43,7 @@
 #include "hostwindow.h"
 #include "jobcommands.h"
 #include "profile.h"
+#include "profilecommands.h"
 #include "printjob.h"
 #include "views.h"
 #include "actions.h"

@@ -19,6 +19,7 @@
 #include "paperpng.h"
 #include "plotter.h"
 #include "profile.h"
+#include "profilecommands.h"
 #include "record.h"
 #include "debuginfo.h"
 #include "numbers.h"

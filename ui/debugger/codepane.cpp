@@ -505,7 +505,6 @@ private:
 
 TCodePane* Pane = nullptr;
 QWidget* ViewChoice = nullptr;   // the Source / Mixed / Disassembly buttons, shown with debug information
-int CodeViewWanted = 1;          // the view to come back when the pane is made
 
 }  // namespace
 
@@ -551,16 +550,11 @@ bool ParseAddressField(const QString& typed, uint16_t& address, std::string& err
     }
 }
 
-int CodeView()
-{
-    return Pane ? int(Pane->Model.View) : CodeViewWanted;
-}
-
 void CodeSetView(int view)
 {
     if (view < 0 || view > 2)
         view = int(TCodeView::Mixed);
-    CodeViewWanted = view;
+    CodeViewKept = view;
     if (Pane)
         Pane->SetView(TCodeView(view));
     if (ViewChoice)
@@ -570,9 +564,10 @@ void CodeSetView(int view)
 
 void AddCodePane()
 {
+    CodeViewRestoreHook = CodeSetView;
     Pane = new TCodePane;
     Pane->setObjectName(QStringLiteral("CodeView"));
-    Pane->Model.View = TCodeView(CodeViewWanted);
+    Pane->Model.View = TCodeView(CodeViewKept);
     TCodePane* pane = Pane;
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -590,13 +585,13 @@ void AddCodePane()
         auto* button = new QRadioButton(QString::fromLatin1(names[v]));
         button->setObjectName(QStringLiteral("CodeView%1").arg(v));
         button->setToolTip(QString::fromLatin1(tips[v]));
-        button->setChecked(v == CodeViewWanted);
+        button->setChecked(v == CodeViewKept);
         group->addButton(button, v);
         row->addWidget(button);
     }
     row->addStretch(1);
     QObject::connect(group, &QButtonGroup::idClicked, pane, [pane](int v) {
-        CodeViewWanted = v;
+        CodeViewKept = v;
         pane->SetView(TCodeView(v));
         SaveFirmwareSettings();
     });

@@ -29,7 +29,6 @@ void WatchExpressionsChanged();
 bool CodeGoTo(const QString& text);
 // The Code pane's view with debug information: 0 source, 1 mixed, 2 disassembly.
 void CodeSetView(int view);
-int CodeView();
 // What a field labelled as an address reads: a label, bare hex ("5CF", as
 // the views show it), a source line ("demo.asm:1324") or an expression;
 // false with the reason.

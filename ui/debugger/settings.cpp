@@ -129,6 +129,8 @@ std::string PointCommand(const TBreakpoint& point)
 }
 
 bool (*PointKeptElsewhereHook)(int number) = nullptr;
+int CodeViewKept = 1;
+void (*CodeViewRestoreHook)(int view) = nullptr;
 
 void SaveFirmwareSettings()
 {
@@ -149,7 +151,7 @@ void SaveFirmwareSettings()
     for (const std::string& w : WatchExpressions)
         now.Watches << QString::fromStdString(w);
     now.SourceFolder = SourceFolders.empty() ? QString() : QString::fromStdString(SourceFolders.front());
-    now.CodeView = CodeView();
+    now.CodeView = CodeViewKept;
     // Before its first showing the window holds only the panes other
     // windows gave it, unarranged: that layout is not the user's.
     const bool layout = ToolWindowFilled();
@@ -226,7 +228,11 @@ void RestoreFirmwareSettings()
     SourceFolders.clear();
     if (!folder.isEmpty())
         SourceFolders.push_back(folder.toStdString());
-    CodeSetView(settings.value(QStringLiteral("codeView"), 1).toInt());
+    const int view = settings.value(QStringLiteral("codeView"), 1).toInt();
+    if (CodeViewRestoreHook)
+        CodeViewRestoreHook(view);
+    else
+        CodeViewKept = view < 0 || view > 2 ? 1 : view;
     settings.endGroup();
     RestoreToolLayout();
     ToolWindowRefresh();

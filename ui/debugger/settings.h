@@ -20,5 +20,10 @@ void RestoreFirmwareSettings();
 bool RestoreToolLayout();
 // After the engine's breakpoints changed: remembered, and shown anew.
 void DebugPointsChanged();
+// The Code pane's view kept with the image (0 source, 1 mixed, 2 the
+// disassembly): the pane keeps it up to date and sets the hook that a
+// restore tells the view it brings back.
+extern int CodeViewKept;
+extern void (*CodeViewRestoreHook)(int view);
 // The command that makes the point again ("break 0A4h if A==2 hits 3").
 std::string PointCommand(const TBreakpoint& point);

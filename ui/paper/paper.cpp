@@ -27,6 +27,7 @@
 #include "platform.h"
 #include "paperimage.h"
 #include "paperpng.h"
+#include "placement.h"
 #include "plotter.h"
 #include "record.h"
 
@@ -53,6 +54,7 @@ QImage PaperImage()
 TForm2::TForm2()
 {
     Form2 = this;
+    OnTopWindow = this;
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("Paper out ;-)      Stay on top....."));
     // Every pixel comes from the image: Qt need not clear or keep anything.
@@ -67,6 +69,8 @@ TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+    if (OnTopWindow == this)
+        OnTopWindow = nullptr;
 }
 
 void TForm2::ResetView()

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "commandprotocol.h"
-#include "paper.h"
+
+QWidget* OnTopWindow = nullptr;
 
 namespace {
 
@@ -51,8 +52,9 @@ void PlaceToolWindow(QWidget* window)
                                     CommandWindow->frameGeometry().bottom() - CommandWindow->geometry().bottom());
     const QRect was = window->geometry().marginsAdded(frame);
     QRect outer = Inside(was, area);
-    if (Form2 && Form2->isVisible() && Form2 != window && outer.intersects(Form2->frameGeometry())) {
-        const QRect paper = Form2->frameGeometry();
+    if (OnTopWindow && OnTopWindow->isVisible() && OnTopWindow != window
+        && outer.intersects(OnTopWindow->frameGeometry())) {
+        const QRect paper = OnTopWindow->frameGeometry();
         const QRect tries[] = {
             outer.translated(paper.right() + 1 - outer.left(), 0),   // right of the paper
             outer.translated(paper.left() - outer.right() - 1, 0),   // left of it

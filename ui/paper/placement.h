@@ -6,6 +6,9 @@
 class QWidget;
 class QString;
 
+// The window the tool windows keep clear of (the paper window, which stays on
+// top of them), set while it exists.
+extern QWidget* OnTopWindow;
 // Fits window on the main window's screen and, when it would lie under the
 // shown paper window, moves it beside the paper. Called before it is shown.
 void PlaceToolWindow(QWidget* window);
