@@ -266,6 +266,12 @@ test('evaluate: expressions, commands with their output, refusals', async () => 
     const set = await dc.setVariableRequest({ variablesReference: registers.variablesReference, name: 'A', value: '3Bh' });
     assert.equal(set.body.value, '3Bh (59)');
     assert.equal((await variables(dc, 'Registers')).A, '3Bh (59)');
+    const data = (await dc.scopesRequest({ frameId: 1 })).body.scopes.find((s) => s.name === 'Data memory');
+    const ticks = await dc.setVariableRequest({ variablesReference: data.variablesReference, name: 'TICKS (31h)', value: '7' });
+    assert.equal(ticks.body.value, '07h (7)');
+    assert.equal(await evaluate(dc, 'RAM[TICKS]'), '7h (7)');
+    await assert.rejects(dc.setVariableRequest({ variablesReference: data.variablesReference, name: 'all data memory',
+                                                 value: '1' }), /no cell of data memory/);
     await dc.customRequest('writeMemory', { memoryReference: 'data:0x40', data: Buffer.from([1, 2]).toString('base64') });
     assert.equal(await evaluate(dc, 'RAM[41h]'), '2h (2)');
     await assert.rejects(dc.customRequest('writeMemory', { memoryReference: 'program', data: 'AA==' }), /read-only/);

@@ -15,6 +15,7 @@
 #include "symbols.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -366,9 +367,11 @@ void SetVariable(const json& request, const json& args)
         } else if (ref == RefData) {
             // "HELD (21h)": the address in the brackets.
             const size_t open = name.rfind('(');
-            if (open == std::string::npos)
-                throw EDapError("'" + name + "' cannot be set");
-            const uint8_t address = uint8_t(std::stoul(name.substr(open + 1), nullptr, 16));
+            char* end = nullptr;
+            const unsigned long cell = open == std::string::npos ? 0x100 : std::strtoul(name.c_str() + open + 1, &end, 16);
+            if (cell > 0xFF || !end || *end != 'h')
+                throw EDapError("'" + name + "' is no cell of data memory");
+            const uint8_t address = uint8_t(cell);
             ExprAssign("RAM[" + std::to_string(address) + "]", value);
             shown = HexByte(Cpu->Ram[address]);
         } else if (ref == RefPen) {

@@ -325,7 +325,8 @@ void Launch(const json& request, const json& args)
         StopMachine();
         throw;
     }
-    Dap.StopOnEntry = ArgBool(args, "stopOnEntry", false);
+    // Run without debugging: the firmware runs, nothing stops it at its entry.
+    Dap.StopOnEntry = ArgBool(args, "stopOnEntry", false) && !ArgBool(args, "noDebug", false);
     Dap.Launched = true;
     DebugPollHook = Poll;
     DapSendResponse(request);
