@@ -452,7 +452,8 @@ test('--port refuses the clients of other users', async (t) => {
             s.on('data', (d) => process.stdout.write(d)); s.on('close', () => process.exit(0)); s.on('error', () => process.exit(0));
             setTimeout(() => process.exit(2), ${timeout});`;
         const client = await new Promise((resolve) => {
-            const c = cp.spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', script]);
+            const c = cp.spawn('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', script],
+                               { cwd: os.tmpdir() });
             let out = '';
             c.stdout.on('data', (d) => { out += d.toString(); });
             c.on('exit', (status) => resolve({ status, out }));
