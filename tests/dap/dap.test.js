@@ -214,6 +214,9 @@ test('next steps over a call, stepIn enters it, stepOut comes back after it', as
     assert.equal(stopped.reason, 'step');
     assert.equal((await topFrame(dc)).line, afterLine);
     assert.equal(await evaluate(dc, 'RAM[30h]'), '2h (2)');
+    // Each stop in the console as the engine's STOP line.
+    const stops = dc.outputs.map((o) => o.output.split(' ')[1]).filter((w, i) => dc.outputs[i].output.startsWith('STOP '));
+    assert.deepEqual(stops, ['break', 'over', 'over', 'over', 'step', 'out']);
     await end(dc);
 });
 

@@ -151,8 +151,12 @@ bool AfterOut()
     return popped == (Cpu->PC & 0xFFF);
 }
 
-void ReportRunStop(const TStop& stop)
+void ReportRunStop(TStop stop)
 {
+    // The step rules end a run as a break without a number: said as the
+    // engine says its own over and out.
+    if (stop.Reason == TStopReason::Break && stop.Number == 0)
+        stop.Reason = Dap.Kind == TRunKind::Out ? TStopReason::Out : TStopReason::Over;
     DapOutput(StopLine(stop) + "\n");
     if (stop.Reason == TStopReason::Part && stop.PartReason == std::string(PrintedReason) && Dap.JobAtLaunch) {
         DapOutput("printed " + PrintJobSummary() + "\n");
