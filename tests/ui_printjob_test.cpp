@@ -9,6 +9,7 @@
 #include "hostwindow.h"
 #include "pacing.h"
 #include "printjob.h"
+#include "engine.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -109,7 +113,8 @@ TEST_F(TJobTest, ContextMenusOfferPrintAndDebug)
     std::vector<std::string> texts;
     for (QAction* a : menu.actions())
         texts.push_back(a->text().toStdString());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Print and debug…", "Host link…", "Cancel print job"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Print and debug…", "Host link…", "Listen on a serial port…",
+                                                "Cancel print job"}));
     EXPECT_EQ(Form1->Button11->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
@@ -276,3 +281,39 @@ TEST_F(TJobTest, FastRunFeedsTheJobToItsEnd)
 }
 
 }  // namespace
+
+TEST_F(TJobTest, ListensOnASerialPortAndPrintsWhatAHostSendsThere)
+{
+    Start(Handshake);
+    const std::string path = (dir_ / "tty").string();
+    SerialPathHook = [&](const std::string& suggested) {
+        EXPECT_FALSE(suggested.empty());
+        return path;
+    };
+    QMenu menu;
+    HostAddJobActions(&menu, Form1);
+    menu.actions()[2]->trigger();
+    SerialPathHook = nullptr;
+    ASSERT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_TRUE(PrintJob.Streaming);
+    EXPECT_TRUE(MemoHas("Listening on the serial port " + path));
+    EXPECT_TRUE(HostLinkForm->StopListeningButton->isEnabled());
+    {
+        std::ofstream host(path, std::ios::binary);  // a host writes two bytes and closes the line
+        host << "AB";
+    }
+    const TStop stop = DebugRun({TRunMode::Run, 5000000, 0});
+    EXPECT_EQ(stop.Reason, TStopReason::Part);
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Done);
+    EXPECT_EQ(PrintJobTotal(), 2u);
+    EXPECT_EQ(Cpu->A, 'B');  // the firmware read the host's last byte
+    HostLinkForm->StopListeningButton->click();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    // The path is remembered for the next time.
+    SerialPathHook = [&](const std::string& suggested) {
+        EXPECT_EQ(suggested, path);
+        return std::string();
+    };
+    HostListenSerialDialog(Form1);
+    SerialPathHook = nullptr;
+}

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "firmware.h"
 #include "hostlink.h"
+#include "hostline.h"
+#include "hostwindow.h"
 #include "hostwindow.h"
 #include "i8050.h"
 #include "paper.h"
@@ -23,8 +26,16 @@
 
 namespace {
 
+void RemoveLinkAndDie(int signal)
+{
+    HostLineRemoveLinkNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 const char Usage[] =
     "Usage: plotter8050 [--user-folder] [--tools] [--firmware FILE] [--sym FILE] [--print FILE]\n"
+    "                  [--serial PATH]\n"
     "Starts the debugger on the firmware image pltrom.bin in the current folder.\n"
     "\n"
     "  --user-folder    work in the per-user folder $XDG_DATA_HOME/plotter8050\n"
@@ -33,6 +44,8 @@ const char Usage[] =
     "  --tools          open the Debugger tool window at start\n"
     "  --firmware FILE  run the image FILE instead of pltrom.bin\n"
     "  --sym FILE       the labels from FILE instead of the .sym beside the image\n"
+    "  --serial PATH    listen on a serial port: a pseudo-terminal that PATH links\n"
+    "                   to; what a host sends there is printed as a streaming job\n"
     "  --print FILE     attach FILE as a print job: Step, Run, Eval n, Fast Run and\n"
     "                   the debugger's commands feed it as they run (Print and debug)\n"
     "  --help           print this text\n"
@@ -80,6 +93,7 @@ int main(int argc, char** argv)
     bool userFolder = false;
     bool tools = false;
     std::string printFile;
+    std::string serialPath;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--user-folder")) {
@@ -98,6 +112,10 @@ int main(int argc, char** argv)
         }
         if (arguments[i] == QLatin1String("--print") && hasValue) {
             printFile = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
+            continue;
+        }
+        if (arguments[i] == QLatin1String("--serial") && hasValue) {
+            serialPath = std::filesystem::absolute(QFile::encodeName(arguments[++i]).toStdString()).string();
             continue;
         }
         if (arguments[i] == QLatin1String("--sym") && hasValue) {
@@ -122,7 +140,13 @@ int main(int argc, char** argv)
         RunCommand([] { ToolWindowShow(); });
     if (!printFile.empty())
         RunCommand([&printFile] { HostAttach(printFile, Form1); });
+    if (!serialPath.empty())
+        RunCommand([&serialPath] { HostListenSerial(serialPath, Form1); });
+    // The serial link goes whichever way the program ends.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, RemoveLinkAndDie);
     const int rc = app.exec();
+    HostLineClose();
     delete Form2;
     delete Form1;  // releases the CPU state if the close did not
     return rc;

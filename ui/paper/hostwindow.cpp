@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QSettings>
 
 #include <QAction>
 #include <QFile>
@@ -26,6 +29,7 @@
 #include "i8050.h"
 #include "pacing.h"
 #include "engine.h"
+#include "hostline.h"
 #include "export.h"
 #include "jobcommands.h"
 #include "placement.h"
@@ -133,6 +137,16 @@ THostLinkForm::THostLinkForm()
     layout->addWidget(SinceLabel);
     layout->addLayout(buttons);
     layout->addLayout(typeRow);
+    LineLabel = new QLabel(this);
+    ListenButton = new QPushButton(QStringLiteral("Listen on a serial port…"), this);
+    StopListeningButton = new QPushButton(QStringLiteral("Stop listening"), this);
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(LineLabel, 1);
+    lineRow->addWidget(ListenButton);
+    lineRow->addWidget(StopListeningButton);
+    layout->addLayout(lineRow);
+    connect(ListenButton, &QPushButton::clicked, this, [this] { RunCommand([this] { HostListenSerialDialog(this); }); });
+    connect(StopListeningButton, &QPushButton::clicked, this, [] { RunCommand(HostStopListening); });
 
     auto command = [this](QPushButton* b, std::function<void()> f) {
         connect(b, &QPushButton::clicked, this, [f] { RunCommand(f); });
@@ -229,6 +243,9 @@ void THostLinkForm::ShowJob()
     RestartButton->setEnabled(attached);
     SendByteButton->setEnabled(active && sent < total);
     SendLineButton->setEnabled(active && sent < total);
+    const bool listening = HostLine.Kind != TLineKind::None;
+    LineLabel->setText(listening ? QString::fromStdString(HostLineSummary()) : QStringLiteral("Serial line: not listening"));
+    StopListeningButton->setEnabled(listening);
 }
 
 void HostLinkShow()
@@ -343,6 +360,9 @@ void HostAddJobActions(QMenu* menu, QWidget* parent)
     QAction* window = menu->addAction(QStringLiteral("Host link…"));
     window->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     QObject::connect(window, &QAction::triggered, menu, [] { HostLinkShow(); });
+    QAction* listen = menu->addAction(QStringLiteral("Listen on a serial port…"));
+    QObject::connect(listen, &QAction::triggered, menu,
+                     [parent] { RunCommand([parent] { HostListenSerialDialog(parent); }); });
     QAction* cancel = menu->addAction(QStringLiteral("Cancel print job"));
     cancel->setEnabled(PrintJob.Attached);
     QObject::connect(cancel, &QAction::triggered, menu, [] { RunCommand(HostJobCancel); });
@@ -406,4 +426,89 @@ void HostJobType(const std::string& text)
         return;
     PrintJobType(bytes);
     HostLinkRefresh();
+}
+
+// ---------------------------------------------------------------------------
+// The serial interface
+
+std::function<std::string(const std::string&)> SerialPathHook;
+
+namespace {
+
+const char SerialPathKey[] = "hostline/serialPath";
+
+// While the line is open: the interface reads and answers even when the
+// machine stands still, and a host's next print gets a job of its own.
+QTimer* LineTimer = nullptr;
+
+void ServiceLine()
+{
+    if (HostLine.Kind == TLineKind::None)
+        return;
+    HostLineService(0);
+    if (PrintJob.Streaming && PrintJob.Phase == TJobPhase::Done) {
+        InfoLine("Printed " + PrintJob.Name + ": " + std::to_string(PrintJobTotal()) + " bytes; waiting for the next host");
+        PrintJobAttachStream("serial " + HostLine.Where);
+        HostLinkRefresh();
+    }
+}
+
+}  // namespace
+
+void HostListenSerialDialog(QWidget* parent)
+{
+    std::string suggested = QSettings().value(QLatin1String(SerialPathKey)).toString().toStdString();
+    try {
+        if (suggested.empty())
+            suggested = HostLineDefaultPath();
+    } catch (const EPlatformError&) {
+    }
+    std::string path;
+    if (SerialPathHook) {
+        path = SerialPathHook(suggested);
+    } else {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, QStringLiteral("Listen on a serial port"),
+                                                   QStringLiteral("Path that links to the plotter's serial line:"),
+                                                   QLineEdit::Normal, QString::fromStdString(suggested), &ok);
+        path = ok ? text.trimmed().toStdString() : std::string();
+    }
+    if (!path.empty())
+        HostListenSerial(path, parent);
+}
+
+bool HostListenSerial(const std::string& path, QWidget* parent)
+{
+    if (PrintJobActive() && !PrintJob.Streaming
+        && !Ask(parent, "A print job is attached: " + PrintJobSummary() + ".\n\nCancel it and listen on " + path
+                            + " instead?"))
+        return false;
+    HostLineOpenSerial(path);  // raises naming the path it may not use; the old line is closed
+    QSettings().setValue(QLatin1String(SerialPathKey), QString::fromStdString(path));
+    PrintJobAttachStream("serial " + path);
+    if (!LineTimer) {
+        LineTimer = new QTimer(QCoreApplication::instance());
+        LineTimer->setInterval(50);
+        QObject::connect(LineTimer, &QTimer::timeout, LineTimer, ServiceLine);
+    }
+    LineTimer->start();
+    InfoLine("Listening on the serial port " + path + " (" + HostLine.SlaveName
+             + "); Step, Run, Eval n and Fast Run take what a host sends");
+    HostLinkShow();
+    RefreshAll();
+    return true;
+}
+
+void HostStopListening()
+{
+    if (HostLine.Kind == TLineKind::None)
+        return;
+    const std::string where = HostLine.Where;
+    if (PrintJob.Streaming)
+        PrintJobDetach();
+    HostLineClose();
+    if (LineTimer)
+        LineTimer->stop();
+    InfoLine("Stopped listening on " + where);
+    RefreshAll();
 }

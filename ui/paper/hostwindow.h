@@ -47,6 +47,9 @@ public:
     QPushButton* SendLineButton;
     QLineEdit* TypeEdit;
     QPushButton* TypeButton;
+    QLabel* LineLabel;      // the serial line: where, who, held bytes
+    QPushButton* ListenButton;
+    QPushButton* StopListeningButton;
 
     // Rewrites every item from the job.
     void ShowJob();
@@ -99,3 +102,15 @@ void HostJobSend(bool toLineEnd);
 // Text typed to the plotter, with escapes, through the same handshake; a bad
 // escape raises with its column.
 void HostJobType(const std::string& text);
+
+// The serial interface. Listen on a serial port…: the path asked (the last
+// one, remembered; at first $XDG_RUNTIME_DIR/plotter8050/tty), then
+// HostListenSerial. HostListenSerial opens the pseudo-terminal, links the
+// path to it and attaches a streaming job, asking first when a job is still
+// active; a path it may not use raises with the reason. While the line is
+// open each host's print is a job of its own, attached as the last is printed.
+void HostListenSerialDialog(QWidget* parent);
+bool HostListenSerial(const std::string& path, QWidget* parent);
+void HostStopListening();
+// Replaces the path dialog in tests: a path, or empty for cancel.
+extern std::function<std::string(const std::string& suggested)> SerialPathHook;
