@@ -1,6 +1,7 @@
 #include "debuginfo.h"
 
 #include "debugerror.h"
+#include "numbers.h"
 #include "symbols.h"
 
 #include <algorithm>
@@ -57,6 +58,15 @@ bool ParseDecimal(const std::string& text, int64_t limit, int64_t& value)
     return value <= limit;
 }
 
+// A name as asm48 reads one: a letter, '_', '?' or '.' first, then those or digits.
+bool IsName(const std::string& text)
+{
+    auto start = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '?' || c == '.'; };
+    return !text.empty() && start(text[0])
+        && std::all_of(text.begin(), text.end(),
+                       [&](char c) { return start(c) || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
 std::string FileName(const std::string& path)
 {
     return fs::path(path).filename().string();
@@ -106,19 +116,22 @@ void DebugInfoLoad(const std::string& path)
                 throw bad("not a 'LINE ADDRESS COUNT FILE LINE' record within 000-FFF");
             if (file < 1 || file > int64_t(info.Files.size()))
                 throw bad("file " + f[2] + " has no FILE record before it");
+            for (int64_t k = address; k < address + count; ++k)
+                if (info.Place[size_t(k)].File != 0)
+                    throw bad("LINE record over byte " + HexNumber(uint64_t(k)) + ", which an earlier one gave a line");
             for (int64_t k = address; k < address + count; ++k) {
                 info.Place[size_t(k)] = {uint16_t(file), uint32_t(source)};
                 info.Start[size_t(k)] = uint16_t(address);
             }
         } else if (kind == "LABEL") {
             int64_t address = 0;
-            if (f.size() != 2 || !ParseHex(f[1], 0xFFFF, address) || address < 0)
+            if (f.size() != 2 || !IsName(f[0]) || !ParseHex(f[1], 0xFFFF, address) || address < 0)
                 throw bad("not a 'LABEL NAME ADDRESS' record");
             if (address <= 0xFFF)   // a label just past the top byte has no place
                 labels.push_back({f[0], uint16_t(address)});
         } else if (kind == "EQU" || kind == "SET") {
             int64_t value = 0;
-            if (f.size() != 2 || !ParseHex(f[1], 0xFFFFFFFFll, value))
+            if (f.size() != 2 || !IsName(f[0]) || !ParseHex(f[1], 0xFFFFFFFFll, value))
                 throw bad("not a '" + kind + " NAME VALUE' record");
             info.Names.push_back({f[0], uint32_t(value), kind == "SET"});
         }

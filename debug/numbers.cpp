@@ -27,10 +27,18 @@ namespace {
 std::string Label(uint16_t address, bool suffix)
 {
     std::string name = SymbolName(address);
-    // SymbolName writes the offset as bare hex after a '+'.
-    if (suffix && name.find('+') != std::string::npos)
-        name = name.substr(0, name.find('+') + 1) + HexNumber(std::stoul(name.substr(name.find('+') + 1), nullptr, 16));
-    return name;
+    // SymbolName writes the offset as bare hex after the last '+'.
+    const size_t plus = name.rfind('+');
+    if (!suffix || plus == std::string::npos || plus + 1 == name.size())
+        return name;
+    uint64_t offset = 0;
+    for (size_t i = plus + 1; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isxdigit(c))
+            return name;
+        offset = offset * 16 + unsigned(std::isdigit(c) ? c - '0' : std::toupper(c) - 'A' + 10);
+    }
+    return name.substr(0, plus + 1) + HexNumber(offset);
 }
 
 }  // namespace

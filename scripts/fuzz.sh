@@ -29,6 +29,7 @@ targets=(
   "fuzz_debugger 512"
   "fuzz_commands 2048"
   "fuzz_statejob 1024"
+  "fuzz_debuginfo 4096"
   "fuzz_dap 4096"
 )
 if [[ $# -ge 2 ]]; then
@@ -43,7 +44,7 @@ fi
 # Seeds, made afresh from the tree.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob,dap}
+mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob,dap,debuginfo}
 cp samples/*.plt "$seeds/feed/"
 split -l 60 firmware/demo.asm "$seeds/asm48/demo."
 { printf '\xff\xff\x03'; cat "$build/firmware/pltrom.bin"; } >"$seeds/cpu/demo"
@@ -77,6 +78,8 @@ dap_frames '{"seq":1,"type":"request","command":"dataBreakpointInfo","arguments"
   '{"seq":5,"type":"request","command":"writeMemory","arguments":{"memoryReference":"data:0xFE","data":"AQID","allowPartial":true}}' \
   '{"seq":6,"type":"request","command":"stepOut","arguments":{"threadId":1}}' \
   >"$seeds/dap/data"
+head -c 4000 "$build/firmware/demo.dbg" >"$seeds/debuginfo/demo-start"
+{ echo 'P8050DBG 1'; grep -E '^(FILE|LABEL|EQU|SET)' "$build/firmware/demo.dbg" | head -60; } >"$seeds/debuginfo/demo-names"
 printf '\x02' >"$seeds/statejob/state"
 printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01' >"$seeds/statejob/flip"
 

@@ -114,7 +114,9 @@ TEST_F(DebugInfoTest, BadRecordsRefuseTheFileAndKeepTheOld)
         {"P8050DBG 1\nFILE 1 x.asm\nLINE FFF 2 1 1\n", ":3:"},     // past FFF
         {"P8050DBG 1\nFILE 1 x.asm\nLINE 000 0 1 1\n", ":3:"},     // no bytes
         {"P8050DBG 1\nFILE 2 x.asm\n", ":2:"},                      // out of order
+        {"P8050DBG 1\nFILE 1 x.asm\nLINE 000 2 1 5\nLINE 001 1 1 6\n", ":4:"},  // over the last
         {"P8050DBG 1\nLABEL X\n", ":2:"},
+        {"P8050DBG 1\nLABEL A+B 0010\n", ":2:"},                   // not a name
         {"P8050DBG 1\nEQU X 12G\n", ":2:"},
     };
     for (const auto& c : cases) {
