@@ -38,17 +38,36 @@ void Step(const TFeedControl& control)
 }
 
 // Nothing to call after each instruction: the feed runs in the core's batch
-// loop.
-bool Batched(const TFeedControl& control) { return !control.AfterStep && !TimelineOn; }
+// loop. The timeline still sees every instruction that can change the ports:
+// the first one after each of the host's writes goes on its own (a wait and
+// the tail begin there), the others in the batch write ports themselves.
+bool Batched(const TFeedControl& control) { return !control.AfterStep; }
 
-// The level of bit 4 of P1 the wait waits to change.
+// The level of bit 4 of P1 the wait waits to change; 2 for none (the tail).
 uint8_t WaitLevel = 0;
 
-// After a port write in the batch loop: the answer ends the batch.
+// After a port write in the batch loop: the timeline, and the answer ends
+// the batch.
 void AnswerSeen()
 {
-    if ((Cpu->P1 & AckBit) != WaitLevel)
+    if (TimelineOn)
+        TimelineAfterStep();
+    if (WaitLevel != 2 && (Cpu->P1 & AckBit) != WaitLevel)
         CpuBreakRequest = true;
+}
+
+// Up to room instructions, the first one alone while the timeline is on.
+uint64_t RunBatch(const TFeedControl& control, uint64_t done, uint64_t room)
+{
+    if (done == 0 && TimelineOn) {
+        Step(control);
+        return 1;
+    }
+    CpuBreakRequest = false;
+    CpuAfterPortsHook = AnswerSeen;
+    const uint64_t ran = CpuRun(room);
+    CpuAfterPortsHook = nullptr;
+    return ran;
 }
 
 // The batch loop's form of the wait: only a write to P1 can answer, so the
@@ -66,10 +85,7 @@ TWaitEnd BatchWait(const TFeedControl& control, TFeedWait wait, uint64_t byteNum
             const uint64_t due = n + 1 <= after ? after : after + (n + 1 - after + every - 1) / every * every;
             room = std::min(room, due - n);
         }
-        CpuBreakRequest = false;
-        CpuAfterPortsHook = AnswerSeen;
-        n += CpuRun(room);
-        CpuAfterPortsHook = nullptr;
+        n += RunBatch(control, n, room);
         if ((Cpu->P1 & AckBit) != level)
             return TWaitEnd::Answered;
         if (control.WaitLimit != 0 && n >= control.WaitLimit)
@@ -152,10 +168,9 @@ TFeedResult FeedPrintFile(const std::string& path, const TFeedControl& control)
             return brokenOff(TFeedWait::None);
     }
     if (Batched(control)) {
-        for (uint64_t left = FeedTailSteps; left != 0;) {
-            CpuBreakRequest = false;
-            left -= CpuRun(left);
-        }
+        WaitLevel = 2;
+        for (uint64_t done = 0; done != FeedTailSteps;)
+            done += RunBatch(control, done, FeedTailSteps - done);
     } else {
         for (int i = 0; i < FeedTailSteps; ++i)
             Step(control);

@@ -6,6 +6,7 @@
 #include "machine.h"
 #include "platform.h"
 #include "plotter.h"
+#include "record.h"
 
 #include <gtest/gtest.h>
 
@@ -300,3 +301,72 @@ TEST_F(HostFeed, StallPumpRunsOnlyInLongWaitsAndCanBreakOff)
 }
 
 } // namespace
+
+namespace {
+
+// What a feed left: its result or error, the machine, the timeline and the
+// machine steps at each stall pump.
+struct TFeedOutcome {
+    std::string What;
+    uint64_t BytesSent = 0, Steps = 0, Cycles = 0;
+    std::vector<uint8_t> Ram;
+    std::vector<uint64_t> Pumps;
+    std::vector<std::string> Timeline;
+    bool operator==(const TFeedOutcome&) const = default;
+};
+
+} // namespace
+
+// With nothing to call after each instruction the feed runs in the batch
+// loop, which must feed exactly as the single steps do: the same instants
+// for the answers, the limit, the stall pumps and the timeline's samples.
+TEST_F(HostFeed, TheBatchLoopFeedsAsTheStepsDo)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> firmware;
+    } cases[] = {{"handshake", HandshakeFirmware}, {"never ready", DeafFirmware}, {"never takes", StuckFirmware}};
+    for (const auto& c : cases) {
+        for (const bool timeline : {false, true}) {
+            TFeedOutcome outcome[2];
+            for (int stepped = 0; stepped < 2; ++stepped) {
+                Load(c.firmware);
+                RecordReset();
+                TimelineOn = timeline;
+                TFeedOutcome& o = outcome[stepped];
+                TFeedControl control;
+                if (stepped)
+                    control.AfterStep = [] {};
+                control.WaitLimit = 3000;
+                control.StallPumpAfter = 700;
+                control.StallPumpInterval = 333;
+                control.StallPump = [&] {
+                    o.Pumps.push_back(MachineSteps);
+                    return true;
+                };
+                try {
+                    o.BytesSent = FeedPrintFile(Write("print.bin", {'a', 'b', 0x00, 0xFF}), control).BytesSent;
+                } catch (const EPlatformError& e) {
+                    o.What = e.what();
+                }
+                TimelineOn = false;
+                o.Steps = MachineSteps;
+                o.Cycles = MachineCycles;
+                o.Ram.assign(record.Ram, record.Ram + RamSize);
+                for (const TTimelineSample& s : Timeline)
+                    o.Timeline.push_back(std::to_string(s.Step) + ":" + std::to_string(s.Cycles) + ":"
+                                         + std::to_string(s.P1) + ":" + std::to_string(s.P2) + ":"
+                                         + std::to_string(s.INT));
+                MachineStop(&record);
+                Cpu = nullptr;
+            }
+            EXPECT_TRUE(outcome[0] == outcome[1]) << c.name << (timeline ? ", timeline on" : "") << ": batched "
+                                                  << outcome[0].Steps << " steps, " << outcome[0].Timeline.size()
+                                                  << " samples; stepped " << outcome[1].Steps << ", "
+                                                  << outcome[1].Timeline.size();
+            if (timeline && c.firmware == HandshakeFirmware)
+                EXPECT_GT(outcome[0].Timeline.size(), 8u);  // P1, P2 and INT for each byte
+        }
+    }
+    RecordReset();
+}
