@@ -2,7 +2,8 @@
 # The runner's speed side by side with another build of it (the commit
 # before a change, built in its own folder): --steps on the three
 # instruction mixes of cpu_bench and a print of samples/spirograph.plt, in
-# millions of instructions a second, best of three runs each.
+# millions of instructions a second of processor time (user and system, so
+# that other work on a shared machine does not count), best of three runs.
 # Usage: bench/compare.sh OLD_RUNNER NEW_RUNNER [FIRMWARE] [STEPS]
 set -euo pipefail
 old=$1
@@ -24,15 +25,13 @@ image("drawing.bin", [0x17, 0xA0, 0x18, 0x04, 0x00])               # INC A; MOV 
 image("incpair.bin", [0x17, 0x18] * 2048)                          # INC A; INC R0 all over
 PY
 
-# Seconds of the best of three runs.
+# Milliseconds of processor time of the best of three runs.
 best() {
     local fastest=""
     for _ in 1 2 3; do
-        local start end
-        start=$(date +%s%N)
-        "$@" > /dev/null
-        end=$(date +%s%N)
-        local t=$(( end - start ))
+        /usr/bin/time -o "$work/time" -f "%U %S" "$@" > /dev/null
+        local t
+        t=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
         if [ -z "$fastest" ] || [ "$t" -lt "$fastest" ]; then fastest=$t; fi
     done
     echo "$fastest"
@@ -48,10 +47,10 @@ for mix in register drawing incpair; do
     o=$(best "$old" --firmware "$work/$mix.bin" --steps "$steps")
     n=$(best "$new" --firmware "$work/$mix.bin" --steps "$steps")
     awk -v name="$mix" -v s="$steps" -v o="$o" -v n="$n" \
-        'BEGIN { printf "%-22s %10.0f %10.0f %7.2f\n", name, s / o * 1000, s / n * 1000, o / n }'
+        'BEGIN { printf "%-22s %10.0f %10.0f %7.2f\n", name, s / o / 1000, s / n / 1000, o / n }'
 done
 count=$(print_steps "$new")
 o=$(best "$old" --firmware "$firmware" --print "$root/samples/spirograph.plt")
 n=$(best "$new" --firmware "$firmware" --print "$root/samples/spirograph.plt")
 awk -v s="${count:-0}" -v o="$o" -v n="$n" \
-    'BEGIN { printf "%-22s %10.0f %10.0f %7.2f\n", "spirograph print", s / o * 1000, s / n * 1000, o / n }'
+    'BEGIN { printf "%-22s %10.0f %10.0f %7.2f\n", "spirograph print", s / o / 1000, s / n / 1000, o / n }'

@@ -37,6 +37,8 @@ std::vector<uint8_t> Machine(const TCpu8050& cpu)
 
 void Start(TCpu8050& cpu, uint8_t levels)
 {
+    // The motors' last phases outlive a machine: both runs start from none.
+    LastXPhase = LastYPhase = 0;
     MachineStart(&cpu, ImagePath);
     // The motors keep their phase across a start, as the mechanism does:
     // both runs begin from the same one, whatever the input before left.
