@@ -306,6 +306,7 @@ bool StreamByteDue(TPrintJob& job)
     uint8_t byte = 0;
     switch (HostLineTake(byte)) {
     case TLineTake::Byte:
+        LeftMidInstruction = false;
         stream.Bytes.push_back(byte);
         stream.Arrived.push_back(job.Executed);
         if (stream.Bytes.size() >= StreamLimit) {
