@@ -6,6 +6,7 @@
 #include "debug_fixture.h"
 
 #include "export.h"
+#include "hostline.h"
 #include "hostfeed.h"
 #include "jobcommands.h"
 #include "printjob.h"
@@ -15,6 +16,11 @@
 
 #include <filesystem>
 #include <regex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,3 +236,41 @@ TEST_F(DebugJob, TypedTextGoesThroughTheHandshake)
 }
 
 } // namespace
+
+// A streaming job from the network port, read without waiting as the window
+// reads it, so its bytes come late: the firmware waits for the host, and back
+// and forward across the wait land where the run did, each byte presented at
+// the instant it first came.
+TEST_F(DebugJob, StreamedBytesReplayAtTheInstantsTheyCame)
+{
+    HostLineBlocking = false;
+    HostLineListen("0");
+    const uint16_t port = uint16_t(std::stoi(HostLine.Where.substr(HostLine.Where.rfind(':') + 1)));
+    const int host = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    PrintJobAttachStream("network " + HostLine.Where);
+    const std::string first = "IN;SP1;PU800,800;", rest = "PD1600,800;PU;";
+    ASSERT_EQ(send(host, first.data(), first.size(), 0), ssize_t(first.size()));
+    Do("run 400000");
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Host);
+    EXPECT_EQ(PrintJobPhaseText(), "waiting for the host to send byte " + std::to_string(first.size() + 1));
+    ASSERT_EQ(send(host, rest.data(), rest.size(), 0), ssize_t(rest.size()));
+    close(host);
+    // Just past the late byte's arrival: the replay from before it must wait as the run did.
+    Do("step 3000");
+    EXPECT_GT(PrintJob.Next, first.size());
+    const TMachineState there = Now();
+    Do("back 3000");
+    EXPECT_EQ(PrintJob.Next, first.size());
+    Do("forward 3000");
+    EXPECT_TRUE(MachineEqual(Now(), there));
+    EXPECT_EQ(Do("run").back().rfind("STOP printed", 0), 0u);
+    EXPECT_EQ(PrintJobTotal(), first.size() + rest.size());
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Done);
+    PrintJobDetach();
+    HostLineClose();
+}
