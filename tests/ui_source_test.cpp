@@ -139,6 +139,14 @@ TEST_F(UiSource, CallStackSymbolsAndNamedBytes)
     EXPECT_TRUE(held.data(Qt::ForegroundRole).isValid());
     EXPECT_FALSE(ram->model()->index(2, 2).data(Qt::ForegroundRole).isValid());
 
+    // A watchpoint's InfoBox line names the byte and the line it stopped at.
+    RunDebuggerLine("delete all");
+    RunDebuggerLine("set PC = 0");
+    RunDebuggerLine("watch ram 21h w");
+    RunDebuggerLine("run 100");
+    EXPECT_TRUE(MemoHas("Watchpoint 1 hit at 007: watch ram HELD w (pens.asm:8)")) << Memo();
+    RunDebuggerLine("delete all");
+
     // A watch of the byte by its address names it in its tip.
     WatchExpressions = {"RAM[21h] + 1", "RAM[22h]"};
     WatchExpressionsChanged();

@@ -22,6 +22,7 @@
 #include "history.h"
 #include "hostwindow.h"
 #include "i8050.h"
+#include "numbers.h"
 #include "paper.h"
 #include "reverse.h"
 #include "settings.h"
@@ -72,12 +73,21 @@ QElapsedTimer SincePoll;
 std::string HitLine(int number, bool watch)
 {
     for (const TBreakpoint& point : DebugPoints)
-        if (point.Number == number)
-        {
+        if (point.Number == number) {
+            std::string what = PointCommand(point);
+            // A watched byte with a data name is named ("watch ram HELD w").
+            if (point.Kind == TBreakKind::WatchRam && !DataNameAt(point.First).empty()) {
+                std::string range = DataNameAt(point.First);
+                if (point.Last != point.First) {
+                    range += '-';
+                    range += DataAddressText(point.Last);
+                }
+                what = "watch ram " + range + what.substr(what.find(' ', 10));
+            }
             // Where it stopped, by its source line when the debug file gives one.
             const std::string line = SourcePlaceText(uint16_t(Cpu->PC & 0xFFF));
             return std::string(watch ? "Watchpoint " : "Breakpoint ") + std::to_string(number) + " hit at " +
-                   Hex3(uint32_t(Cpu->PC)) + ": " + PointCommand(point) + (line.empty() ? "" : " (" + line + ")");
+                   Hex3(uint32_t(Cpu->PC)) + ": " + what + (line.empty() ? "" : " (" + line + ")");
         }
     return {};
 }
