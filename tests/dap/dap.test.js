@@ -235,6 +235,12 @@ test('stepBack, then continue, lands where the straight run landed', async () =>
     assert.equal(stopped.reason, 'breakpoint');
     assert.deepEqual([await evaluate(dc, 'state'), await evaluate(dc, 'counts')], straight);
     await end(dc);
+    // And a session of its own that runs straight there lands the same.
+    const fresh = await launched(onFixture());
+    await breakAt(fresh, fixtureSource, lineOf(fixtureSource, /^BUMP:/), { hitCondition: '40' });
+    await stopAfter(fresh, () => fresh.configurationDoneRequest());
+    assert.deepEqual([await evaluate(fresh, 'state'), await evaluate(fresh, 'counts')], straight);
+    await end(fresh);
 });
 
 test('reverseContinue runs back to the breakpoint passed before', async () => {
