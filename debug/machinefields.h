@@ -31,7 +31,7 @@ enum class TFieldEdit : uint8_t {
 struct TMachineField {
     const char* Name;     // the expression language's name, upper case; null: it has none
     const char* Label;    // the Registers pane's caption; null: no row there
-    const char* Corrupt;  // a saved state out of range names it so ("a flag"); null: never out of range
+    const char* Corrupt;  // a saved state out of range names it so ("the X motor phase"); null: its width holds nothing else
     TFieldKind Kind;
     TFieldEdit Edit;
     uint8_t FileBytes;    // bytes in the saved-state file, little-endian (Stored)

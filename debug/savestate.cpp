@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -78,8 +79,29 @@ void EncodePayload(const TMachineState& s, TWriter& w)
     }
 }
 
+// What no machine reaches, whatever each field holds alone: the bank RB and
+// PSW name together, a cycle count that no run of that many instructions
+// takes (one to four cycles each: two, and two more entering the interrupt),
+// and a paper point so far from the pen that the next stroke would walk
+// billions of pixels.
+constexpr int64_t PaperPointReach = 65536;
+
+void CheckFieldsTogether(const TMachineState& s)
+{
+    if (s.RB != ((s.PSW & PswBS) ? 1 : 0))
+        throw EDebugError("corrupt: RB is " + std::to_string(s.RB) + " but PSW (" + HexText(s.PSW, 2) + "h) selects bank "
+                          + std::to_string((s.PSW & PswBS) ? 1 : 0));
+    if (s.Cycles < s.Steps || s.Cycles / 4 > s.Steps)
+        throw EDebugError("corrupt: CYCLES " + std::to_string(s.Cycles) + " cannot follow from STEPS "
+                          + std::to_string(s.Steps) + " (one to four cycles an instruction)");
+    if (std::llabs(int64_t(s.PaperX) - s.PenX) > PaperPointReach || std::llabs(int64_t(s.PaperY) - s.PenY) > PaperPointReach)
+        throw EDebugError("corrupt: the paper's point (" + std::to_string(s.PaperX) + ", " + std::to_string(s.PaperY)
+                          + ") is more than " + std::to_string(PaperPointReach) + " steps from the pen ("
+                          + std::to_string(s.PenX) + ", " + std::to_string(s.PenY) + ")");
+}
+
 // Values the machine can never hold are corruption the checksum missed: each
-// field against its range, and the bank that RB and PSW name together.
+// field against its range, then the fields against each other.
 void DecodeFields(TReader& r, TMachineState& s)
 {
     for (const TMachineField& f : MachineFields) {
@@ -93,11 +115,11 @@ void DecodeFields(TReader& r, TMachineState& s)
         // A field that may go negative was written in two's complement.
         const int64_t v = f.Min < 0 && f.FileBytes == 4 ? int64_t(int32_t(uint32_t(bits))) : int64_t(bits);
         if (f.Corrupt && (v < f.Min || v > f.Max))
-            throw EDebugError(std::string("corrupt: ") + f.Corrupt + " out of range");
+            throw EDebugError(std::string("corrupt: ") + f.Corrupt + " is " + std::to_string(v) + ", outside "
+                              + std::to_string(f.Min) + "-" + std::to_string(f.Max));
         f.Put(s, v);
     }
-    if (s.RB != ((s.PSW & PswBS) ? 1 : 0))
-        throw EDebugError("corrupt: the register bank out of range");
+    CheckFieldsTogether(s);
 }
 
 void DecodePayload(TReader& r, TMachineState& s)
@@ -121,6 +143,8 @@ void DecodePayload(TReader& r, TMachineState& s)
             ++i;
         if (i == MachineParts.size())
             throw EDebugError("the state holds a " + PrintableText(name, 64) + ", which is not attached here");
+        if (seen[i])
+            throw EDebugError(std::string("corrupt: the state holds the ") + MachineParts[i].Name + " twice");
         s.Parts[i] = std::move(bytes);
         seen[i] = true;
     }

@@ -155,7 +155,7 @@ for entry in "${targets[@]}"; do
   # campaign reached, and every input that crashed, timed out or ran out of
   # memory (each one a case CI replays).
   merged=$(mktemp -d)
-  "$build/fuzz/$target" -merge=1 -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
+  "$build/fuzz/$target" -set_cover_merge=1 -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
       "$merged" "$kept" "$build/corpus/$name" >"$logs/$name.merge.log" 2>&1 || true
   found=0
   for artifact in "$build/artifacts/$name"/*; do

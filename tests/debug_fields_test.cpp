@@ -109,12 +109,15 @@ TEST_F(Fields, AValueOutOfItsRangeIsRefusedNamingIt)
             const TMachineState before = Now();
             std::string error;
             EXPECT_FALSE(StateLoadBytes(bytes.data(), bytes.size(), error));
-            EXPECT_NE(error.find(std::string("corrupt: ") + f.Corrupt + " out of range"), std::string::npos) << error;
+            // As the file holds it: two's complement where the field may go negative.
+            const int64_t seen = f.Min < 0 && f.FileBytes == 4 ? int64_t(int32_t(uint32_t(bad))) : int64_t(bad);
+            EXPECT_EQ(error, std::string("corrupt: ") + f.Corrupt + " is " + std::to_string(seen) + ", outside "
+                                 + std::to_string(f.Min) + "-" + std::to_string(f.Max));
             EXPECT_TRUE(MachineEqual(Now(), before));
         }
         offset += f.FileBytes;
     }
-    EXPECT_EQ(refused, 18);  // 14 flags, the two motor phases, PC and the carriage
+    EXPECT_EQ(refused, 20);  // 14 flags, the two motor phases, PC, the two counts and the carriage
 }
 
 TEST_F(Fields, TheLanguageNamesReadTheFieldsAndSetWritesOnlyTheSettable)

@@ -330,7 +330,26 @@ TEST_F(SavedState, RefusedFilesChangeNothing)
     std::vector<uint8_t> pc = good;
     Put32(pc, 24 + 28, 0x2000);  // PC follows the 28 byte fields
     Reseal(pc);
-    cases.push_back({"PC", pc, "corrupt: PC out of range"});
+    cases.push_back({"PC", pc, "corrupt: PC is 8192, outside 0-4096"});
+    // Fields that are each in range but cannot stand together.
+    auto edited = [&](size_t at, std::vector<uint8_t> bytes) {
+        std::vector<uint8_t> b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + long(24 + at));
+        Reseal(b);
+        return b;
+    };
+    cases.push_back({"bank", edited(5, {1}), "corrupt: RB is 1 but PSW"});  // RB follows A and PSW's fields
+    cases.push_back({"cycles", edited(300, {1, 0, 0, 0, 0, 0, 0, 0}), "corrupt: CYCLES 1 cannot follow from STEPS 5000"});
+    cases.push_back({"paper", edited(316, {0, 0, 0, 0x40}), "corrupt: the paper's point (1073741824, "});
+    const std::string statistics = "plot statistics";
+    std::vector<uint8_t> twice = good;
+    const auto named = std::search(twice.begin(), twice.end(), statistics.begin(), statistics.end()) - 2;
+    const std::vector<uint8_t> last(named, twice.end() - 4);  // the last part, whole
+    twice.insert(twice.end() - 4, last.begin(), last.end());
+    twice[24 + 328] += 1;  // one part more
+    Put32(twice, 12, uint32_t(twice.size() - 24 - 4));
+    Reseal(twice);
+    cases.push_back({"part twice", twice, "corrupt: the state holds the plot statistics twice"});
 
     // The plot statistics' part emptied: a part may be empty, and is then
     // the part's own to accept.
