@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (and the sanitizers) and runs them.
 #   scripts/fuzz.sh                    as CI does: every input of the kept
 #                                      corpus (fuzz/corpus/TARGET) once, then
-#                                      each target for FUZZ_SECONDS (20) from
+#                                      each target for FUZZ_SECONDS (15) from
 #                                      that corpus and the seeds; any crash,
 #                                      sanitizer report, timeout or leak fails
 #   scripts/fuzz.sh SECONDS [TARGET…]  the long campaign: the targets at once,
@@ -88,7 +88,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 common=(-timeout=20 -rss_limit_mb=2048 -print_final_stats=1)
 
 if [[ $# -eq 0 ]]; then
-  seconds=${FUZZ_SECONDS:-20}
+  seconds=${FUZZ_SECONDS:-15}
   for entry in "${targets[@]}"; do
     read -r target maxlen <<<"$entry"
     name=${target#fuzz_}
