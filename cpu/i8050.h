@@ -107,13 +107,25 @@ uint64_t CpuRun(uint64_t maxSteps, bool counted = false);
 // when set, ends the batch before an instruction whose byte there is
 // non-zero, the first one of the batch included. Ring, when set, gets the
 // address of each instruction, or'ed with RingFlag, at MachineSteps &
-// RingMask before it runs.
+// RingMask before it runs. Visits, when set, counts each instruction at its
+// address, and Taken, at a conditional jump's, each time it jumped: code
+// coverage, inside the batch.
 struct TRunGuard {
     const uint8_t* StopAt = nullptr;
     uint16_t* Ring = nullptr;
     uint64_t RingMask = 0;
     uint16_t RingFlag = 0;
+    uint64_t* Visits = nullptr;
+    uint64_t* Taken = nullptr;
 };
+
+// The conditional jumps: JBb (x2h), JTF, JNT0, JT0, JNT1, JT1, JF1, JNI, JNZ,
+// JF0, JZ, JNC, JC (x6h but 06h, 66h, A6h and D6h) and DJNZ (E8h-EFh).
+constexpr bool CpuConditionalJump(uint8_t op)
+{
+    return (op & 0x1F) == 0x12 || (op & 0xF8) == 0xE8
+        || ((op & 0x0F) == 0x06 && op != 0x06 && op != 0x66 && op != 0xA6 && op != 0xD6);
+}
 uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted = false);
 
 // Set by a hook (a port write, a stack push) that needs the run to stop

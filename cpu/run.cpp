@@ -47,7 +47,7 @@ struct TCore {
     }
 };
 
-template <bool Stopping, bool Ringing>
+template <bool Stopping, bool Ringing, bool Counting>
 uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
 {
     TCpu8050& record = *Cpu;
@@ -72,6 +72,9 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
     uint16_t* const ring = Ringing ? guard->Ring : nullptr;
     const uint64_t ringMask = Ringing ? guard->RingMask : 0;
     const uint16_t ringFlag = Ringing ? guard->RingFlag : 0;
+    uint64_t* const visits = Counting ? guard->Visits : nullptr;
+    uint64_t* const taken = Counting ? guard->Taken : nullptr;
+
     while (steps != end) {
         const uint32_t pc = uint32_t(c.PC) & 0xFFF;
         const uint8_t op = c.Rom[pc];
@@ -80,6 +83,8 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
                 break;
         if constexpr (Ringing)
             ring[steps & ringMask] = uint16_t(pc | ringFlag);
+        if constexpr (Counting)
+            ++visits[pc];
         c.PC = int32_t(pc + 1);
         TimerTicks(c, prescaler, TickCounts[op]);
         ++steps;
@@ -90,11 +95,19 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
 #define P8050_RUN_P(h) h(c); look = CpuBreakRequest;
 #define P8050_RUN_O(h) publish(); h(record); c.Collect(record); prescaler = Prescaler; \
     look = CpuBreakRequest; called = true;
-#define P8050_RUN_ROW(base, h0, h1, h2, h3, h4, h5, h6, h7)                                              \
-    case base + 0: h0 break; case base + 1: h1 break; case base + 2: h2 break; case base + 3: h3 break; \
-    case base + 4: h4 break; case base + 5: h5 break; case base + 6: h6 break; case base + 7: h7 break;
+// Coverage: where a conditional jump went, decided for each opcode when the
+// loop is made, so that other instructions pay nothing.
+#define P8050_RUN_TAKEN(op)                                               \
+    if constexpr (Counting && CpuConditionalJump(op))                     \
+        taken[pc] += (uint32_t(c.PC) & 0xFFF) != ((pc + 2) & 0xFFF);
+#define P8050_RUN_ROW(base, h0, h1, h2, h3, h4, h5, h6, h7)                                    \
+    case base + 0: h0 P8050_RUN_TAKEN(base + 0) break; case base + 1: h1 P8050_RUN_TAKEN(base + 1) break; \
+    case base + 2: h2 P8050_RUN_TAKEN(base + 2) break; case base + 3: h3 P8050_RUN_TAKEN(base + 3) break; \
+    case base + 4: h4 P8050_RUN_TAKEN(base + 4) break; case base + 5: h5 P8050_RUN_TAKEN(base + 5) break; \
+    case base + 6: h6 P8050_RUN_TAKEN(base + 6) break; case base + 7: h7 P8050_RUN_TAKEN(base + 7) break;
             P8050_OPCODE_MAP(P8050_RUN_ROW, P8050_RUN_I, P8050_RUN_P, P8050_RUN_O)
 #undef P8050_RUN_ROW
+#undef P8050_RUN_TAKEN
 #undef P8050_RUN_O
 #undef P8050_RUN_P
 #undef P8050_RUN_I
@@ -127,11 +140,23 @@ uint64_t Batch(uint64_t maxSteps, const TRunGuard* guard, bool counted)
 
 } // namespace
 
-uint64_t CpuRun(uint64_t maxSteps, bool counted) { return Batch<false, false>(maxSteps, nullptr, counted); }
+uint64_t CpuRun(uint64_t maxSteps, bool counted) { return Batch<false, false, false>(maxSteps, nullptr, counted); }
+
+namespace {
+
+template <bool Counting>
+uint64_t Guarded(uint64_t maxSteps, const TRunGuard& guard, bool counted)
+{
+    if (guard.StopAt)
+        return guard.Ring ? Batch<true, true, Counting>(maxSteps, &guard, counted)
+                          : Batch<true, false, Counting>(maxSteps, &guard, counted);
+    return guard.Ring ? Batch<false, true, Counting>(maxSteps, &guard, counted)
+                      : Batch<false, false, Counting>(maxSteps, &guard, counted);
+}
+
+} // namespace
 
 uint64_t CpuRunGuarded(uint64_t maxSteps, const TRunGuard& guard, bool counted)
 {
-    if (guard.StopAt)
-        return guard.Ring ? Batch<true, true>(maxSteps, &guard, counted) : Batch<true, false>(maxSteps, &guard, counted);
-    return guard.Ring ? Batch<false, true>(maxSteps, &guard, counted) : Batch<false, false>(maxSteps, &guard, counted);
+    return guard.Visits ? Guarded<true>(maxSteps, guard, counted) : Guarded<false>(maxSteps, guard, counted);
 }

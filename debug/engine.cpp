@@ -478,7 +478,8 @@ struct TRun {
     TStepPart* PortsAfter[8];
     TStepPart* Every[8];
     TStepPart* Ran[8];
-    int BeforeCount = 0, AfterCount = 0, PortsAfterCount = 0, EveryCount = 0, RanCount = 0;
+    TStepPart* Guards[8];
+    int BeforeCount = 0, AfterCount = 0, PortsAfterCount = 0, EveryCount = 0, RanCount = 0, GuardCount = 0;
 
     explicit TRun(const TRunRequest& request) : Request(request) {}
     bool End(TStopReason reason)
@@ -509,7 +510,9 @@ void Arm(TRun& r)
             add(r.Before, r.BeforeCount, part);
         if (part.After)
             add(part.PortsOnly ? r.PortsAfter : r.After, part.PortsOnly ? r.PortsAfterCount : r.AfterCount, part);
-        if (part.Ran)
+        if (part.Guard)
+            add(r.Guards, r.GuardCount, part);
+        else if (part.Ran)
             add(r.Ran, r.RanCount, part);
         if (part.Every && part.Interval) {
             if (part.Due == 0 || part.Due > part.Interval)
@@ -625,6 +628,9 @@ bool Step(TRun& r)
         r.PortsAfter[i]->After();
     for (int i = 0; i < r.RanCount; ++i)
         r.Ran[i]->Ran(&pc, 1);
+    for (int i = 0; i < r.GuardCount; ++i)
+        if (r.Guards[i]->Ran)
+            r.Guards[i]->Ran(&pc, 1);
     CountEvery(r, 1);
     const char* partStop = r.Feeding ? MachinePartsAfterStep() : nullptr;
     const bool checking = TakePushes(pending, prepared) && r.Watching;
@@ -673,12 +679,14 @@ bool Batch(TRun& r)
         }
         room = std::min(room, guard.RingMask + 1);
     }
+    for (int i = 0; i < r.GuardCount; ++i)
+        r.Guards[i]->Guard(guard);
     const uint64_t first = MachineSteps;
     CpuBreakRequest = false;
     Pushed.Count = 0;
     PortsParts = &r;
     CpuAfterPortsHook = r.PortsAfterCount != 0 ? AfterPorts : nullptr;
-    const uint64_t ran = guard.StopAt || guard.Ring ? CpuRunGuarded(room, guard, q.Counted)
+    const uint64_t ran = guard.StopAt || guard.Ring || guard.Visits ? CpuRunGuarded(room, guard, q.Counted)
                                                                      : CpuRun(room, q.Counted);
     CpuAfterPortsHook = nullptr;
     if (r.RanCount)

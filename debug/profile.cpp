@@ -33,15 +33,12 @@ bool ConditionalJumpOp[256];
 TProfileNext ProfileNext;
 bool CoverageAlone = false;
 bool CoverageRecorded = false;
+uint64_t CoverageTakenCount[RomSize];
 
 namespace {
 
-// Per address: how often the conditional jump there was taken while
-// coverage was on.
-uint64_t CoverageTakenCount[RomSize];
-
-// Opcode kinds the profile and coverage look at, made from the
-// disassembler's mnemonics so that they cannot drift from the instruction set.
+// Opcode kinds the profile and coverage look at: calls and returns by the
+// disassembler's mnemonics, the conditional jumps by the core's own list.
 constexpr uint8_t KindCall = 1, KindReturn = 2, KindJump = 4;
 struct TKinds {
     uint8_t Of[256] = {};
@@ -53,16 +50,17 @@ struct TKinds {
                 Of[op] = KindCall;
             else if (m.rfind("RET", 0) == 0)
                 Of[op] = KindReturn;
-            else if ((m[0] == 'J' && m.rfind("JMP", 0) != 0) || m.rfind("DJNZ", 0) == 0)
+            else if (CpuConditionalJump(uint8_t(op)))
                 Of[op] = KindJump;
         }
     }
 };
 // Made once at start-up, so the loop reads it without a guard.
 const TKinds Kinds;
+// The core's own list, which the batch loop counts by.
 const bool JumpsMade = [] {
     for (int op = 0; op < 256; ++op)
-        ConditionalJumpOp[op] = Kinds.Of[op] == KindJump;
+        ConditionalJumpOp[op] = CpuConditionalJump(uint8_t(op));
     return true;
 }();
 // Per address: how often the timer interrupt was entered after the
@@ -308,6 +306,12 @@ void ProfileRan(const uint16_t* addresses, uint64_t count)
     Count(addresses[count - 1] & 0xFFF, uint16_t(Cpu->PC & 0xFFF), true);
     // What runs next one at a time through ProfileAfterStep counts from here.
     ProfileSync();
+}
+
+void CoverageGuard(TRunGuard& guard)
+{
+    guard.Visits = CoverageCount;
+    guard.Taken = CoverageTakenCount;
 }
 
 void ProfileObserveStep(uint16_t pc, uint8_t)

@@ -35,7 +35,10 @@ struct TProfileNext {
 extern TProfileNext ProfileNext;
 // Coverage on, the profile and the trace off: the instruction's count is all.
 extern bool CoverageAlone;
+// Per address while coverage was on: the runs of the instruction, and how
+// often the conditional jump there jumped.
 extern uint64_t CoverageCount[RomSize];
+extern uint64_t CoverageTakenCount[RomSize];
 void ProfileObserveStep(uint16_t pc, uint8_t sp);
 // The conditional jumps of the instruction set (JC, JZ, JTF, JBb, DJNZ ...).
 extern bool ConditionalJumpOp[256];
@@ -65,6 +68,8 @@ void ProfileSync();
 // The debugger's loop gives the profile and coverage the addresses of what
 // ran (oldest first, bit 15 ignored), the machine standing after the last.
 void ProfileRan(const uint16_t* addresses, uint64_t count);
+// Coverage alone, counted by the batch loop itself: its fields of the guard.
+void CoverageGuard(TRunGuard& guard);
 // The trace log as a part of the loop: the instruction's address, then the
 // line after it.
 void TraceLogBefore(uint16_t pc);

@@ -11,7 +11,9 @@
 namespace {
 
 bool TimelineArmed() { return TimelineOn; }
-bool CountsArmed() { return ProfileOn || CoverageOn; }
+bool ProfileArmedAlone() { return ProfileOn; }
+// With the profile on, its Ran counts coverage too.
+bool CoverageArmedAlone() { return CoverageOn && !ProfileOn; }
 bool TraceArmed() { return TraceLogOn; }
 
 } // namespace
@@ -21,7 +23,8 @@ bool TraceArmed() { return TraceLogOn; }
 // part runs every instruction on its own).
 std::vector<TStepPart> StepParts = {
     {"timeline", TimelineArmed, nullptr, TimelineAfterStep, true},
-    {"profile", CountsArmed, nullptr, nullptr, false, 0, nullptr, 0, ProfileRan},
+    {"profile", ProfileArmedAlone, nullptr, nullptr, false, 0, nullptr, 0, ProfileRan},
+    {"coverage", CoverageArmedAlone, nullptr, nullptr, false, 0, nullptr, 0, ProfileRan, CoverageGuard},
     {"trace log", TraceArmed, TraceLogBefore, TraceLogAfterStep},
 };
 

@@ -25,8 +25,13 @@
 // batch loop running: it gets them after each batch, oldest first, and after
 // each instruction that goes one at a time; a batch then stops before the
 // timer interrupt's vector, 007h, so that the interrupt's entry is seen with
-// the machine standing at it. A replay of history calls none of them.
+// the machine standing at it. Guard, for a part that counts inside the
+// batch loop (coverage), fills in its fields of the batch's guard, and its
+// Ran then sees only the instructions that go one at a time. A replay of
+// history calls none of them.
 #pragma once
+
+#include "i8050.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +47,10 @@ struct TStepPart {
     uint64_t Due = 0;                       // instructions left until Every
     // The addresses of instructions that ran, oldest first; bit 15 may be set.
     void (*Ran)(const uint16_t* addresses, uint64_t count) = nullptr;
+    // For a part that counts inside the batch loop itself (coverage): sets
+    // its fields of the batch's guard. Its Ran is then called only for the
+    // instructions that go one at a time.
+    void (*Guard)(TRunGuard& guard) = nullptr;
 };
 
 // A part of the same name is replaced.

@@ -131,6 +131,74 @@ TEST_F(ProfileTest, CoverageSeesBothWaysOfAJump)
     EXPECT_EQ(One("coverage"), "COVERAGE on ran=4 jumps=2 both_ways=1");
 }
 
+// Coverage counted inside the batch loop equals coverage counted one
+// instruction at a time, an interrupt arriving in a jump's loop included.
+TEST_F(ProfileTest, CoverageInBatchesEqualsOneAtATime)
+{
+    std::vector<uint8_t> code(0x40, 0x00);
+    const uint8_t start[] = {0x23, 0xFE,   // MOV A,#0FEh
+                             0x62,         // MOV T,A
+                             0x55,         // STRT T
+                             0x04, 0x09};  // JMP 009
+    std::copy(std::begin(start), std::end(start), code.begin());
+    code[0x07] = 0x04; code[0x08] = 0x30;  // JMP 030: the interrupt
+    code[0x09] = 0xEA; code[0x0A] = 0x09;  // DJNZ R2,009
+    code[0x0B] = 0xC6; code[0x0C] = 0x09;  // JZ 009
+    code[0x0D] = 0x04; code[0x0E] = 0x09;  // JMP 009
+    code[0x30] = 0x17;                     // INC A
+    code[0x31] = 0x93;                     // RETR
+    auto counts = [&](bool batched) {
+        Load(code);
+        CoverageReset();
+        Do("coverage on");
+        if (batched)
+            Do("step 20000");
+        else
+            for (int i = 0; i < 20000; ++i)
+                Do("step");
+        Do("coverage off");
+        std::vector<uint64_t> c(CoverageCount, CoverageCount + 0x40);
+        c.insert(c.end(), CoverageTakenCount, CoverageTakenCount + 0x40);
+        return c;
+    };
+    const std::vector<uint64_t> single = counts(false);
+    EXPECT_EQ(counts(true), single);
+    EXPECT_GT(single[0x30], 1u);          // the interrupt came more than once
+    EXPECT_GT(single[0x40 + 0x0B], 0u);   // JZ went both ways
+    EXPECT_LT(single[0x40 + 0x0B], single[0x0B]);
+}
+
+// The profile from the addresses a batch ran equals the profile taken one
+// instruction at a time, through calls and the interrupt.
+TEST_F(ProfileTest, ProfileInBatchesEqualsOneAtATime)
+{
+    auto profile = [&](bool batched) {
+        Load(CallsAndInterrupt);
+        SymbolsClear();
+        Label("START", 0x000);
+        Label("VEC", 0x007);
+        Label("LOOP", 0x009);
+        Label("SUB", 0x020);
+        Label("ISR", 0x030);
+        ProfileReset();
+        Do("profile on");
+        if (batched)
+            Do("step 30000");
+        else
+            for (int i = 0; i < 30000; ++i)
+                Do("step");
+        Do("profile off");
+        std::vector<uint64_t> figures;
+        for (const TRoutineCost& r : ProfileRoutines())
+            figures.insert(figures.end(), {r.First, r.Calls, r.SelfInstructions, r.SelfCycles,
+                                           r.InclusiveInstructions, r.InclusiveCycles, r.LongestCall, r.ShortestCall});
+        return figures;
+    };
+    const std::vector<uint64_t> single = profile(false);
+    EXPECT_EQ(profile(true), single);
+    EXPECT_EQ(single.size(), 5u * 8u);  // every routine ran
+}
+
 TEST_F(ProfileTest, TraceWritesOnlyTheMatchingLinesUpToItsLimit)
 {
     Load(CallsAndInterrupt);

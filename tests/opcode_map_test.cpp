@@ -221,3 +221,14 @@ TEST(OpcodeMap, DataAccessFollowsTheListing)
 }
 
 }  // namespace
+
+// The core's list of conditional jumps, which coverage counts by, is the
+// listing's: every J... but JMP and JMPP, and DJNZ.
+TEST(OpcodeMap, ConditionalJumpsAreTheListingsOwn)
+{
+    for (int op = 0; op < 256; ++op) {
+        const std::string m = Mnemonics[op];
+        const bool listed = (m[0] == 'J' && m.rfind("JMP", 0) != 0) || m.rfind("DJNZ", 0) == 0;
+        EXPECT_EQ(CpuConditionalJump(uint8_t(op)), listed) << std::hex << op << " " << m;
+    }
+}
