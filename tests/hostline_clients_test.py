@@ -1,6 +1,6 @@
 """The runner's serial line and network port, driven by real clients: gnuplot's
-hpgl terminal, pyserial with XON/XOFF, plain sockets. Each print must draw what
---print of the same bytes draws.
+hpgl terminal, Inkscape's Plot extension, pyserial with XON/XOFF, plain
+sockets. Each print must draw what --print of the same bytes draws.
 
     hostline_clients_test.py RUNNER FIRMWARE SAMPLES
 """
@@ -18,6 +18,15 @@ import serial  # Debian: python3-serial
 
 RUNNER, FIRMWARE, SAMPLES = sys.argv[1:4]
 del sys.argv[1:4]
+
+
+# A frame, a closed curve and a peak, in millimetres.
+INKSCAPE_DRAWING = """<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="150mm" viewBox="0 0 200 150">
+  <path d="M 20 20 L 180 20 L 180 130 L 20 130 Z" fill="none" stroke="black"/>
+  <path d="M 100 30 C 150 30 150 120 100 120 C 50 120 50 30 100 30 Z" fill="none" stroke="black"/>
+  <path d="M 30 120 L 100 40 L 170 120" fill="none" stroke="black"/>
+</svg>
+"""
 
 
 def sample(name):
@@ -110,6 +119,27 @@ class RealClients(HostLineTest):
         self.assertEqual(code, 0, err)
         self.assertSamePrint(expected, self.outputs("line", out))
         self.assertFalse(os.path.lexists(self.tty), "the link is removed")
+
+    def test_inkscapes_plot_extension_on_the_serial_path_draws_what_its_file_output_draws(self):
+        # The extension as Inkscape runs it: its script on an SVG, with the
+        # settings of its dialog (serial, XON/XOFF, HPGL); "parallel" writes
+        # the same HP-GL into a file.
+        extensions = "/usr/share/inkscape/extensions"
+        with open(self.path("drawing.svg"), "w") as f:
+            f.write(INKSCAPE_DRAWING)
+        def plot(*port):
+            subprocess.run(["/usr/bin/python3", os.path.join(extensions, "plotter.py"), *port,
+                            "--commandLanguage=HPGL", self.path("drawing.svg")],
+                           cwd=extensions, check=True, stdout=subprocess.DEVNULL, timeout=120)
+        plot("--portType=parallel", "--parallelPort=" + self.path("inkscape.plt"))
+        with open(self.path("inkscape.plt"), "rb") as f:
+            expected = self.printed(f.read(), "file")
+        p, _ = self.start("--serial", self.tty, *self.outputs_args("line"))
+        plot("--portType=serial", "--serialPort=" + self.tty, "--serialBaudRate=9600",
+             "--serialFlowControl=xonxoff")
+        code, out, err = self.finish(p)
+        self.assertEqual(code, 0, err)
+        self.assertSamePrint(expected, self.outputs("line", out))
 
     def test_pyserial_with_xonxoff_sends_faster_than_the_firmware_takes_and_loses_nothing(self):
         data = sample("colours.plt") * 2
