@@ -82,10 +82,39 @@ std::string InstructionText(uint16_t address)
     return text;
 }
 
+namespace {
+
+// A source line on one line of a report: each run of blanks one space,
+// except inside quotes, where the blanks are the string's own.
+std::string OneSpaced(const std::string& text)
+{
+    std::string out;
+    char quote = 0;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\t';
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ';') {
+            quote = '\n';   // the comment runs to the end: kept as written
+        } else if (blank) {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string WhereText(uint16_t address)
 {
     const std::string source = SourceLineText(address);
-    return PlaceText(address) + ": " + (source.empty() ? InstructionText(address) : source);
+    return PlaceText(address) + ": " + (source.empty() ? InstructionText(address) : OneSpaced(source));
 }
 
 std::string NumberHint(const std::string& word)

@@ -62,7 +62,7 @@ TEST_F(DebugSource, BreakOnALineStopsWhereItsAddressDoes)
     One("break 20h");
     CpuReset();
     EXPECT_EQ(One("run 100").substr(14), byLine.substr(14));
-    EXPECT_EQ(byLine.substr(byLine.find(" at ")), " at 20h TURN pens.asm:19: TURN:   INC A           ; held - wanted turns");
+    EXPECT_EQ(byLine.substr(byLine.find(" at ")), " at 20h TURN pens.asm:19: TURN: INC A ; held - wanted turns");
 
     Do("set PC = 0");
     EXPECT_EQ(One("runto pens.asm:16").substr(0, 16), "STOP runto 01C A");
@@ -73,8 +73,8 @@ TEST_F(DebugSource, BreakOnALineStopsWhereItsAddressDoes)
 TEST_F(DebugSource, WhereAndListShowTheSource)
 {
     One("runto SELPEN+4");
-    EXPECT_EQ(One("where"), "WHERE 1Ch SELPEN+4h pens.asm:16: XCH A,@R0       ; HELD := wanted; A := held");
-    EXPECT_EQ(One("where 7"), "WHERE 7h TIMER pens.asm:7: TIMER:  RETR");
+    EXPECT_EQ(One("where"), "WHERE 1Ch SELPEN+4h pens.asm:16: XCH A,@R0 ; HELD := wanted; A := held");
+    EXPECT_EQ(One("where 7"), "WHERE 7h TIMER pens.asm:7: TIMER: RETR");
     const std::vector<std::string> listed = Do("list .");
     ASSERT_EQ(listed.size(), 12u);
     EXPECT_EQ(listed[0], "LIST 1Ch SELPEN+4h pens.asm:16");
@@ -95,7 +95,7 @@ TEST_F(DebugSource, DataNamesInExpressionsAndWatches)
     EXPECT_EQ(One("watch ram HELD w"), "1 watch ram HELD w hits 0");
     const std::string stop = One("run 100");
     EXPECT_EQ(stop.substr(0, 12), "STOP watch 1");
-    EXPECT_EQ(stop.substr(stop.find(" at ")), " at 14h LOOP pens.asm:11: LOOP:   CALL SELPEN");
+    EXPECT_EQ(stop.substr(stop.find(" at ")), " at 14h LOOP pens.asm:11: LOOP: CALL SELPEN");
     EXPECT_EQ(One("print RAM[HELD]"), "= 2h 2");
     DebugConsoleStyle = false;
     EXPECT_EQ(One("print HELD"), "= 21 33");
