@@ -274,3 +274,30 @@ TEST_F(DebugJob, StreamedBytesReplayAtTheInstantsTheyCame)
     PrintJobDetach();
     HostLineClose();
 }
+
+// A host that leaves in the middle of an instruction: its job is printed, the
+// next one waits for a host and says the firmware is mid-instruction.
+TEST_F(DebugJob, AHostLeavingMidInstructionIsShownInTheNextJobsPhase)
+{
+    HostLineBlocking = false;
+    HostLineListen("0");
+    const uint16_t port = uint16_t(std::stoi(HostLine.Where.substr(HostLine.Where.rfind(':') + 1)));
+    const int host = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    PrintJobAttachStream("network " + HostLine.Where);
+    const std::string part = "IN;SP1;PD800,";
+    ASSERT_EQ(send(host, part.data(), part.size(), 0), ssize_t(part.size()));
+    close(host);
+    EXPECT_EQ(Do("run").back().rfind("STOP printed", 0), 0u);
+    EXPECT_EQ(PrintJobTotal(), part.size());
+    PrintJobAttachStream("network " + HostLine.Where);
+    Do("run 100000");
+    EXPECT_EQ(PrintJobPhaseText(),
+              "waiting for the host to connect, byte 1 (the last host left in the middle of an instruction)");
+    PrintJobDetach();
+    HostLineClose();
+}
