@@ -380,7 +380,10 @@ int StreamFromHost(const TOptions& options)
     const std::string where = HostLine.Where;
     PrintLine("listening on ", where.data(), where.size());
     std::fflush(stdout);
-    HostLineBlocking = true;
+    // Without --real-time the machine stands still while it waits for the
+    // host, so a streamed file ends as the same file printed; with it the
+    // firmware idles at the crystal's pace, as the plotter would.
+    HostLineBlocking = !Paced;
     HostLineMayWait = NotInterrupted;
     DebugPollHook = NotInterrupted;
     PrintJobDebugInit();
