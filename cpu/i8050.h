@@ -138,6 +138,14 @@ extern bool CpuBreakRequest;
 // looks only there, since nothing else changes them. It may ask for a stop
 // (CpuBreakRequest). CpuStep never calls it.
 extern void (*CpuAfterPortsHook)();
+// Sets CpuAfterPortsHook for a scope and clears it however the scope ends,
+// so that a report that throws cannot leave it pointing into a finished run.
+struct TAfterPortsScope {
+    explicit TAfterPortsScope(void (*hook)()) { CpuAfterPortsHook = hook; }
+    ~TAfterPortsScope() { CpuAfterPortsHook = nullptr; }
+    TAfterPortsScope(const TAfterPortsScope&) = delete;
+    TAfterPortsScope& operator=(const TAfterPortsScope&) = delete;
+};
 // Before each cell a stack push writes (CALL, entering the interrupt), with
 // its address and the old value still in it. Null: nobody watches.
 extern void (*StackPushHook)(uint8_t address);

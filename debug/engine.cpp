@@ -685,10 +685,12 @@ bool Batch(TRun& r)
     CpuBreakRequest = false;
     Pushed.Count = 0;
     PortsParts = &r;
-    CpuAfterPortsHook = r.PortsAfterCount != 0 ? AfterPorts : nullptr;
-    const uint64_t ran = guard.StopAt || guard.Ring || guard.Visits ? CpuRunGuarded(room, guard, q.Counted)
-                                                                     : CpuRun(room, q.Counted);
-    CpuAfterPortsHook = nullptr;
+    uint64_t ran;
+    {
+        const TAfterPortsScope ports(r.PortsAfterCount != 0 ? AfterPorts : nullptr);
+        ran = guard.StopAt || guard.Ring || guard.Visits ? CpuRunGuarded(room, guard, q.Counted)
+                                                         : CpuRun(room, q.Counted);
+    }
     if (r.RanCount)
         GiveRan(r, guard.Ring, guard.RingMask, first, ran);
     r.N += ran;

@@ -64,10 +64,8 @@ uint64_t RunBatch(const TFeedControl& control, uint64_t done, uint64_t room)
         return 1;
     }
     CpuBreakRequest = false;
-    CpuAfterPortsHook = AnswerSeen;
-    const uint64_t ran = CpuRun(room);
-    CpuAfterPortsHook = nullptr;
-    return ran;
+    const TAfterPortsScope ports(AnswerSeen);
+    return CpuRun(room);
 }
 
 // The batch loop's form of the wait: only a write to P1 can answer, so the
