@@ -291,6 +291,28 @@ test('evaluate: expressions, commands with their output, refusals', async () => 
     await end(dc);
 });
 
+test('goto sets PC to a line; completions offer commands and names', async () => {
+    // gotoTargets, goto, completions, stackTrace
+    const dc = await launched(onFixture({ stopOnEntry: true }));
+    await stopAfter(dc, () => dc.configurationDoneRequest());
+    const bump = lineOf(fixtureSource, /^BUMP:/);
+    const targets = (await dc.gotoTargetsRequest({ source: { path: fixtureSource }, line: bump })).body.targets;
+    assert.equal(targets.length, 1);
+    assert.match(targets[0].label, /^BUMP /);
+    const stopped = await stopAfter(dc, () => dc.gotoRequest({ threadId: 1, targetId: targets[0].id }));
+    assert.equal(stopped.reason, 'goto');
+    assert.equal((await topFrame(dc)).line, bump);
+    await assert.rejects(dc.gotoTargetsRequest({ source: { path: fixtureSource }, line: 1000 }), /no code on or after/);
+    await assert.rejects(dc.gotoRequest({ threadId: 1, targetId: 99999 }), /no target/);
+    const complete = async (text) => (await dc.customRequest('completions', { text, column: text.length + 1 }))
+        .body.targets.map((t) => t.label);
+    assert.deepEqual(await complete('wat'), ['watch']);
+    assert.deepEqual((await complete('print TI')).sort(), ['TICKS', 'TIMER']);
+    assert.ok((await complete('print R')).includes('R7'));
+    assert.ok(!(await complete('print s')).includes('step'), 'commands only as the first word');
+    await end(dc);
+});
+
 test('log points log and go on; function and instruction breakpoints stop', async () => {
     // setBreakpoints (logMessage), setFunctionBreakpoints, setInstructionBreakpoints, output
     const dc = await launched(onFixture());

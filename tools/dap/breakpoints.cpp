@@ -410,6 +410,50 @@ void SetDataBreakpoints(const json& request, const json& args)
     DapSendResponse(request, {{"breakpoints", answers}});
 }
 
+// ---- jumping to a line ----
+
+// The statements of the line (or of the next line with code), as places PC
+// can be set to; an id is the address plus one.
+void GotoTargets(const json& request, const json& args)
+{
+    if (!args.contains("source") || !args["source"].is_object())
+        throw EDapError("gotoTargets: 'source' is missing");
+    const std::string path = ArgString(args["source"], "path");
+    const uint16_t file = FileNumberFor(path);
+    if (file == 0)
+        throw EDapError(fs::path(path).filename().string() + " made none of the firmware's code");
+    const int64_t asked = ArgInteger(args, "line", 0, true);
+    const uint32_t line = asked < (Dap.LinesStartAt1 ? 1 : 0) ? 0 : LineWithCode(file, OwnLine(asked));
+    if (line == 0)
+        throw EDapError("no code on or after line " + std::to_string(asked));
+    json targets = json::array();
+    for (uint16_t address : LineAddresses(DebugInfo.Files[file - 1], line)) {
+        const std::string name = SymbolName(address);
+        targets.push_back({{"id", address + 1},
+                           {"label", (name.empty() ? std::string() : name + " ") + HexWord(address, 3)},
+                           {"line", ClientLine(line)},
+                           {"instructionPointerReference", ProgramReference(address)}});
+    }
+    DapSendResponse(request, {{"targets", targets}});
+}
+
+void Goto(const json& request, const json& args)
+{
+    if (Dap.Terminated)
+        throw EDapError("goto: the session has ended");
+    const int64_t id = ArgInteger(args, "targetId", 0, true);
+    if (id < 1 || id > RomSize)
+        throw EDapError("goto: no target " + std::to_string(id) + " (gotoTargets gives them)");
+    try {
+        ExprAssign("PC", id - 1);
+    } catch (const EDebugError& e) {
+        throw EDapError(e.what());
+    }
+    DapSendResponse(request);
+    DapOutput("PC set to " + HexWord(unsigned(id - 1), 3) + "\n");
+    DapReportStop("goto", "");
+}
+
 bool Holds(const std::vector<TClientPoint>& points, int number)
 {
     return std::any_of(points.begin(), points.end(), [&](const TClientPoint& p) { return p.Number == number; });
@@ -424,6 +468,8 @@ const TDapRequest BreakpointRequests[] = {
     {"setExceptionBreakpoints", SetExceptionBreakpoints, false, TWhileRunning::Answer},
     {"dataBreakpointInfo", DataBreakpointInfo, true, TWhileRunning::Interrupt},
     {"setDataBreakpoints", SetDataBreakpoints, true, TWhileRunning::Interrupt},
+    {"gotoTargets", GotoTargets, true, TWhileRunning::Refuse},
+    {"goto", Goto, true, TWhileRunning::Refuse},
 };
 const size_t BreakpointRequestCount = std::size(BreakpointRequests);
 

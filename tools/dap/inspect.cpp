@@ -389,9 +389,15 @@ void SetVariable(const json& request, const json& args)
 // ---- evaluate ----
 
 // The language's command names, from its own help.
-bool IsCommand(const std::string& word)
+std::vector<std::string>& CommandNames()
 {
     static std::vector<std::string> names;
+    return names;
+}
+
+bool IsCommand(const std::string& word)
+{
+    std::vector<std::string>& names = CommandNames();
     if (names.empty()) {
         std::vector<std::string> usage;
         DebugCommand("help", usage);
@@ -401,6 +407,49 @@ bool IsCommand(const std::string& word)
     std::string lower = word;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return std::find(names.begin(), names.end(), lower) != names.end();
+}
+
+// The console's completions: the commands for the first word, then the
+// names an expression takes (registers, flags, ports, the pen), labels and
+// data names, each matching the word's start without regard to case.
+void Completions(const json& request, const json& args)
+{
+    const std::string text = ArgString(args, "text");
+    int64_t column = ArgInteger(args, "column", 0, true) - (Dap.ColumnsStartAt1 ? 1 : 0);
+    column = std::clamp<int64_t>(column, 0, int64_t(text.size()));
+    size_t start = size_t(column);
+    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@'; };
+    while (start > 0 && wordChar(text[start - 1]))
+        --start;
+    std::string prefix = text.substr(start, size_t(column) - start);
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    const bool first = text.find_first_not_of(" \t") >= start;
+    json targets = json::array();
+    auto offer = [&](const std::string& name, const char* type) {
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (targets.size() < 200 && upper.compare(0, prefix.size(), prefix) == 0)
+            targets.push_back({{"label", name}, {"type", type}, {"start", int64_t(start) + (Dap.ColumnsStartAt1 ? 1 : 0)},
+                               {"length", prefix.size()}});
+    };
+    if (first) {
+        IsCommand("");
+        for (const std::string& name : CommandNames())
+            offer(name, "function");
+    }
+    for (const TField& f : RegisterFields)
+        offer(f.Name, "variable");
+    for (const TField& f : FlagFields)
+        offer(f.Name, "variable");
+    for (const TField& f : PortFields)
+        offer(f.Name, "variable");
+    for (const char* name : {"RAM", "ROM", "PENX", "PENY", "PENDOWN", "PEN", "STEPS", "CYCLES", "COUNTER"})
+        offer(name, "variable");
+    for (const TSymbol& symbol : Symbols)
+        offer(symbol.Name, "reference");
+    for (const TDataName& name : DebugInfo.Names)
+        offer(name.Name, "value");
+    DapSendResponse(request, {{"targets", targets}});
 }
 
 std::string ValueText(int64_t v)
@@ -618,6 +667,7 @@ const TDapRequest InspectRequests[] = {
     {"writeMemory", WriteMemory, true, TWhileRunning::Refuse},
     {"disassemble", Disassemble, true, TWhileRunning::Refuse},
     {"loadedSources", LoadedSources, true, TWhileRunning::Answer},
+    {"completions", Completions, true, TWhileRunning::Answer},
 };
 const size_t InspectRequestCount = std::size(InspectRequests);
 

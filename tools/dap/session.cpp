@@ -215,6 +215,8 @@ void Initialize(const json& request, const json& args)
         {"supportsDisassembleRequest", true},
         {"supportsInstructionBreakpoints", true},
         {"supportsDelayedStackTraceLoading", true},
+        {"supportsGotoTargetsRequest", true},
+        {"supportsCompletionsRequest", true},
         {"exceptionBreakpointFilters", json::array()},
     });
 }
