@@ -1,6 +1,7 @@
-// What the profile, coverage and the trace's condition cost the debugger's
-// run loop, on the register loop with calls in it, against the same loop
-// with all of them off. Figures only: nothing here asserts a speed.
+// What the profile and coverage cost the debugger's run loop, against the
+// same loop with both off: on the register loop of debug_bench, and on one
+// that calls a subroutine every nine instructions. Figures only: nothing
+// here asserts a speed.
 #include "engine.h"
 #include "history.h"
 #include "i8050.h"
@@ -18,7 +19,35 @@ namespace {
 TCpu8050 Record;
 constexpr uint64_t Batch = 10000000;
 
-void LoadLoop()
+void LoadImage(const std::vector<uint8_t>& image)
+{
+    const auto path = std::filesystem::temp_directory_path() / "p8050-profile-bench.bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
+    if (Cpu)
+        MachineStop(Cpu);
+    MachineStart(&Record, path.string());
+    BreakpointsClear();
+    HistorySetLimit(0);
+}
+
+void LoadRegisterLoop()
+{
+    std::vector<uint8_t> image(RomSize, 0);
+    const std::vector<uint8_t> code = {
+        0xB8, 0x00,  // 000 MOV R0,#00h
+        0x68,        // 002 loop: ADD A,R0
+        0x18,        // 003 INC R0
+        0xD3, 0x55,  // 004 XRL A,#55h
+        0xA9,        // 006 MOV R1,A
+        0x79,        // 007 ADDC A,R1
+        0xEA, 0x02,  // 008 DJNZ R2,loop
+        0x04, 0x02,  // 00A JMP loop
+    };
+    std::copy(code.begin(), code.end(), image.begin());
+    LoadImage(image);
+}
+
+void LoadCallLoop()
 {
     std::vector<uint8_t> image(RomSize, 0);
     const std::vector<uint8_t> code = {
@@ -35,18 +64,12 @@ void LoadLoop()
     std::copy(code.begin(), code.end(), image.begin());
     image[0x20] = 0x17;  // INC A
     image[0x21] = 0x83;  // RET
-    const auto path = std::filesystem::temp_directory_path() / "p8050-profile-bench.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
-    if (Cpu)
-        MachineStop(Cpu);
-    MachineStart(&Record, path.string());
-    BreakpointsClear();
-    HistorySetLimit(0);
+    LoadImage(image);
 }
 
-void Run(benchmark::State& state, bool profile, bool coverage)
+void Run(benchmark::State& state, void (*load)(), bool profile, bool coverage)
 {
-    LoadLoop();
+    load();
     ProfileReset();
     CoverageReset();
     ProfileSetOn(profile);
@@ -58,11 +81,17 @@ void Run(benchmark::State& state, bool profile, bool coverage)
     CoverageSetOn(false);
 }
 
-void AllOff(benchmark::State& state) { Run(state, false, false); }
-void ProfileOnly(benchmark::State& state) { Run(state, true, false); }
-void CoverageOnly(benchmark::State& state) { Run(state, false, true); }
-BENCHMARK(AllOff)->Unit(benchmark::kMillisecond);
-BENCHMARK(ProfileOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(CoverageOnly)->Unit(benchmark::kMillisecond);
+void RegisterLoopOff(benchmark::State& state) { Run(state, LoadRegisterLoop, false, false); }
+void RegisterLoopProfile(benchmark::State& state) { Run(state, LoadRegisterLoop, true, false); }
+void RegisterLoopCoverage(benchmark::State& state) { Run(state, LoadRegisterLoop, false, true); }
+void CallLoopOff(benchmark::State& state) { Run(state, LoadCallLoop, false, false); }
+void CallLoopProfile(benchmark::State& state) { Run(state, LoadCallLoop, true, false); }
+void CallLoopCoverage(benchmark::State& state) { Run(state, LoadCallLoop, false, true); }
+BENCHMARK(RegisterLoopOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegisterLoopProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegisterLoopCoverage)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallLoopOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallLoopProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(CallLoopCoverage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

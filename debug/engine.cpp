@@ -472,6 +472,10 @@ struct TRun {
     bool Feeding = false;   // a machine part feeds inputs after every instruction
     bool Slow = false;      // every instruction through Step
     bool Guarded = false;   // batches stop before the addresses in GuardAt
+    // The instructions that start the timer, and what GuardAt holds there
+    // and at the vector for the points (TimerStops).
+    std::vector<std::pair<uint16_t, uint8_t>> TimerStarts;
+    uint8_t VectorGuard = 0;
     // The armed parts, taken once when the command starts.
     TStepPart* Before[8];
     TStepPart* After[8];
@@ -533,9 +537,25 @@ void Arm(TRun& r)
     if (r.Guarded) {
         for (int a = 0; a < RomSize; ++a)
             GuardAt[a] = uint8_t((breaks ? BreakMap[a] : 0) | (r.Watching ? WatchOps[Cpu->Rom[a]] : 0));
-        if (r.RanCount)
-            GuardAt[0x007] = 1;
+        if (r.RanCount) {
+            // Where the timer is started, for TimerStops.
+            for (int a = 0; a < RomSize; ++a)
+                if (Cpu->Rom[a] == 0x55 || Cpu->Rom[a] == 0x45)  // STRT T, STRT CNT
+                    r.TimerStarts.push_back({uint16_t(a), GuardAt[a]});
+            r.VectorGuard = GuardAt[0x007];
+        }
     }
+}
+
+// For a part that takes a batch's addresses: the batch stops before the
+// timer interrupt's vector while the timer runs, else before the
+// instructions that start it, so that no interrupt is entered unseen.
+void TimerStops(TRun& r)
+{
+    const bool running = Cpu->TimerRun;
+    GuardAt[0x007] = uint8_t(r.VectorGuard | running);
+    for (const auto& [address, guard] : r.TimerStarts)
+        GuardAt[address] = uint8_t(guard | !running);
 }
 
 // The addresses of a batch's instructions, for the parts that take them.
@@ -661,8 +681,11 @@ bool Batch(TRun& r)
     for (int i = 0; i < r.EveryCount; ++i)
         room = std::min(room, r.Every[i]->Due);
     TRunGuard guard;
-    if (r.Guarded)
+    if (r.Guarded) {
+        if (r.RanCount)
+            TimerStops(r);
         guard.StopAt = GuardAt;
+    }
     if (r.Recording) {
         if (MachineSteps >= HistoryNextSnapshot)
             HistoryTakeSnapshot();

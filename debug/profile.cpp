@@ -287,21 +287,60 @@ void Count(uint16_t pc, uint16_t next, bool live)
 
 } // namespace
 
+namespace {
+
+// The instructions of a batch but its last, whose successors are the next
+// ones: the plain ones counted in a few adds, calls, returns and jumps
+// through Count.
+template <bool Covering>
+void CountBatch(const uint16_t* addresses, uint64_t last)
+{
+    const uint8_t* const rom = Cpu->Rom;
+    // The totals in locals: the counters' stores cannot then be taken for
+    // stores to them.
+    uint64_t instructions = TotalInstructions, cycles = TotalCycles;
+    constexpr uint8_t special = Covering ? KindCall | KindReturn | KindJump : KindCall | KindReturn;
+    for (uint64_t i = 0; i < last; ++i) {
+        const uint16_t pc = addresses[i] & 0xFFF;
+        const uint8_t op = rom[pc];
+        // A conditional jump matters to coverage alone.
+        if (Kinds.Of[op] & special) [[unlikely]] {
+            TotalInstructions = instructions;
+            TotalCycles = cycles;
+            Count(pc, addresses[i + 1] & 0xFFF, false);
+            instructions = TotalInstructions;
+            cycles = TotalCycles;
+            continue;
+        }
+        if constexpr (Covering)
+            ++CoverageCount[pc];
+        ++ProfileInstructions[pc];
+        ++instructions;
+        cycles += CycleCounts[op];
+    }
+    TotalInstructions = instructions;
+    TotalCycles = cycles;
+}
+
+} // namespace
+
 void ProfileRan(const uint16_t* addresses, uint64_t count)
 {
     if (count == 0)
         return;
-    if (CoverageOn && !ProfileOn) {
-        // Coverage alone: the count, and the way of each conditional jump.
+    if (!ProfileOn) {
+        // Coverage alone (the instructions that go one at a time): the
+        // count, and the way of each conditional jump.
         for (uint64_t i = 0; i + 1 < count; ++i) {
             const uint16_t pc = addresses[i] & 0xFFF;
             ++CoverageCount[pc];
             if (ConditionalJumpOp[Cpu->Rom[pc]])
                 CoverageTakenCount[pc] += (addresses[i + 1] & 0xFFF) != ((pc + 2) & 0xFFF);
         }
+    } else if (CoverageOn) {
+        CountBatch<true>(addresses, count - 1);
     } else {
-        for (uint64_t i = 0; i + 1 < count; ++i)
-            Count(addresses[i] & 0xFFF, addresses[i + 1] & 0xFFF, false);
+        CountBatch<false>(addresses, count - 1);
     }
     Count(addresses[count - 1] & 0xFFF, uint16_t(Cpu->PC & 0xFFF), true);
     // What runs next one at a time through ProfileAfterStep counts from here.

@@ -24,7 +24,8 @@
 // addresses of the instructions that ran (the profiler, coverage), leaves the
 // batch loop running: it gets them after each batch, oldest first, and after
 // each instruction that goes one at a time; a batch then stops before the
-// timer interrupt's vector, 007h, so that the interrupt's entry is seen with
+// timer interrupt's vector, 007h, while the timer runs (else before the
+// instructions that start it), so that the interrupt's entry is seen with
 // the machine standing at it. Guard, for a part that counts inside the
 // batch loop (coverage), fills in its fields of the batch's guard, and its
 // Ran then sees only the instructions that go one at a time. A replay of
