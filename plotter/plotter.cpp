@@ -79,19 +79,19 @@ void BusChanged()
             --PenY;
         LastYPhase = yPhase;
     }
-    if (MechanismReports.Motors)
-        MechanismReports.Motors(xCode, yCode, oldX, oldY);
-    if (bus == 0)
-        return;  // runs during reset, before the paper exists
-    if (PenDown) {
-        const int32_t x0 = Paper.CurX, y0 = Paper.CurY;
+    TBusMove move{xCode, yCode, false, oldX, oldY, 0, 0};
+    // bus 0 comes during reset, before the paper exists: nothing is drawn.
+    if (bus != 0 && PenDown) {
+        move.Drew = true;
+        move.FromX = Paper.CurX;
+        move.FromY = Paper.CurY;
         PaperLineTo(PenX, PenY);
         PaperSetPixel(PenX, PenY, PenColors[PenIndex & 3]);
-        if (MechanismReports.Stroke)
-            MechanismReports.Stroke(x0, y0);
-    } else {
+    } else if (bus != 0) {
         PaperMoveTo(PenX, PenY);
     }
+    if (MechanismReports.Bus)
+        MechanismReports.Bus(move);
 }
 
 void PenChange()

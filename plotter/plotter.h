@@ -25,13 +25,19 @@ void PenChange();
 // (the record: plotter/record.h; MachineStart joins it). The mechanism only
 // moves the pen and draws; an entry left null is not told.
 enum class TPenEventKind : uint8_t { Down, Up, Turn };
+// What one BUS write did: each motor's step code (0 none, 1 and 2 the two
+// ways, counted also against the stop), where the pen stood before, and
+// whether the pen drew a line, from (FromX, FromY) to where it stands.
+struct TBusMove {
+    uint8_t XCode, YCode;
+    bool Drew;
+    int32_t OldX, OldY;
+    int32_t FromX, FromY;
+};
 struct TMechanismReports {
-    // After a BUS write moved the motors: each motor's step code (0 none, 1
-    // and 2 the two ways, counted also against the stop) and where the pen
-    // stood before. Before the pen draws.
-    void (*Motors)(uint8_t xCode, uint8_t yCode, int32_t oldX, int32_t oldY);
-    // The pen, down, drew from (x0, y0) to where it stands.
-    void (*Stroke)(int32_t x0, int32_t y0);
+    // After a BUS write, the pen moved and drawn: one call, as it comes once
+    // every few instructions while a plot is drawn.
+    void (*Bus)(const TBusMove& move);
     // The pen went down or up, or the holder turned; oldPen is the pen before.
     void (*PenEvent)(TPenEventKind kind, uint8_t oldPen);
     // After a port 1 write, whatever the pen did.

@@ -427,24 +427,20 @@ const char* PenColorName(uint8_t pen)
 namespace {
 
 // The mechanism's reports: the statistics counted, what is on recorded.
-void ReportMotors(uint8_t xCode, uint8_t yCode, int32_t oldX, int32_t oldY)
+void ReportBus(const TBusMove& move)
 {
-    PlotStats.XSteps += xCode != 0;
-    PlotStats.YSteps += yCode != 0;
+    PlotStats.XSteps += move.XCode != 0;
+    PlotStats.YSteps += move.YCode != 0;
     if (TimelineOn)
         TimelineAfterStep();
-    if (PenX != oldX || PenY != oldY) {
-        const bool diagonal = PenX != oldX && PenY != oldY;
+    if (PenX != move.OldX || PenY != move.OldY) {
+        const bool diagonal = PenX != move.OldX && PenY != move.OldY;
         uint64_t& moves = PenDown ? (diagonal ? PlotStats.DownDiagonal : PlotStats.DownStraight)
                                   : (diagonal ? PlotStats.UpDiagonal : PlotStats.UpStraight);
         ++moves;
     }
-}
-
-void ReportStroke(int32_t x0, int32_t y0)
-{
-    if (RecordOn)
-        RecordStroke(x0, y0);
+    if (move.Drew && RecordOn)
+        RecordStroke(move.FromX, move.FromY);
 }
 
 void ReportPenEvent(TPenEventKind kind, uint8_t oldPen)
@@ -463,4 +459,4 @@ void ReportPort1()
 
 }  // namespace
 
-const TMechanismReports RecordReports = {ReportMotors, ReportStroke, ReportPenEvent, ReportPort1, PlotStatsRestart};
+const TMechanismReports RecordReports = {ReportBus, ReportPenEvent, ReportPort1, PlotStatsRestart};
