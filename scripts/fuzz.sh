@@ -31,6 +31,7 @@ targets=(
   "fuzz_statejob 1024"
   "fuzz_debuginfo 4096"
   "fuzz_dap 4096"
+  "fuzz_hostline 4096"
 )
 if [[ $# -ge 2 ]]; then
   wanted=" ${*:2} "
@@ -44,8 +45,11 @@ fi
 # Seeds, made afresh from the tree.
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob,dap,debuginfo}
+mkdir -p "$seeds"/{cpu,feed,asm48,printjob,debugger,commands,statejob,dap,debuginfo,hostline}
 cp samples/*.plt "$seeds/feed/"
+# The line: a sample after a link byte, and gnuplot's device-control opening.
+{ printf '\x07'; cat samples/colours.plt; } >"$seeds/hostline/colours"
+printf '\x01\x1b.Y\x1b.I81;;17:\x1b.N;19:\x1b.M500:\x1b.B\x1b.O\x1b.E\x1b.@512:\x1b.L\x1b.QIN;PD1,1;\x1b.K\x1b.E' >"$seeds/hostline/control"
 split -l 60 firmware/demo.asm "$seeds/asm48/demo."
 { printf '\xff\xff\x03'; cat "$build/firmware/pltrom.bin"; } >"$seeds/cpu/demo"
 { printf '\x00\x20\x00'; cat "$build/firmware/pltrom.bin"; } >"$seeds/cpu/demo-t0"
