@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTableView>
+#include <QMenu>
 #include <QTest>
 
 #include "actions.h"
@@ -172,6 +173,45 @@ TEST_F(UiSource, WithoutDebugInformationThePaneIsAsBefore)
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(code->model()->index(0, 1).data().toString().startsWith(QLatin1String("0000")));
     EXPECT_FALSE(ToolWindow->findChild<QAbstractButton*>(QStringLiteral("CodeView0"))->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A source not beside the debug file: the InfoBox says how to show it; the
+// folder chosen once comes back with the image.
+TEST_F(UiSource, SourceFolderChosenOnceIsRemembered)
+{
+    const Asm48::TAsmResult r = Asm48::Assemble(Source, "pens.asm");
+    ASSERT_TRUE(r.Ok());
+    std::filesystem::create_directories("elsewhere");
+    std::ofstream("elsewhere/pens.asm") << Source;
+    std::ofstream("pltrom.dbg") << Asm48::FormatDebugFile(r, "src/pens.asm");
+    TImage image;
+    image.bytes.assign(r.Image.begin(), r.Image.end());
+    Start(image);
+    EXPECT_TRUE(MemoHas("Source src/pens.asm not found beside pltrom.dbg: Firmware > Choose source folder…")) << Memo();
+    ToolWindowShow();
+    SourceFolderDialogHook = [this] { return QString::fromStdString((dir_ / "elsewhere").string()); };
+    QAction* choose = nullptr;
+    for (QAction* a : ToolWindow->FirmwareMenu->actions())
+        if (a->text().startsWith(QStringLiteral("Choose source folder")))
+            choose = a;
+    ASSERT_NE(choose, nullptr);
+    choose->trigger();
+    SourceFolderDialogHook = nullptr;
+    EXPECT_TRUE(MemoHas("Source " + (dir_ / "elsewhere" / "pens.asm").string())) << Memo();
+    EXPECT_EQ(SourceFilePath(1), (dir_ / "elsewhere" / "pens.asm").string());
+
+    // The next start finds it there without being asked.
+    Form1->close();
+    delete Form2;
+    delete Form1;
+    SourceFolders.clear();
+    Start(image);
+    EXPECT_EQ(SourceFilePath(1), (dir_ / "elsewhere" / "pens.asm").string());
+    EXPECT_FALSE(MemoHas("not found beside")) << Memo();
 }
 
 }  // namespace

@@ -228,6 +228,11 @@ void RestoreFirmwareSettings()
     SourceFolders.clear();
     if (!folder.isEmpty())
         SourceFolders.push_back(folder.toStdString());
+    // A source the debug file names but nobody can find: say how to show it.
+    for (uint16_t f = 1; f <= DebugInfo.Files.size(); ++f)
+        if (SourceFilePath(f).empty())
+            InfoLine("Source " + DebugInfo.Files[f - 1u] + " not found beside " + DebugInfo.Path +
+                     ": Firmware > Choose source folder… in the Debugger window shows it");
     const int view = settings.value(QStringLiteral("codeView"), 1).toInt();
     if (CodeViewRestoreHook)
         CodeViewRestoreHook(view);
