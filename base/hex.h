@@ -21,3 +21,6 @@ inline char* PutHex(char* out, uint64_t value, int minDigits)
 
 // HexText(0x5C, 3) is "05C", HexText(0x1234, 2) "1234".
 std::string HexText(uint64_t value, int minDigits);
+// Hex as the debugger's expressions and asm48 read it back: a leading digit
+// and an h, "5CFh", "0A4h", "0h".
+std::string HexNumber(uint64_t value);

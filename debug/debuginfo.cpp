@@ -1,7 +1,7 @@
 #include "debuginfo.h"
 
 #include "debugerror.h"
-#include "numbers.h"
+#include "hex.h"
 #include "symbols.h"
 
 #include <algorithm>

@@ -11,17 +11,6 @@
 
 bool DebugConsoleStyle = false;
 
-std::string HexNumber(uint64_t value)
-{
-    const std::string digits = HexText(value, 1);
-    std::string text;
-    if (!std::isdigit(static_cast<unsigned char>(digits[0])))
-        text += '0';
-    text += digits;
-    text += 'h';
-    return text;
-}
-
 namespace {
 
 std::string Label(uint16_t address, bool suffix)

@@ -17,8 +17,6 @@
 // True: the rule above. False (the runner's default): the old lines.
 extern bool DebugConsoleStyle;
 
-// Hex as the expressions read it back: "5CFh", "0A4h", "0h".
-std::string HexNumber(uint64_t value);
 // A program address with what is known of it, in the new form always:
 // "5CFh SP_TURN+4h demo.asm:1324" (the label and the line where there are).
 std::string PlaceText(uint16_t address);

@@ -17,7 +17,6 @@
 #include "actions.h"
 #include "commandprotocol.h"
 #include "debuginfo.h"
-#include "pmain.h"
 #include "symbols.h"
 #include "toolwindow.h"
 
@@ -158,8 +157,9 @@ void AddConsolePane()
         }
     });
     // What the InfoBox said before the Console was made, as it says it now.
-    if (Form1 && Form1->Memo1)
-        for (const QString& line : Form1->Memo1->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    if (CommandWindowInfoText)
+        for (const QString& line :
+             QString::fromStdString(CommandWindowInfoText()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             output->appendPlainText(QStringLiteral("# ") + line);
     ConsoleSink = [output, bar, follow, appending](const std::string& line) {
         *appending = true;

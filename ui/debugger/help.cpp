@@ -18,7 +18,6 @@
 
 #include "commandprotocol.h"
 #include "placement.h"
-#include "pmain.h"
 #include "version.h"
 
 namespace {
@@ -127,40 +126,4 @@ void AddHelpMenuEntries(QMenu* menu)
     menu->addAction(QStringLiteral("First steps"), [] { HelpShow(THelpPage::FirstSteps); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("About plotter8050"), [] { HelpShow(THelpPage::About); });
-}
-
-void AddMainWindowTips(TForm1* f)
-{
-    const struct {
-        QWidget* Control;
-        const char* Tip;
-    } tips[] = {
-        {f->ListBox1, "The listing from PC; right click: toggle breakpoint, run to here, open in Code (F12: the Debugger window)"},
-        {f->StringGrid2, "The registers"},
-        {f->StringGrid1, "Data memory 00h-FFh"},
-        {f->CheckBox1, "Checked: T0 reads 0 (the pen-change input)"},
-        {f->CheckBox2, "Checked: T1 reads 0 (the paper-feed input)"},
-        {f->Button8, "Opens the paper window, which stays on top"},
-        {f->Button9, "Runs without refreshing the views until Stop (F8)"},
-        {f->SpinEdit1, "The value SET/RESet INT puts on P2"},
-        {f->Button10, "Puts the value on P2 and toggles INT"},
-        {f->Memo1, "Messages; the Debugger window's Console shows them too, with room to read"},
-        {f->Button11, "Feeds a print file to the firmware; right click: Print and debug (Ctrl+P), Host link (Ctrl+H)"},
-        {f->ListBox2, "The main window's breakpoints (addresses)"},
-        {f->SpeedButton1, "Adds the address typed beside it (hex) as a breakpoint"},
-        {f->SpeedButton2, "Removes the selected breakpoint"},
-        {f->Edit1, "A breakpoint address in hex (5CF); Enter adds it"},
-        {f->Edit2, "How many instructions Go! runs (decimal)"},
-        {f->Button6, "Runs that many instructions"},
-        {f->Label3, "Instructions counted since the last CLR"},
-        {f->Button7, "Clears the instruction counter"},
-        {f->Button2, "One instruction (F7)"},
-        {f->Button4, "Runs until a breakpoint or Stop (F9)"},
-        {f->Button3, "Resets the CPU; the paper and an attached print job stay (F10)"},
-        {f->Button1, "Brings every view up to date"},
-        {f->Button5, "Stops Run and Fast Run (F8)"},
-    };
-    for (const auto& t : tips)
-        if (t.Control)
-            t.Control->setToolTip(QString::fromUtf8(t.Tip));
 }

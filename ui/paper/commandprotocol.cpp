@@ -18,6 +18,7 @@ std::string FirmwareError;
 
 QWidget* CommandWindow = nullptr;
 void (*CommandWindowInfo)(const std::string& text) = nullptr;
+std::string (*CommandWindowInfoText)() = nullptr;
 void (*CommandWindowRefresh)() = nullptr;
 void (*CommandWindowRelease)() = nullptr;
 void (*FlushPaperHook)() = nullptr;

@@ -62,6 +62,7 @@ bool CanExecute(const char* command);
 // goes. CommandWindow is the error box's parent while it is shown.
 extern QWidget* CommandWindow;
 extern void (*CommandWindowInfo)(const std::string& text);  // a line into the InfoBox
+extern std::string (*CommandWindowInfoText)();              // what the InfoBox holds
 extern void (*CommandWindowRefresh)();                      // its views and tool windows
 extern void (*CommandWindowRelease)();                      // the close's release of the state
 // The windows that show a command's effect outside the main window, set by
