@@ -7,12 +7,14 @@
 #include "commandprotocol.h"
 #include "history.h"
 #include "i8050.h"
+#include "platform.h"
 #include "plotpanes.h"
 #include "record.h"
 #include "toolwindow.h"
 
 #include <QAction>
 #include <fstream>
+#include <functional>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -99,6 +101,58 @@ TEST_F(PaperWindow, SavedFilesCarryTheSheetsSize)
     std::ifstream in(dir_ / "sheet.svg");
     const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(svg.find("width=\"1920mm\" height=\"1080mm\" viewBox=\"0 0 1920 1080\""), std::string::npos) << svg;
+}
+
+// The window's exports and save never write over the files the program
+// works from: the firmware, its labels and an attached print job's file.
+TEST_F(PaperWindow, ExportsRefuseTheFilesTheProgramWorksFrom)
+{
+    std::ofstream("pltrom.sym") << "START 000\n";
+    std::ofstream("job.plt") << "IN;";
+    Draw();
+    RunDebuggerLine("attach job.plt");
+    const auto contents = [] {
+        std::string all;
+        for (const char* name : {"pltrom.bin", "pltrom.sym", "job.plt"}) {
+            std::ifstream in(name, std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    };
+    const std::string before = contents();
+    std::vector<std::string> console;
+    const auto sink = ConsoleSink;
+    ConsoleSink = [&](const std::string& line) { console.push_back(line); };
+    const struct {
+        const char* path;
+        const char* names;
+    } inputs[] = {
+        {"pltrom.bin", "the firmware 'pltrom.bin'"},
+        {"./pltrom.sym", "the symbol file 'pltrom.sym'"},
+        {"job.plt", "the print job's file 'job.plt'"},
+    };
+    for (const auto& in : inputs) {
+        const std::function<void(const std::string&)> writes[] = {
+            [](const std::string& p) { PaperSavePng(p, false); },
+            [](const std::string& p) { PaperSaveSvg(p, 1); },
+        };
+        for (const auto& write : writes) {
+            try {
+                write(in.path);
+                ADD_FAILURE() << in.path << " written";
+            } catch (const EPlatformError& e) {
+                EXPECT_NE(std::string(e.what()).find(std::string(": it would overwrite ") + in.names), std::string::npos)
+                    << e.what();
+            }
+        }
+        console.clear();
+        RunDebuggerLine(std::string("save ") + in.path);
+        ASSERT_FALSE(console.empty());
+        EXPECT_NE(console.back().find(std::string(in.path) + ": it would overwrite " + in.names), std::string::npos)
+            << console.back();
+    }
+    ConsoleSink = sink;
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(PaperWindow, StrokeMenuShowsTheInstructionInTheCodePane)
