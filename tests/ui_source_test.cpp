@@ -215,3 +215,27 @@ TEST_F(UiSource, SourceFolderChosenOnceIsRemembered)
 }
 
 }  // namespace
+
+namespace {
+
+// The Breakpoints pane's entry takes a bare address as the panes show it
+// (hex), a label or a source line, as Ctrl+G does; other lines are commands.
+TEST_F(UiSource, BreakpointEntryTakesBareHexLabelsAndLines)
+{
+    StartWithSource();
+    auto* entry = ToolWindow->findChild<QLineEdit*>(QStringLiteral("PointEntry"));
+    ASSERT_NE(entry, nullptr);
+    const struct {
+        const char* typed;
+        uint16_t address;
+    } cases[] = {{"10", 0x010}, {"7", 0x007}, {"selpen", 0x004}, {"pens.asm:7", 0x006}, {"break 2", 0x002}};
+    for (const auto& c : cases) {
+        entry->setText(QString::fromLatin1(c.typed));
+        emit entry->returnPressed();
+        ASSERT_FALSE(DebugPoints.empty()) << c.typed;
+        EXPECT_EQ(DebugPoints.back().Address, c.address) << c.typed;
+        EXPECT_TRUE(entry->text().isEmpty()) << c.typed;
+    }
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "engine.h"
 #include "expression.h"
 #include "i8050.h"
+#include "numbers.h"
 #include "settings.h"
 #include "symbols.h"
 #include "toolwindow.h"
@@ -247,7 +248,7 @@ void AddBreakpointsPane()
     QObject::connect(table, &QObject::destroyed, [] { Table = nullptr; Status = nullptr; });
     auto* entry = new QLineEdit(pane);
     entry->setObjectName(QStringLiteral("PointEntry"));
-    entry->setPlaceholderText(QStringLiteral("break SELPEN if A==2 hits 3  |  watch ram 30-31 w  |  watch pen change"));
+    entry->setPlaceholderText(QStringLiteral("break SELPEN if A==2 hits 3  |  watch ram 30h-31h w  |  watch pen change"));
     auto* add = new QPushButton(QStringLiteral("Add"), pane);
     auto* remove = new QPushButton(QStringLiteral("Delete"), pane);
     add->setToolTip(QStringLiteral("Adds the line typed beside it: break SELPEN, break demo.asm:1324, watch ram HELD w, or an address"));
@@ -270,8 +271,14 @@ void AddBreakpointsPane()
         std::string line = entry->text().trimmed().toStdString();
         if (line.empty())
             return;
-        // A bare address or label means a breakpoint there.
-        if (line.rfind("break", 0) != 0 && line.rfind("watch", 0) != 0)
+        // A bare address (hex, as the panes show it), label or source line
+        // means a breakpoint there.
+        uint16_t address = 0;
+        std::string error;
+        if (line.find(' ') == std::string::npos && line.rfind("break", 0) != 0 && line.rfind("watch", 0) != 0
+            && ParseAddressField(QString::fromStdString(line), address, error))
+            line = "break " + HexNumber(address);
+        else if (line.rfind("break", 0) != 0 && line.rfind("watch", 0) != 0)
             line = "break " + line;
         const size_t before = DebugPoints.size();
         RunCommand([&] { RunDebuggerLine(line); });
