@@ -197,19 +197,6 @@ void ResetHandshake()
     l.AckPending = false;
 }
 
-// The most parameters each instruction takes (the strings LineStringMax bytes).
-uint32_t ParamsAllowed(uint8_t command)
-{
-    switch (command) {
-    case '@': return 2;
-    case 'H': case 'I': return 2 + LineStringMax;
-    case 'M': return 6;
-    case 'N': return 1 + LineStringMax;
-    case 'T': return 5;
-    }
-    return 0;
-}
-
 // Discards the plot data held before the sequence being read (ESC.K).
 void DiscardHeldData()
 {
@@ -223,49 +210,97 @@ void DiscardHeldData()
     }
 }
 
-void Execute(uint8_t command)
+// The device-control instructions, one handler each.
+void PlotterOn() { HostLine.PlotterOn = true; }
+void PlotterOff() { HostLine.PlotterOn = false; }
+void Configure()  // ESC.@: a logical buffer size; the configuration byte has nothing to set
+{
+    const uint32_t size = Param(0, 0);
+    HostLine.LogicalSize = size == 0 || size > LineBufferSize ? LineBufferSize : size;
+    HostLine.XoffThreshold = std::min(HostLine.XoffThreshold, HostLine.LogicalSize);
+}
+void Identify() { Answer(Identification); }
+void BufferSpace() { Answer(std::to_string(HostLineFree())); }
+void ExtendedError()
+{
+    Answer(std::to_string(HostLine.Error));
+    HostLine.Error = 0;
+}
+void Handshake()  // ESC.H and ESC.I: the threshold, ENQ and the XON or ACK string
 {
     THostLine& l = HostLine;
-    switch (command) {
-    case '(': case 'Y': l.PlotterOn = true; break;
-    case ')': case 'Z': l.PlotterOn = false; break;
-    case '@': {
-        const uint32_t size = Param(0, 0);
-        l.LogicalSize = size == 0 || size > LineBufferSize ? LineBufferSize : size;
-        break;
-    }
-    case 'A': Answer(Identification); break;
-    case 'B': Answer(std::to_string(HostLineFree())); break;
-    case 'E': Answer(std::to_string(l.Error)); l.Error = 0; break;
-    case 'H': case 'I':
-        if (!CharsInRange(1))
-            break;
-        l.XoffThreshold = std::min<uint32_t>(Param(0, 80), l.LogicalSize);
-        l.EnqChar = uint8_t(Param(1, 0));
-        (l.EnqChar ? l.AckChars : l.XonChars) = Chars(2);
-        break;
-    case 'J': l.Out.clear(); l.AckPending = false; break;
-    case 'K': DiscardHeldData(); break;
-    case 'L': Answer(std::to_string(l.LogicalSize)); break;
-    case 'M':
-        if (!CharsInRange(1))
-            break;
-        l.OutputTerminator1 = uint8_t(Param(3, 13));
-        l.OutputTerminator2 = uint8_t(Param(4, 0));
-        l.OutputInitiator = uint8_t(Param(5, 0));
-        break;
-    case 'N':
-        if (CharsInRange(1))
-            l.XoffChars = Chars(1);
-        break;
-    case 'O': Answer(std::to_string(l.Held == l.ControlHeld ? 8 : 0)); break;
-    case 'R': ResetHandshake(); break;
-    case 'T': break;
-    default: l.Error = ErrBadCommand; break;
-    }
+    if (!CharsInRange(1))
+        return;
+    l.XoffThreshold = std::min<uint32_t>(Param(0, 80), l.LogicalSize);
+    l.EnqChar = uint8_t(Param(1, 0));
+    (l.EnqChar ? l.AckChars : l.XonChars) = Chars(2);
+}
+void AbortDeviceControl()
+{
+    HostLine.Out.clear();
+    HostLine.AckPending = false;
+}
+void BufferSize() { Answer(std::to_string(HostLine.LogicalSize)); }
+void OutputMode()  // ESC.M: the answers' terminators and initiator; delays are not kept
+{
+    THostLine& l = HostLine;
+    if (!CharsInRange(1))
+        return;
+    l.OutputTerminator1 = uint8_t(Param(3, 13));
+    l.OutputTerminator2 = uint8_t(Param(4, 0));
+    l.OutputInitiator = uint8_t(Param(5, 0));
+}
+void ExtendedOutput()  // ESC.N: the XOFF string; the delay is not kept
+{
+    if (CharsInRange(1))
+        HostLine.XoffChars = Chars(1);
+}
+void ExtendedStatus() { Answer(std::to_string(HostLine.Held == HostLine.ControlHeld ? 8 : 0)); }
+void Accepted() {}
+
+struct TDeviceControl {
+    uint8_t Command;
+    uint8_t Params;  // the most it takes; 0: none, the command character ends it
+    void (*Run)();
+};
+// The firmware skips parameters after the same six characters: @ H I M N T.
+const TDeviceControl DeviceControls[] = {
+    {'(', 0, PlotterOn},       {'Y', 0, PlotterOn},       {')', 0, PlotterOff},
+    {'Z', 0, PlotterOff},      {'@', 2, Configure},       {'A', 0, Identify},
+    {'B', 0, BufferSpace},     {'E', 0, ExtendedError},   {'H', 2 + LineStringMax, Handshake},
+    {'I', 2 + LineStringMax, Handshake},                  {'J', 0, AbortDeviceControl},
+    {'K', 0, DiscardHeldData}, {'L', 0, BufferSize},      {'M', 6, OutputMode},
+    {'N', 1 + LineStringMax, ExtendedOutput},             {'O', 0, ExtendedStatus},
+    {'R', 0, ResetHandshake},  {'T', 5, Accepted},
+};
+
+const TDeviceControl* FindDeviceControl(uint8_t command)
+{
+    for (const TDeviceControl& d : DeviceControls)
+        if (d.Command == command)
+            return &d;
+    return nullptr;
 }
 
-bool TakesParams(uint8_t c) { return std::strchr("@HIMNT", c) != nullptr && c != 0; }
+void Execute(uint8_t command)
+{
+    if (const TDeviceControl* d = FindDeviceControl(command))
+        d->Run();
+    else
+        HostLine.Error = ErrBadCommand;
+}
+
+bool TakesParams(uint8_t c)
+{
+    const TDeviceControl* d = FindDeviceControl(c);
+    return d && d->Params > 0;
+}
+
+uint32_t ParamsAllowed(uint8_t command)
+{
+    const TDeviceControl* d = FindDeviceControl(command);
+    return d ? d->Params : 0;
+}
 
 // One byte from the host: into the buffer, through the device-control parser.
 void Receive(uint8_t byte)
