@@ -83,7 +83,7 @@ dap_frames '{"seq":1,"type":"request","command":"dataBreakpointInfo","arguments"
   '{"seq":6,"type":"request","command":"stepOut","arguments":{"threadId":1}}' \
   >"$seeds/dap/data"
 head -c 4000 "$build/firmware/demo.dbg" >"$seeds/debuginfo/demo-start"
-{ echo 'P8050DBG 1'; grep -E '^(FILE|LABEL|EQU|SET)' "$build/firmware/demo.dbg" | head -60; } >"$seeds/debuginfo/demo-names"
+{ echo 'P8050DBG 1'; grep -m 60 -E '^(FILE|LABEL|EQU|SET)' "$build/firmware/demo.dbg"; } >"$seeds/debuginfo/demo-names"
 printf '\x02' >"$seeds/statejob/state"
 printf '\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01' >"$seeds/statejob/flip"
 
