@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -307,6 +308,12 @@ TEST_F(TJobTest, ListensOnASerialPortAndPrintsWhatAHostSendsThere)
     EXPECT_EQ(PrintJob.Phase, TJobPhase::Done);
     EXPECT_EQ(PrintJobTotal(), 2u);
     EXPECT_EQ(Cpu->A, 'B');  // the firmware read the host's last byte
+    // The next host's print gets a job of its own.
+    QTest::qWait(300);
+    EXPECT_TRUE(PrintJob.Streaming);
+    EXPECT_EQ(PrintJob.Phase, TJobPhase::Ready);
+    EXPECT_EQ(PrintJobTotal(), 0u);
+    EXPECT_TRUE(MemoHas("Printed serial " + path + ": 2 bytes; waiting for the next host"));
     HostLinkForm->StopListeningButton->click();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
     // The path is remembered for the next time.

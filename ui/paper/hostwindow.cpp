@@ -446,11 +446,13 @@ void ServiceLine()
     if (HostLine.Kind == TLineKind::None)
         return;
     HostLineService(0);
-    if (PrintJob.Streaming && PrintJob.Phase == TJobPhase::Done) {
+    // A file job attached meanwhile goes first; the line waits for it.
+    if (PrintJob.Attached && PrintJob.Phase != TJobPhase::Done)
+        return;
+    if (PrintJob.Streaming)
         InfoLine("Printed " + PrintJob.Name + ": " + std::to_string(PrintJobTotal()) + " bytes; waiting for the next host");
-        PrintJobAttachStream("serial " + HostLine.Where);
-        HostLinkRefresh();
-    }
+    PrintJobAttachStream("serial " + HostLine.Where);
+    HostLinkRefresh();
 }
 
 }  // namespace

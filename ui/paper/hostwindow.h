@@ -108,7 +108,8 @@ void HostJobType(const std::string& text);
 // HostListenSerial. HostListenSerial opens the pseudo-terminal, links the
 // path to it and attaches a streaming job, asking first when a job is still
 // active; a path it may not use raises with the reason. While the line is
-// open each host's print is a job of its own, attached as the last is printed.
+// open each host's print is a job of its own, attached as the last is printed
+// (or cancelled, or a file job attached meanwhile is done).
 void HostListenSerialDialog(QWidget* parent);
 bool HostListenSerial(const std::string& path, QWidget* parent);
 void HostStopListening();
