@@ -16,8 +16,12 @@
 #include "panes.h"
 #include "settings.h"
 #include "toolwindow.h"
+#include "hostwindow.h"
+#include "plotpanes.h"
 #include "version.h"
 
+#include <QApplication>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenuBar>
@@ -719,4 +723,26 @@ TEST_F(UiTest, ToolWindowOpensArrangedAfterEarlySettings)
     ASSERT_NE(registers, nullptr);
     EXPECT_FALSE(ToolWindow->tabifiedDockWidgets(registers).isEmpty());
     EXPECT_EQ(ToolWindow->dockWidgetArea(registers), Qt::RightDockWidgetArea);
+}
+
+// Every button of the tool windows says what it does in its tip.
+TEST_F(UiTest, ToolWindowButtonsHaveTips)
+{
+    Start(Loop);
+    AddPlotterPanes();  // the paper's panes, as the program adds them
+    ToolWindowShow();
+    HostLinkShow();
+    QStringList bare;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == Form1)
+            continue;  // the main window's own controls have their test
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+            if (button->inherits("QRadioButton") || button->text().isEmpty()
+                || button->parent()->inherits("QDockWidget") || button->inherits("QToolButton"))
+                continue;  // view choices explain themselves; dock and scroll buttons are Qt's
+            if (button->toolTip().isEmpty())
+                bare << top->objectName() + ":" + button->text();
+        }
+    }
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(QStringLiteral(", ")).toStdString();
 }

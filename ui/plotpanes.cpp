@@ -131,6 +131,7 @@ QWidget* MakeEventsPane()
     p.Figures = new QLabel;
     p.Figures->setWordWrap(true);
     p.Real = new QCheckBox(QStringLiteral("Real speed: Run and prints at the crystal's pace"));
+    p.Real->setToolTip(QStringLiteral("Run and prints move the pen as fast as the plotter would, not as fast as they can"));
     QObject::connect(p.Real, &QCheckBox::toggled, p.Widget, [](bool on) { RealSpeed = on; });
     p.Table = new QTableWidget(0, EventColumns);
     p.Table->setObjectName(QStringLiteral("PenEventsTable"));
@@ -151,6 +152,7 @@ QWidget* MakeEventsPane()
     p.Table->setWordWrap(false);
     p.Table->setColumnWidth(1, p.Table->fontMetrics().horizontalAdvance(QStringLiteral("000 (LABEL_NAME+0)")) + 12);
     auto* save = new QPushButton(QStringLiteral("Save as CSV…"));
+    save->setToolTip(QStringLiteral("Write every pen event to a CSV file"));
     QObject::connect(save, &QPushButton::clicked, p.Widget, [] {
         const QString path = QFileDialog::getSaveFileName(EventsPane.Widget, QStringLiteral("Save the pen events"),
                                                           QString(), QStringLiteral("CSV files (*.csv)"));
@@ -426,8 +428,10 @@ QWidget* MakeTimelinePane()
     auto* layout = new QVBoxLayout(pane);
     Timeline_ = new TTimelineView;
     auto* fit = new QPushButton(QStringLiteral("Fit"));
+    fit->setToolTip(QStringLiteral("Show the whole recorded time"));
     QObject::connect(fit, &QPushButton::clicked, pane, [] { Timeline_->Fit(); });
     auto* vcd = new QPushButton(QStringLiteral("Export VCD…"));
+    vcd->setToolTip(QStringLiteral("Write the timeline as a VCD file for GTKWave or PulseView"));
     QObject::connect(vcd, &QPushButton::clicked, pane, [pane] {
         const QString path = QFileDialog::getSaveFileName(pane, QStringLiteral("Export the timeline as VCD"), QString(),
                                                           QStringLiteral("Value change dumps (*.vcd)"));

@@ -152,6 +152,8 @@ public:
         Range = new QLabel(this);
         auto* back = new QPushButton(QStringLiteral("◀ Back (F5)"), this);
         auto* forward = new QPushButton(QStringLiteral("Forward (Shift+F5) ▶"), this);
+        back->setToolTip(QStringLiteral("One instruction back in the recorded history"));
+        forward->setToolTip(QStringLiteral("One instruction forward again, as far as the history goes"));
         auto* bar = new QHBoxLayout;
         bar->addWidget(back);
         bar->addWidget(Slider, 1);
@@ -162,14 +164,17 @@ public:
             const char* Text;
             const char* Name;
             const char* Line;
+            const char* Tip;
         } const buttons[] = {
-            {"◀◀ Back to a point (Ctrl+F5)", "ReverseContinue", "rcontinue"},
-            {"Back over (Ctrl+F6)", "ReverseOver", "rover"},
-            {"Back out (Ctrl+Shift+F6)", "ReverseOut", "rout"},
+            {"◀◀ Back to a point (Ctrl+F5)", "ReverseContinue", "rcontinue",
+             "Run backwards to where a breakpoint or watchpoint last stopped the machine, or to the history's start"},
+            {"Back over (Ctrl+F6)", "ReverseOver", "rover", "Back one instruction, over a whole call"},
+            {"Back out (Ctrl+Shift+F6)", "ReverseOut", "rout", "Back to the CALL that entered this routine"},
         };
         for (const auto& b : buttons) {
             auto* button = new QPushButton(QString::fromUtf8(b.Text), this);
             button->setObjectName(QString::fromLatin1(b.Name));
+            button->setToolTip(QString::fromUtf8(b.Tip));
             const std::string line = b.Line;
             connect(button, &QPushButton::clicked, this, [line] { RunCommand([line] { RunDebuggerLine(line); }); });
             reverse->addWidget(button);
@@ -212,6 +217,9 @@ public:
                                                                : where == std::string("prev") ? "◀ Previous" : "Next ▶"),
                                            this);
             button->setObjectName(QStringLiteral("HistorySearch_%1").arg(QString::fromLatin1(where)));
+            button->setToolTip(QStringLiteral("Go to the %1 instruction that matches the search")
+                                   .arg(QString::fromLatin1(where == std::string("first") ? "first"
+                                                            : where == std::string("prev") ? "previous" : "next")));
             const std::string line = std::string("search ") + where;
             connect(button, &QPushButton::clicked, this, [this, line] {
                 if (!Model.Filtered)

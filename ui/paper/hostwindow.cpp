@@ -123,6 +123,7 @@ THostLinkForm::THostLinkForm()
     TypeEdit->setFont(mono);
     TypeEdit->setPlaceholderText(QStringLiteral("PU;PA400,400;  escapes: \\n \\r \\t \\\\ \\xNN"));
     TypeButton = new QPushButton(QStringLiteral("Send"), this);
+    TypeButton->setToolTip(QStringLiteral("Send the typed text through the same handshake as a print file (type)"));
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(new QLabel(QStringLiteral("Type to the plotter:"), this));
     typeRow->addWidget(TypeEdit, 1);
@@ -140,6 +141,8 @@ THostLinkForm::THostLinkForm()
     LineLabel = new QLabel(this);
     ListenButton = new QPushButton(QStringLiteral("Listen on a serial port…"), this);
     StopListeningButton = new QPushButton(QStringLiteral("Stop listening"), this);
+    ListenButton->setToolTip(QStringLiteral("Make a serial port for plotting programs to print to, live"));
+    StopListeningButton->setToolTip(QStringLiteral("Close the serial port and remove its path"));
     auto* lineRow = new QHBoxLayout;
     lineRow->addWidget(LineLabel, 1);
     lineRow->addWidget(ListenButton);
