@@ -292,7 +292,7 @@ int64_t ExprEval(const TExpr& expr)
         };
         switch (item.Op) {
         case TExprOp::Const: stack[top++] = item.Value; break;
-        case TExprOp::Read: stack[top++] = MachineFields[item.Name].Read(); break;
+        case TExprOp::Read: stack[top++] = MachineFields[item.Name].ReadLive(); break;
         // A cell that is not there is an error, never another cell.
         case TExprOp::Ram:
             if (stack[top - 1] < 0 || stack[top - 1] >= int64_t(RamSize))
@@ -345,13 +345,13 @@ void ExprAssign(const std::string& target, int64_t value)
         return;
     }
     const TMachineField* field = FindMachineField(word);
-    if (!field || field->Edit != TFieldEdit::Settable || !field->Write)
+    if (!field || field->Edit != TFieldEdit::Settable || !field->SetLive)
         throw EDebugError("cannot set '" + target + "'");
     // What the field cannot hold is refused, never cut to its width.
     if (value < field->Min || value > field->Max)
         throw EDebugError("value " + std::to_string(value) + " is outside " + std::to_string(field->Min) + "-"
                           + std::to_string(field->Max) + " for " + field->Name);
-    field->Write(value);
+    field->SetLive(value);
 }
 
 bool ExprEvaluateText(const std::string& text, int64_t& value, std::string& error)

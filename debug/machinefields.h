@@ -5,7 +5,7 @@
 // the Registers pane are all made from this table.
 //
 //   const TMachineField* f = FindMachineField("PSW");  // by name, any case
-//   f->Write(0x10);       // with PSW's rule: bit 3 reads 1, bank 1 selected
+//   f->SetLive(0x10);       // with PSW's rule: bit 3 reads 1, bank 1 selected
 //   for (const TMachineField& f : MachineFields) if (f.Kind == TFieldKind::Stored) ...
 #pragma once
 
@@ -37,11 +37,11 @@ struct TMachineField {
     uint8_t FileBytes;    // bytes in the saved-state file, little-endian (Stored)
     uint8_t Digits;       // hex digits the Registers pane shows; 0: decimal only
     int64_t Min, Max;     // what the machine can hold
-    int64_t (*Read)();                 // the running machine
-    void (*Write)(int64_t value);      // as set writes it: cut to the width, with the field's rule; null: not at all
-    void (*Load)(int64_t value);       // Stored: the running machine given the value as it was, no rule applied
-    int64_t (*Get)(const TMachineState& state);
-    void (*Put)(TMachineState& state, int64_t value);
+    int64_t (*ReadLive)();              // from the running machine
+    void (*SetLive)(int64_t value);     // as set writes it: cut to the width, with the field's rule; null: never
+    void (*LoadLive)(int64_t value);    // Stored: the value as it was, no rule applied
+    int64_t (*FromState)(const TMachineState& state);
+    void (*IntoState)(TMachineState& state, int64_t value);
 };
 
 extern const std::span<const TMachineField> MachineFields;

@@ -71,7 +71,7 @@ void MachineCapture(TMachineState& s)
 {
     for (const TMachineField& f : MachineFields)
         if (f.Kind == TFieldKind::Stored)
-            f.Put(s, f.Read());
+            f.IntoState(s, f.ReadLive());
     std::memcpy(s.Ram, Cpu->Ram, RamSize);
     s.Parts.resize(MachineParts.size());
     for (size_t i = 0; i < MachineParts.size(); ++i) {
@@ -84,7 +84,7 @@ void MachineRestore(const TMachineState& s)
 {
     for (const TMachineField& f : MachineFields)
         if (f.Kind == TFieldKind::Stored)
-            f.Load(f.Get(s));
+            f.LoadLive(f.FromState(s));
     std::memcpy(Cpu->Ram, s.Ram, RamSize);
     if (s.Parts.size() == MachineParts.size())
         for (size_t i = 0; i < MachineParts.size(); ++i)
@@ -95,7 +95,7 @@ bool MachineEqual(const TMachineState& a, const TMachineState& b)
 {
     // Field by field from the table: the record has padding.
     for (const TMachineField& f : MachineFields)
-        if (f.Kind == TFieldKind::Stored && f.Get(a) != f.Get(b))
+        if (f.Kind == TFieldKind::Stored && f.FromState(a) != f.FromState(b))
             return false;
     return std::memcmp(a.Ram, b.Ram, RamSize) == 0 && a.Parts == b.Parts;
 }

@@ -65,7 +65,7 @@ void EncodePayload(const TMachineState& s, TWriter& w)
 {
     for (const TMachineField& f : MachineFields) {
         if (f.Kind == TFieldKind::Stored)
-            PutLittleEndian(w.Out, uint64_t(f.Get(s)), f.FileBytes);
+            PutLittleEndian(w.Out, uint64_t(f.FromState(s)), f.FileBytes);
         else if (f.Kind == TFieldKind::Ram)
             w.Bytes(s.Ram, RamSize);
     }
@@ -117,7 +117,7 @@ void DecodeFields(TReader& r, TMachineState& s)
         if (f.Corrupt && (v < f.Min || v > f.Max))
             throw EDebugError(std::string("corrupt: ") + f.Corrupt + " is " + std::to_string(v) + ", outside "
                               + std::to_string(f.Min) + "-" + std::to_string(f.Max));
-        f.Put(s, v);
+        f.IntoState(s, v);
     }
     CheckFieldsTogether(s);
 }

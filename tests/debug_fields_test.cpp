@@ -31,7 +31,7 @@ protected:
     TMachineState Flipped(const TMachineField& f)
     {
         TMachineState s = Now();
-        f.Put(s, Other(f, f.Get(s)));
+        f.IntoState(s, Other(f, f.FromState(s)));
         if (s.RB != ((s.PSW & PswBS) ? 1 : 0))
             s.PSW = uint8_t(s.PSW ^ PswBS);
         return s;
@@ -127,16 +127,16 @@ TEST_F(Fields, TheLanguageNamesReadTheFieldsAndSetWritesOnlyTheSettable)
             continue;
         SCOPED_TRACE(f.Name);
         const std::string name = f.Name;
-        EXPECT_EQ(ExprEval(ExprCompile(name)), f.Read());
-        const int64_t was = f.Read();
+        EXPECT_EQ(ExprEval(ExprCompile(name)), f.ReadLive());
+        const int64_t was = f.ReadLive();
         if (f.Edit == TFieldEdit::Settable) {
             const int64_t other = Other(f, was);
             ExprAssign(name, other);
-            EXPECT_EQ(f.Read(), other);
+            EXPECT_EQ(f.ReadLive(), other);
             ExprAssign(name, was);
         } else {
             EXPECT_THROW(ExprAssign(name, Other(f, was)), EDebugError);
-            EXPECT_EQ(f.Read(), was);
+            EXPECT_EQ(f.ReadLive(), was);
         }
     }
     // PSW's rule, wherever PSW is written: bit 3 reads 1 and the bank follows.

@@ -49,7 +49,7 @@ const std::vector<TRegisterRow>& Rows()
             // A signed field is typed as its 32 bits; the digits shown bound the rest.
             const int64_t digitsMax = f.Digits ? (int64_t(1) << (4 * f.Digits)) - 1 : f.Max;
             const uint32_t max = f.Min < 0 ? 0xFFFFFFFFu : uint32_t(std::min(f.Max, digitsMax));
-            made.push_back({label, f.Digits, max, f.Read, f.Edit == TFieldEdit::ReadOnly ? nullptr : f.Write});
+            made.push_back({label, f.Digits, max, f.ReadLive, f.Edit == TFieldEdit::ReadOnly ? nullptr : f.SetLive});
         }
         return made;
     }();
