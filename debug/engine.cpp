@@ -470,6 +470,12 @@ struct TRun {
     bool Watching = false;  // a watchpoint can fire
     bool Recording = false; // history records
     bool Feeding = false;   // a machine part feeds inputs after every instruction
+    // The feeding parts, when every one can let the batch loop run (Quiet).
+    TMachinePart* Feeds[8];
+    int FeedCount = 0;
+    uint64_t FedTo = 0;             // MachineSteps the feeds have counted to
+    const char* FeedStop = nullptr; // a reason a feed gave inside a batch
+    bool Answered = false;          // a feed changed the inputs after the last Step
     bool Slow = false;      // every instruction through Step
     bool Guarded = false;   // batches stop before the addresses in GuardAt
     // The instructions that start the timer, and what GuardAt holds there
@@ -501,8 +507,16 @@ void Arm(TRun& r)
     r.Limit = q.Mode == TRunMode::Step || q.Mode == TRunMode::Run ? q.Count : 0;
     r.Watching = q.Stops && (RamWatched || PortWatchBits || PenWatched || HostWatched);
     r.Recording = q.Recorded && HistoryLimit > 0;
-    for (const TMachinePart& part : MachineParts)
-        r.Feeding |= part.AfterStep && (!part.Active || *part.Active);
+    bool quiet = true;
+    for (TMachinePart& part : MachineParts)
+        if (part.AfterStep && (!part.Active || *part.Active)) {
+            r.Feeding = true;
+            quiet &= part.Quiet && part.Skip && r.FeedCount < 8;
+            if (r.FeedCount < 8)
+                r.Feeds[r.FeedCount++] = &part;
+        }
+    if (!quiet)
+        r.FeedCount = 0;
     for (TStepPart& part : StepParts) {
         if (!part.Armed())
             continue;
@@ -527,7 +541,7 @@ void Arm(TRun& r)
     // Over, out and runto look at every instruction, as do the main window's
     // test after each one, a feeding part and a part that sees them all.
     r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || q.After
-        || r.Feeding || r.BeforeCount || r.AfterCount;
+        || (r.Feeding && r.FeedCount == 0) || r.BeforeCount || r.AfterCount;
     // Where a batch stops, by address: the breakpoints, the instructions
     // that can reach an armed watchpoint (by the opcode standing there: the
     // image does not change during a command), and for a part that takes
@@ -652,19 +666,53 @@ bool Step(TRun& r)
         if (r.Guards[i]->Ran)
             r.Guards[i]->Ran(&pc, 1);
     CountEvery(r, 1);
-    const char* partStop = r.Feeding ? MachinePartsAfterStep() : nullptr;
+    const char* partStop = nullptr;
+    if (r.Feeding) {
+        const TCpu8050& c = *Cpu;
+        const uint8_t before[] = {c.P1, c.P2, c.INT, c.T0, c.T1};
+        partStop = MachinePartsAfterStep();
+        const uint8_t after[] = {c.P1, c.P2, c.INT, c.T0, c.T1};
+        // The instruction after an answer goes through Step too, so that
+        // what looks only at port writes sees the answer after it.
+        r.Answered = !std::equal(std::begin(before), std::end(before), std::begin(after));
+    }
     const bool checking = TakePushes(pending, prepared) && r.Watching;
     if (checking && CheckWatches(pending, r.Stop))
         return true;
     return AfterChecks(r, partStop, op);
 }
 
-// The parts that look only after port writes, called by the batch loop.
+// The instructions a batch ran since the feeds last counted, up to to.
+void SkipFeeds(TRun& r, uint64_t to)
+{
+    if (to > r.FedTo)
+        for (int i = 0; i < r.FeedCount; ++i)
+            r.Feeds[i]->Skip(to - r.FedTo);
+    r.FedTo = to;
+}
+
+// After an instruction in the batch loop that wrote a port (or reported):
+// the parts that look only there, then the feeds, as Step calls them. A feed
+// that answered (its inputs changed) or gave a reason ends the batch, so
+// that the next instruction, which sees its answer, goes through Step.
 TRun* PortsParts = nullptr;
 void AfterPorts()
 {
-    for (int i = 0; i < PortsParts->PortsAfterCount; ++i)
-        PortsParts->PortsAfter[i]->After();
+    TRun& r = *PortsParts;
+    for (int i = 0; i < r.PortsAfterCount; ++i)
+        r.PortsAfter[i]->After();
+    if (r.FeedCount == 0)
+        return;
+    SkipFeeds(r, MachineSteps - 1);
+    const TCpu8050& c = *Cpu;
+    const uint8_t before[] = {c.P1, c.P2, c.INT, c.T0, c.T1};
+    for (int i = 0; i < r.FeedCount; ++i)
+        if (const char* reason = r.Feeds[i]->AfterStep())
+            r.FeedStop = reason;
+    r.FedTo = MachineSteps;
+    const uint8_t after[] = {c.P1, c.P2, c.INT, c.T0, c.T1};
+    if (r.FeedStop || !std::equal(std::begin(before), std::end(before), std::begin(after)))
+        CpuBreakRequest = true;
 }
 
 // As many instructions as nothing armed needs to see, in the core's batch
@@ -680,6 +728,11 @@ bool Batch(TRun& r)
         room = std::min(room, r.NextPoll - r.N);
     for (int i = 0; i < r.EveryCount; ++i)
         room = std::min(room, r.Every[i]->Due);
+    // A feed that must answer after the next instruction has it go through Step.
+    for (int i = 0; i < r.FeedCount; ++i)
+        room = std::min(room, r.Feeds[i]->Quiet());
+    if (room == 0)
+        return true;
     TRunGuard guard;
     if (r.Guarded) {
         if (r.RanCount)
@@ -710,15 +763,17 @@ bool Batch(TRun& r)
     PortsParts = &r;
     uint64_t ran;
     {
-        const TAfterPortsScope ports(r.PortsAfterCount != 0 ? AfterPorts : nullptr);
+        r.FedTo = MachineSteps;
+        const TAfterPortsScope ports(r.PortsAfterCount != 0 || r.FeedCount != 0 ? AfterPorts : nullptr);
         ran = guard.StopAt || guard.Ring || guard.Visits ? CpuRunGuarded(room, guard, q.Counted)
                                                          : CpuRun(room, q.Counted);
     }
     if (r.RanCount)
         GiveRan(r, guard.Ring, guard.RingMask, first, ran);
+    SkipFeeds(r, MachineSteps);
     r.N += ran;
     CountEvery(r, ran);
-    return ran < room;
+    return ran < room || CpuBreakRequest;
 }
 
 TStop Run(const TRunRequest& request)
@@ -737,7 +792,8 @@ TStop Run(const TRunRequest& request)
         if (r.Slow || stepNext) {
             if (Step(r))
                 break;
-            stepNext = false;
+            stepNext = r.Answered;
+            r.Answered = false;
             continue;
         }
         const uint64_t before = r.N;
@@ -749,7 +805,9 @@ TStop Run(const TRunRequest& request)
         TPending pending;
         if (TakePushes(pending, false) && r.Watching && CheckWatches(pending, r.Stop))
             break;
-        if (r.N != before && AfterChecks(r, nullptr, 0))
+        const char* partStop = r.FeedStop;
+        r.FeedStop = nullptr;
+        if (r.N != before && AfterChecks(r, partStop, 0))
             break;
     }
     r.Stop.Executed = r.N;

@@ -118,7 +118,10 @@ void CmdType(const std::string& args, std::vector<std::string>& out)
 
 void PrintJobDebugInit()
 {
-    RegisterMachinePart({"print job", PrintJobSave, PrintJobCheck, PrintJobLoad, JobAfterStep, &PrintJob.Attached});
+    TMachinePart job{"print job", PrintJobSave, PrintJobCheck, PrintJobLoad, JobAfterStep, &PrintJob.Attached};
+    job.Quiet = PrintJobQuiet;
+    job.Skip = PrintJobSkip;
+    RegisterMachinePart(job);
     DebugStopSuffixHook = JobStopSuffix;
     RegisterCommand({"attach", CmdAttach, "attach [FILE]"});
     RegisterCommand({"detach", CmdDetach, "detach"});

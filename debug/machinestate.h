@@ -45,6 +45,12 @@ struct TMachinePart {
     void (*Load)(const std::vector<uint8_t>& in);
     const char* (*AfterStep)();
     const bool* Active = nullptr;
+    // For the batch loop, both or neither: Quiet gives how many of the next
+    // instructions need no AfterStep so long as none writes a port (its
+    // inputs are the ports), Skip counts n such instructions as AfterStep
+    // would have.
+    uint64_t (*Quiet)() = nullptr;
+    void (*Skip)(uint64_t n) = nullptr;
 };
 void RegisterMachinePart(const TMachinePart& part);
 void UnregisterMachinePart(const char* name);

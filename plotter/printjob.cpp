@@ -440,6 +440,41 @@ TJobStop PrintJobStep()
     return TJobStop::None;
 }
 
+uint64_t PrintJobQuiet()
+{
+    const TPrintJob& job = PrintJob;
+    if (!job.Attached)
+        return UINT64_MAX;
+    // A stream's bytes come when the host sends them: it looks every time.
+    if (job.Streaming)
+        return 0;
+    const bool low = (Cpu->P1 & AckBit) == 0;
+    switch (job.Phase) {
+    case TJobPhase::Ready:
+        return low && (!job.Paused || job.Next < job.SendUntil) ? 0 : UINT64_MAX;
+    case TJobPhase::Acknowledge:
+        return low ? UINT64_MAX : 0;
+    case TJobPhase::Tail:
+        return job.Paused ? UINT64_MAX : job.TailLeft == 0 ? 0 : job.TailLeft - 1;
+    case TJobPhase::Done:
+        break;
+    case TJobPhase::Host:
+        return 0;
+    }
+    return UINT64_MAX;
+}
+
+void PrintJobSkip(uint64_t n)
+{
+    TPrintJob& job = PrintJob;
+    if (!job.Attached)
+        return;
+    job.Executed += n;
+    job.SinceTaken += n;
+    if (job.Phase == TJobPhase::Tail && !job.Paused)
+        job.TailLeft -= uint32_t(n);
+}
+
 std::string PrintJobAfterReset()
 {
     if (!PrintJobActive())

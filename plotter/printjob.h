@@ -83,6 +83,11 @@ void PrintJobDetach();
 // After every instruction the debugger runs (and replays). Returns what the
 // run should do about it; nothing when no job is attached.
 TJobStop PrintJobStep();
+// How many of the next instructions leave PrintJobStep nothing to do but
+// count, as long as none of them writes a port: the job answers only bit 4
+// of P1, and its tail counts down. PrintJobSkip counts n such instructions.
+uint64_t PrintJobQuiet();
+void PrintJobSkip(uint64_t n);
 
 // Reset CPU: the job stays where it is. A byte in flight is withdrawn (INT
 // falls) and presented again once the restarted firmware is ready, since the

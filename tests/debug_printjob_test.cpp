@@ -78,6 +78,41 @@ TEST_F(DebugJob, RunToTheEndEqualsOpenPrint)
     EXPECT_NO_THROW(Do("attach " + Labels));
 }
 
+// The timeline of a job run to its end, in the batch loop, is the feed's:
+// each of the host's writes stamped after the instruction that follows it.
+TEST_F(DebugJob, RunToTheEndRecordsTheFeedsTimeline)
+{
+    auto samples = [] {
+        std::vector<std::string> out;
+        for (const TTimelineSample& s : Timeline)
+            out.push_back(std::to_string(s.Step) + ":" + std::to_string(s.BUS) + ":" + std::to_string(s.P1) + ":"
+                          + std::to_string(s.P2) + ":" + std::to_string(s.INT));
+        return out;
+    };
+    // The spirograph: its firmware answers a byte in every way there is.
+    const std::string print = std::string(P8050_SAMPLES) + "/spirograph.plt";
+    const std::string total = std::to_string(fs::file_size(print));
+    RecordReset();
+    TimelineOn = true;
+    FeedPrintFile(print, {});
+    const std::string fedState = State();
+    const std::vector<std::string> fed = samples();
+    MachineStop(&record);
+    LastXPhase = LastYPhase = 0;
+    LoadDemo();
+    RecordReset();
+    Do("attach " + print);
+    const std::string stop = One("run");
+    TimelineOn = false;
+    EXPECT_EQ(stop, "STOP printed " + fedState + " BYTE=" + total + "/" + total);
+    const std::vector<std::string> job = samples();
+    ASSERT_GT(fed.size(), 1000u);
+    ASSERT_EQ(job.size(), fed.size());
+    for (size_t i = 0; i < fed.size(); ++i)
+        ASSERT_EQ(job[i], fed[i]) << "sample " << i;
+    RecordReset();
+}
+
 TEST_F(DebugJob, BreakInTheMiddleThenRunEndsAsWithoutTheStop)
 {
     const auto [fedState, fedSteps] = Fed();

@@ -247,6 +247,23 @@ TEST_F(Runner, APrintJobWritesThePortsAtTheFeedsInstants)
     for (size_t i = 0; i < traced.size(); ++i)
         ASSERT_EQ(traced[i], fed.out[i]) << "line " << i + 1;
     EXPECT_EQ(Slurp(dir / "job.vcd"), Slurp(dir / "fed.vcd"));
+    // Without the trace the job runs in the batch loop, answering after port
+    // writes only: the same timeline and the same machine at the end, with
+    // the timeline and without.
+    for (const bool vcd : {true, false}) {
+        std::vector<std::string> fedArgs = {"--firmware", rom, "--print", print};
+        std::vector<std::string> jobArgs = {"--firmware", rom, "-e", "attach " + print + "; run"};
+        if (vcd) {
+            fedArgs.insert(fedArgs.end(), {"--vcd", "fed2.vcd"});
+            jobArgs.insert(jobArgs.end(), {"--vcd", "job2.vcd"});
+        }
+        const TRun fed2 = Run(fedArgs), job2 = Run(jobArgs);
+        ASSERT_FALSE(fed2.out.empty());
+        ASSERT_FALSE(job2.out.empty());
+        EXPECT_EQ(job2.out.back(), fed2.out.back()) << (vcd ? "with" : "without") << " the timeline";
+        if (vcd)
+            EXPECT_EQ(Slurp(dir / "job2.vcd"), Slurp(dir / "fed2.vcd"));
+    }
 }
 
 TEST_F(Runner, EmptyPrintFileRunsOnlyTheTail)
