@@ -2,6 +2,8 @@
 // all, the error type with the platform's texts, and decimal conversion.
 #include "platform.h"
 
+#include "hex.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <locale.h>
@@ -65,7 +67,6 @@ size_t Utf8Length(const std::string& text, size_t i)
 std::string PrintableText(const std::string& text, size_t limit)
 {
     std::string out;
-    char buf[8];
     size_t i = 0;
     while (i < text.size() && i < limit) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -74,8 +75,7 @@ std::string PrintableText(const std::string& text, size_t limit)
         const bool invisible = length == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
         if ((c < 0x20 && c != '\t') || c == 0x7F || length == 0 || invisible) {
             for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) {
-                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i + k]));
-                out += buf;
+                out += "\\x" + HexText(static_cast<unsigned char>(text[i + k]), 2);
             }
             i += std::max<size_t>(length, 1);
         } else {

@@ -3,6 +3,7 @@
 // follows from its operand forms alone); the second evaluates the operands
 // and writes the bytes.
 #include "asm48.h"
+#include "hex.h"
 #include "platform.h"
 #include "expr.h"
 #include "forms.h"
@@ -700,12 +701,11 @@ std::string FormatSymbolFile(const TAsmResult& result)
 std::string FormatDebugFile(const TAsmResult& result, const std::string& fileName)
 {
     std::string out = "P8050DBG 1\nFILE 1 " + fileName + "\n";
-    char buf[64];
     for (const TAsmLine& l : result.Lines) {
         if (l.Bytes.empty())
             continue;
-        std::snprintf(buf, sizeof buf, "LINE %04X %zu 1 %d\n", unsigned(l.Address), l.Bytes.size(), l.Line);
-        out += buf;
+        out += "LINE " + HexText(l.Address, 4) + " " + std::to_string(l.Bytes.size()) + " 1 " + std::to_string(l.Line)
+            + "\n";
     }
     std::vector<TAsmSymbol> ordered = result.Symbols;
     std::stable_sort(ordered.begin(), ordered.end(),
