@@ -32,10 +32,7 @@ static std::string AddrText(int64_t value)
 
 static std::string Hex(int64_t value, int digits)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%0*llX", value < 0 ? "-" : "", digits,
-                  static_cast<long long>(value < 0 ? -value : value));
-    return buf;
+    return (value < 0 ? "-" : "") + HexText(value < 0 ? 0 - uint64_t(value) : uint64_t(value), digits);
 }
 
 namespace {
