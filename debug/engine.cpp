@@ -540,17 +540,19 @@ void Arm(TRun& r)
     }
     // Over, out and runto look at every instruction, as do the main window's
     // test after each one, a feeding part and a part that sees them all.
-    r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || q.After
+    r.Slow = q.Mode == TRunMode::Over || q.Mode == TRunMode::Out || q.Mode == TRunMode::RunTo || (q.After && !q.AfterAt)
         || (r.Feeding && r.FeedCount == 0) || r.BeforeCount || r.AfterCount;
     // Where a batch stops, by address: the breakpoints, the instructions
     // that can reach an armed watchpoint (by the opcode standing there: the
     // image does not change during a command), and for a part that takes
     // the addresses a batch ran, the timer interrupt's vector.
     const bool breaks = q.Stops && AnyBreak;
-    r.Guarded = !r.Slow && (breaks || r.Watching || r.RanCount);
+    const uint8_t* afterAt = q.After ? q.AfterAt : nullptr;
+    r.Guarded = !r.Slow && (breaks || r.Watching || r.RanCount || afterAt);
     if (r.Guarded) {
         for (int a = 0; a < RomSize; ++a)
-            GuardAt[a] = uint8_t((breaks ? BreakMap[a] : 0) | (r.Watching ? WatchOps[Cpu->Rom[a]] : 0));
+            GuardAt[a] = uint8_t((breaks ? BreakMap[a] : 0) | (r.Watching ? WatchOps[Cpu->Rom[a]] : 0)
+                                 | (afterAt ? afterAt[a] : 0));
         if (r.RanCount) {
             // Where the timer is started, for TimerStops.
             for (int a = 0; a < RomSize; ++a)
@@ -715,6 +717,15 @@ void AfterPorts()
         CpuBreakRequest = true;
 }
 
+// The request's test where it can turn true in a batch: after a report.
+void AfterPortsAndTest()
+{
+    AfterPorts();
+    const TRunRequest& q = PortsParts->Request;
+    if (q.After())
+        CpuBreakRequest = true;  // asked again, once the batch has ended
+}
+
 // As many instructions as nothing armed needs to see, in the core's batch
 // loop: up to a breakpoint's address or an instruction that may reach a
 // watchpoint (the guard stops before it), the next poll, the next history
@@ -764,7 +775,9 @@ bool Batch(TRun& r)
     uint64_t ran;
     {
         r.FedTo = MachineSteps;
-        const TAfterPortsScope ports(r.PortsAfterCount != 0 || r.FeedCount != 0 ? AfterPorts : nullptr);
+        const TAfterPortsScope ports(q.After                                         ? AfterPortsAndTest
+                                     : r.PortsAfterCount != 0 || r.FeedCount != 0 ? AfterPorts
+                                                                                  : nullptr);
         ran = guard.StopAt || guard.Ring || guard.Visits ? CpuRunGuarded(room, guard, q.Counted)
                                                          : CpuRun(room, q.Counted);
     }

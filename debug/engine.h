@@ -82,6 +82,10 @@ struct TRunRequest {
     bool Polled = true;          // StopFlag cleared first; it and DebugPollHook polled
     bool Recorded = true;        // history records it; else the record restarts where it ends (Fast Run)
     bool (*After)() = nullptr;   // after each instruction: true ends it (Break, number 0)
+    // With After: the addresses where it can turn true, besides after an
+    // instruction that reports (whose refresh may let Stop in). The loop then
+    // asks it only there and runs the rest in the batch loop.
+    const uint8_t* AfterAt = nullptr;
 };
 
 enum class TStopReason : uint8_t {

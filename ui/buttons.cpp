@@ -45,6 +45,9 @@ TStop EngineSteps(uint64_t count, bool counted, bool stops, bool resume, bool (*
     request.Resume = resume;
     request.Polled = false;
     request.After = after;
+    // The main list's test turns true only where the list has an address or
+    // after a report: the rest runs in the core's batch loop.
+    request.AfterAt = BreakpointAt;
     return DebugRun(request);
 }
 
