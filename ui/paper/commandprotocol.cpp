@@ -2,6 +2,8 @@
 // waits for them, the pump, the refresh and the InfoBox line.
 #include "commandprotocol.h"
 
+#include <new>
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -74,6 +76,8 @@ void RunCommand(const std::function<void()>& command)
         TCommandFrame frame;
         try {
             command();
+        } catch (const std::bad_alloc&) {
+            ShowErrorBox("Out of memory: the command was ended where it stood");
         } catch (const std::exception& e) {
             ShowErrorBox(e.what());
         }
