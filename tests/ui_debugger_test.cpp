@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include <QClipboard>
+#include <new>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QLineEdit>
@@ -44,6 +45,14 @@ void AddBreakpointText(const char* text)
 }
 
 }  // namespace
+
+// A command that runs out of memory says so in words, not as std::bad_alloc.
+TEST_F(UiTest, OutOfMemoryIsSaidInWords)
+{
+    Start(Loop);
+    RunCommand([] { throw std::bad_alloc(); });
+    EXPECT_EQ(errors, (std::vector<std::string>{"Out of memory: the command was ended where it stood"}));
+}
 
 // A way to hand the memo a source as Qt's text control does: the protected
 // members reached through pointers to them, which call the memo's own
