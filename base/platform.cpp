@@ -91,6 +91,17 @@ std::string PrintableText(const std::string& text, size_t limit)
 int FileKeyOf(const std::string& path, TFileKey& key)
 {
     namespace fs = std::filesystem;
+    // A device, FIFO or socket the system reaches (also through the links of
+    // /proc, /dev/stdout to a pipe, which lead to no path) is written in place.
+    struct stat special;
+    if (::stat(path.c_str(), &special) == 0 && !S_ISREG(special.st_mode) && !S_ISDIR(special.st_mode)) {
+        key.Target = path;
+        key.Exists = true;
+        key.Replaceable = false;
+        key.Device = uint64_t(special.st_dev);
+        key.Inode = uint64_t(special.st_ino);
+        return 0;
+    }
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
     // A link at the end may point where nothing exists yet: follow it by hand.

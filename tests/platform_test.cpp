@@ -165,3 +165,17 @@ TEST_F(PlatformFiles, WritesReplaceTheWholeFile)
     EXPECT_TRUE(fs::exists(dir / "fresh.bin"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.bin", "link.bin", "old.bin", "real"}));
 }
+
+// A write through a link that leads to no path, as /dev/stdout does to a
+// pipe, goes into the pipe.
+TEST_F(PlatformFiles, WritesReachAPipeThroughTheLinksOfProc)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    WriteWholeFile("/proc/self/fd/" + std::to_string(fds[1]), "into the pipe");
+    ::close(fds[1]);
+    char text[32] = {};
+    EXPECT_EQ(::read(fds[0], text, sizeof text), 13);
+    EXPECT_STREQ(text, "into the pipe");
+    ::close(fds[0]);
+}
