@@ -1,8 +1,8 @@
 // libFuzzer target: whole saved states with a print job in the middle of a
 // print, on the demo firmware. The first byte chooses: 1 a state file as it
-// is; else the rest is laid over a valid state, whose checksum is then made
-// to match again (anyone can), so that every field reaches the checks. A
-// state that loads is run on with its job, stepped back and saved again.
+// is; else the rest patches a valid state, whose checksum is then made to
+// match again (anyone can), so that every field reaches the checks. A state
+// that loads is run on with its job, stepped back and saved again.
 #include "commandlanguage.h"
 #include "engine.h"
 #include "history.h"
@@ -55,8 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] == 1) {
         state.assign(data + 1, data + size);
     } else if (state.size() >= HeaderSize + 4) {
-        for (size_t i = 1; i < size && HeaderSize + i - 1 < state.size() - 4; ++i)
-            state[HeaderSize + i - 1] ^= data[i];
+        // Patches over the payload: a two-byte place, a length, the bytes.
+        // Values the checks compare with land in a field as they are, so
+        // the fuzzer's comparison hints reach exact values (a next byte
+        // equal to the byte count).
+        const size_t payload = state.size() - 4 - HeaderSize;
+        for (size_t i = 1; i + 3 <= size;) {
+            const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % payload;
+            const size_t length = data[i + 2] % 17;
+            i += 3;
+            for (size_t k = 0; k < length && i < size; ++k, ++i)
+                state[HeaderSize + (at + k) % payload] = data[i];
+        }
         const uint32_t sum = Fnv1a(state.data(), state.size() - 4);
         for (int i = 0; i < 4; ++i)
             state[state.size() - 4 + i] = uint8_t(sum >> 8 * i);
