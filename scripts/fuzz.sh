@@ -162,6 +162,10 @@ for entry in "${targets[@]}"; do
   "$build/fuzz/$target" -set_cover_merge=1 -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
       "$merged" "$kept" "$build/corpus/$name" >"$logs/$name.merge.log" 2>&1 || true
   found=0
+  # Inputs that failed once stay, whether or not they add coverage.
+  for kept_failure in "$kept"/crash-* "$kept"/timeout-* "$kept"/oom-* "$kept"/leak-*; do
+    [[ -f $kept_failure ]] && cp "$kept_failure" "$merged/"
+  done
   for artifact in "$build/artifacts/$name"/*; do
     [[ -f $artifact ]] || continue
     cp "$artifact" "$merged/"
