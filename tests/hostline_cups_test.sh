@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# CUPS prints to the runner's network port: a queue with the socket back-end
-# on a private cupsd (its own configuration folder, started and stopped here),
-# raw, draws what --print of the same file draws.
+# CUPS prints to the runner's network port and to its serial line: a raw
+# queue with the socket back-end and one with the serial back-end on a private
+# cupsd (its own configuration folder, started and stopped here) each draw
+# what --print of the same file draws, and end in the same state.
 #   hostline_cups_test.sh RUNNER FIRMWARE SAMPLES
 set -euo pipefail
 runner=$1 firmware=$2 samples=$3
@@ -16,6 +17,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/logs/error_log" ] && tail -20 "$work/logs/error_log" >&2; exit 1; }
 command -v cupsd >/dev/null || fail "cupsd is missing (Debian: cups)"
 [ -x /usr/lib/cups/backend/socket ] || fail "CUPS's socket back-end is missing (Debian: cups)"
+[ -f /usr/lib/cups/backend/serial ] || fail "CUPS's serial back-end is missing (Debian: cups-filters, which cups brings)"
 
 cd "$work"
 mkdir -p spool cache state logs tmp
@@ -50,17 +52,46 @@ for _ in $(seq 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
 lpstat -r >/dev/null 2>&1 || fail "cupsd did not start"
 
 "$runner" --firmware "$firmware" --print "$samples/colours.plt" --png print.png >print.out
-"$runner" --firmware "$firmware" --listen 0 --png cups.png >cups.out 2>cups.err &
-runner_pid=$!
-for _ in $(seq 100); do grep -q '^listening on' cups.out && break; sleep 0.1; done
-port=$(sed -n 's/^listening on 127\.0\.0\.1://p' cups.out)
-[ -n "$port" ] || fail "the runner did not listen: $(cat cups.err)"
-# No -m: a queue without a driver is raw (CUPS 2.4 refuses -m raw).
-lpadmin -p plotter -E -v "socket://127.0.0.1:$port"
-lp -d plotter -o raw "$samples/colours.plt" >/dev/null
-wait "$runner_pid" || fail "the runner failed: $(cat cups.err)"
-runner_pid=
-grep -q '^JOB network .*, 2366 of 2366 bytes sent, printed' cups.out || fail "job: $(cat cups.out)"
-[ "$(grep '^FINAL' cups.out)" = "$(grep '^FINAL' print.out)" ] || fail "final states differ"
-cmp -s print.png cups.png || fail "the pictures differ"
+
+# Prints samples/colours.plt through the queue NAME while the runner, started
+# with ARGS, takes it; the job, the final state and the picture must be --print's.
+#   print_through NAME URI-MAKER RUNNER-ARGS...
+# URI-MAKER turns the runner's "listening on" text into the device URI.
+print_through() {
+  local queue=$1 make_uri=$2
+  shift 2
+  "$runner" --firmware "$firmware" "$@" --png "$queue.png" >"$queue.out" 2>"$queue.err" &
+  runner_pid=$!
+  for _ in $(seq 100); do grep -q '^listening on' "$queue.out" && break; sleep 0.1; done
+  local where
+  where=$(sed -n 's/^listening on //p' "$queue.out")
+  [ -n "$where" ] || fail "$queue: the runner did not listen: $(cat "$queue.err")"
+  # No -m: a queue without a driver is raw (CUPS 2.4 refuses -m raw).
+  lpadmin -p "$queue" -E -v "$($make_uri "$where")"
+  lp -d "$queue" -o raw "$samples/colours.plt" >/dev/null
+  # A back-end that gives up leaves the runner waiting for a host: end it
+  # then, with cupsd's reason, instead of hanging.
+  while kill -0 "$runner_pid" 2>/dev/null; do
+    if grep -q 'Backend returned status' logs/error_log 2>/dev/null; then
+      kill "$runner_pid"
+      fail "$queue: the back-end failed"
+    fi
+    sleep 0.1
+  done
+  wait "$runner_pid" || fail "$queue: the runner failed: $(cat "$queue.err")"
+  runner_pid=
+  grep -q "^JOB $queue .*, 2366 of 2366 bytes sent, printed" "$queue.out" || fail "$queue: job: $(cat "$queue.out")"
+  [ "$(grep '^FINAL' "$queue.out")" = "$(grep '^FINAL' print.out)" ] || fail "$queue: final states differ"
+  cmp -s print.png "$queue.png" || fail "$queue: the pictures differ"
+}
+socket_uri() { echo "socket://$1"; }
+# The back-end opens the runner's link as a user would name the port, with
+# XON/XOFF as the plotter speaks it. cupsd runs it as root (its file is not
+# world-executable), so the pseudo-terminal stays its owner's alone.
+serial_uri() { echo "serial:$1?baud=9600+bits=8+parity=none+flow=soft"; }
+
+print_through network socket_uri --listen 0
 echo "CUPS socket queue: same picture as --print"
+print_through serial serial_uri --serial "$work/tty"
+grep -q '^LINE connections=1 bytes=2366 ' serial.out || fail "serial: line: $(cat serial.out)"
+echo "CUPS serial queue: same picture as --print"
