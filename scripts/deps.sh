@@ -17,8 +17,9 @@ packages=(build-essential cmake ninja-build qt6-base-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev d52 librsvg2-bin imagemagick
           valgrind lcov nlohmann-json3-dev zlib1g-dev gtkwave)
 # gnuplot, Inkscape's Plot extension (with the Python modules its scripts
-# import), pyserial and CUPS print to the runner's serial line and network port.
-packages+=(gnuplot-nox inkscape python3-lxml python3-cssselect python3-numpy python3-serial cups)
+# import), pyserial and CUPS (its serial back-end is cups-filters') print to
+# the runner's serial line and network port.
+packages+=(gnuplot-nox inkscape python3-lxml python3-cssselect python3-numpy python3-serial cups cups-filters)
 # Node and npm run the DAP client tests: Debian's, unless the machine has its own.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
