@@ -186,7 +186,7 @@ bool CharsInRange(uint32_t from)
 void ResetHandshake()
 {
     THostLine& l = HostLine;
-    l.XoffThreshold = 80;
+    l.XoffThreshold = std::min<uint32_t>(80, l.LogicalSize);  // ESC.@ may have made the buffer smaller
     l.EnqChar = 0;
     l.XonChars.assign(1, '\x11');
     l.XoffChars.assign(1, '\x13');
