@@ -87,6 +87,8 @@ TEST_F(DebugInfoTest, LoadsWhatAsm48Writes)
 TEST_F(DebugInfoTest, FindsTheSourceBesideOrInAChosenFolder)
 {
     const auto dir = TempPath("dbgfind");
+    // A folder of an earlier process with the same number holds pen.asm.
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "chosen");
     Write(dir / "a.dbg", "P8050DBG 1\nFILE 1 /nowhere/pen.asm\nLINE 000 1 1 3\n");
     DebugInfoLoad((dir / "a.dbg").string());
