@@ -556,28 +556,28 @@ void HostLineOpenSerial(const std::string& path)
     HostLine.Where = path;
 }
 
-void HostLineListen(const std::string& spec)
+void HostLineListen(const std::string& address)
 {
     HostLineClose();
-    std::string host = "127.0.0.1", port = spec;
-    const size_t colon = spec.rfind(':');
+    std::string host = "127.0.0.1", port = address;
+    const size_t colon = address.rfind(':');
     if (colon != std::string::npos) {
-        host = spec.substr(0, colon);
-        port = spec.substr(colon + 1);
+        host = address.substr(0, colon);
+        port = address.substr(colon + 1);
         if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
             host = host.substr(1, host.size() - 2);
     }
     char* end = nullptr;
     const long number = std::strtol(port.c_str(), &end, 10);
     if (port.empty() || *end || number < 0 || number > 65535 || host.empty())
-        throw EPlatformError("'" + spec + "' is not [HOST:]PORT with a port from 0 to 65535");
+        throw EPlatformError("'" + address + "' is not [HOST:]PORT with a port from 0 to 65535");
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (const int e = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); e != 0)
-        throw EPlatformError("Cannot listen on " + spec + ": " + gai_strerror(e));
+        throw EPlatformError("Cannot listen on " + address + ": " + gai_strerror(e));
     const int fd = socket(found->ai_family, SOCK_STREAM, 0);
     const int yes = 1;
     if (fd >= 0)
@@ -587,7 +587,7 @@ void HostLineListen(const std::string& spec)
         if (fd >= 0)
             close(fd);
         freeaddrinfo(found);
-        Fail("Cannot listen on " + spec, error);
+        Fail("Cannot listen on " + address, error);
     }
     freeaddrinfo(found);
     SetNonBlocking(fd);

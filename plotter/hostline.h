@@ -83,7 +83,7 @@ std::string HostLineDefaultPath();
 void HostLineOpenSerial(const std::string& path);
 // Listens on "[HOST:]PORT" (HOST 127.0.0.1 unless given; port 0 takes a free
 // one, which Where then names). Raises EPlatformError.
-void HostLineListen(const std::string& spec);
+void HostLineListen(const std::string& address);
 // Closes everything and removes the link (only if it still points to our
 // pseudo-terminal). Safe to call twice.
 void HostLineClose();

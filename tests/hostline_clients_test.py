@@ -313,11 +313,11 @@ class Faults(HostLineTest):
                     self.assertTrue(os.path.exists(self.path("cut.png")), "what was drawn is written")
 
     def test_bad_listen_addresses_are_refused(self):
-        for spec in ("70000", "host:", "127.0.0.1:x", "no.such.host.invalid:9100"):
-            with self.subTest(spec=spec):
-                code, out, err = self.run_runner("--listen", spec)
+        for given in ("70000", "host:", "127.0.0.1:x", "no.such.host.invalid:9100"):
+            with self.subTest(given=given):
+                code, out, err = self.run_runner("--listen", given)
                 self.assertEqual(code, 1)
-                self.assertIn(spec, err)
+                self.assertIn(given, err)
 
 
 if __name__ == "__main__":

@@ -7,4 +7,4 @@ if [ ! -f node_modules/@vscode/debugadapter-testsupport/package.json ]; then
   echo "the DAP test client is not installed: bash scripts/node-deps.sh" >&2
   exit 77
 fi
-exec "$1" --test --test-reporter=spec dap.test.js vscode.test.js
+exec "$1" --test --test-reporter=tap dap.test.js vscode.test.js

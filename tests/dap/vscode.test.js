@@ -53,8 +53,8 @@ test('every launch attribute of the manifest is one the adapter takes', async ()
         print: plot,
     };
     const args = {};
-    for (const [name, spec] of Object.entries(attributes))
-        args[name] = name in given ? given[name] : spec.default;
+    for (const [name, attribute] of Object.entries(attributes))
+        args[name] = name in given ? given[name] : attribute.default;
     assert.deepEqual(Object.keys(args).filter((k) => args[k] === undefined), []);
     const dc = new DebugClient(process.env.P8050_DAP, '--stdio', 'plotter8050');
     await dc.start();
