@@ -2,6 +2,7 @@
 // batch loop alone: nothing armed, 20
 // breakpoints (none hit) with 4 RAM watchpoints, history on; and stepping
 // back a million instructions. Figures only: nothing here asserts a speed.
+#include "bench_images.h"
 #include "engine.h"
 #include "history.h"
 #include "i8050.h"
@@ -23,23 +24,10 @@ constexpr uint64_t Batch = 10000000;
 
 void LoadRegisterLoop()
 {
-    std::vector<uint8_t> image(RomSize, 0);
-    const std::vector<uint8_t> code = {
-        0xB8, 0x00,  // 000 MOV R0,#00h
-        0x68,        // 002 loop: ADD A,R0
-        0x18,        // 003 INC R0
-        0xD3, 0x55,  // 004 XRL A,#55h
-        0xA9,        // 006 MOV R1,A
-        0x79,        // 007 ADDC A,R1
-        0xEA, 0x02,  // 008 DJNZ R2,loop
-        0x04, 0x02,  // 00A JMP loop
-    };
-    std::copy(code.begin(), code.end(), image.begin());
-    const auto path = std::filesystem::temp_directory_path() / "p8050-debug-bench.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
+    const std::string path = WriteBenchImage(RegisterLoopCode, "p8050-debug-bench.bin");
     if (Cpu)
         MachineStop(Cpu);
-    MachineStart(&Record, path.string());
+    MachineStart(&Record, path);
     BreakpointsClear();
 }
 

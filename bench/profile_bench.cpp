@@ -2,6 +2,7 @@
 // same loop with both off: on the register loop of debug_bench, and on one
 // that calls a subroutine every nine instructions. Figures only: nothing
 // here asserts a speed.
+#include "bench_images.h"
 #include "engine.h"
 #include "history.h"
 #include "i8050.h"
@@ -19,38 +20,22 @@ namespace {
 TCpu8050 Record;
 constexpr uint64_t Batch = 10000000;
 
-void LoadImage(const std::vector<uint8_t>& image)
+void LoadImage(const std::vector<uint8_t>& code)
 {
-    const auto path = std::filesystem::temp_directory_path() / "p8050-profile-bench.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), RomSize);
+    const std::string path = WriteBenchImage(code, "p8050-profile-bench.bin");
     if (Cpu)
         MachineStop(Cpu);
-    MachineStart(&Record, path.string());
+    MachineStart(&Record, path);
     BreakpointsClear();
     HistorySetLimit(0);
 }
 
-void LoadRegisterLoop()
-{
-    std::vector<uint8_t> image(RomSize, 0);
-    const std::vector<uint8_t> code = {
-        0xB8, 0x00,  // 000 MOV R0,#00h
-        0x68,        // 002 loop: ADD A,R0
-        0x18,        // 003 INC R0
-        0xD3, 0x55,  // 004 XRL A,#55h
-        0xA9,        // 006 MOV R1,A
-        0x79,        // 007 ADDC A,R1
-        0xEA, 0x02,  // 008 DJNZ R2,loop
-        0x04, 0x02,  // 00A JMP loop
-    };
-    std::copy(code.begin(), code.end(), image.begin());
-    LoadImage(image);
-}
+void LoadRegisterLoop() { LoadImage(RegisterLoopCode); }
 
+// The register loop with a CALL in it.
 void LoadCallLoop()
 {
-    std::vector<uint8_t> image(RomSize, 0);
-    const std::vector<uint8_t> code = {
+    std::vector<uint8_t> code = {
         0xB8, 0x00,  // 000 MOV R0,#00h
         0x68,        // 002 loop: ADD A,R0
         0x18,        // 003 INC R0
@@ -61,10 +46,10 @@ void LoadCallLoop()
         0xEA, 0x02,  // 00A DJNZ R2,loop
         0x04, 0x02,  // 00C JMP loop
     };
-    std::copy(code.begin(), code.end(), image.begin());
-    image[0x20] = 0x17;  // INC A
-    image[0x21] = 0x83;  // RET
-    LoadImage(image);
+    code.resize(0x22, 0x00);
+    code[0x20] = 0x17;  // INC A
+    code[0x21] = 0x83;  // RET
+    LoadImage(code);
 }
 
 void Run(benchmark::State& state, void (*load)(), bool profile, bool coverage)

@@ -29,9 +29,6 @@ std::string TraceLogEnded;
 void TraceLogObserve(uint16_t pc);
 
 uint64_t CoverageCount[RomSize];
-bool ConditionalJumpOp[256];
-TProfileNext ProfileNext;
-bool CoverageAlone = false;
 bool CoverageRecorded = false;
 uint64_t CoverageTakenCount[RomSize];
 
@@ -57,12 +54,6 @@ struct TKinds {
 };
 // Made once at start-up, so the loop reads it without a guard.
 const TKinds Kinds;
-// The core's own list, which the batch loop counts by.
-const bool JumpsMade = [] {
-    for (int op = 0; op < 256; ++op)
-        ConditionalJumpOp[op] = CpuConditionalJump(uint8_t(op));
-    return true;
-}();
 // Per address: how often the timer interrupt was entered after the
 // instruction there, for its two cycles.
 uint64_t InterruptsAfter[RomSize];
@@ -334,7 +325,7 @@ void ProfileRan(const uint16_t* addresses, uint64_t count)
         for (uint64_t i = 0; i + 1 < count; ++i) {
             const uint16_t pc = addresses[i] & 0xFFF;
             ++CoverageCount[pc];
-            if (ConditionalJumpOp[Cpu->Rom[pc]])
+            if (CpuConditionalJump(Cpu->Rom[pc]))
                 CoverageTakenCount[pc] += (addresses[i + 1] & 0xFFF) != ((pc + 2) & 0xFFF);
         }
     } else if (CoverageOn) {
@@ -353,12 +344,28 @@ void CoverageGuard(TRunGuard& guard)
     guard.Taken = CoverageTakenCount;
 }
 
-void ProfileObserveStep(uint16_t pc, uint8_t)
+namespace {
+
+// The instruction about to run, taken after the one before it: what
+// ProfileAfterStep counts next. Steps tells whether anything ran unseen
+// between.
+struct TNext {
+    uint16_t Pc = 0;
+    uint64_t Steps = ~0ull;
+} Next;
+
+} // namespace
+
+void ProfileAfterStep()
 {
+    const TNext last = Next;
+    ProfileSync();
+    if (MachineSteps != last.Steps + 1)
+        return;  // the machine came here some other way: count from here
     if (ProfileOn || CoverageOn)
-        Count(pc, uint16_t(Cpu->PC & 0xFFF), true);
+        Count(last.Pc, Next.Pc, true);
     if (TraceLogOn)
-        TraceLogObserve(pc);
+        TraceLogObserve(last.Pc);
 }
 
 namespace {
@@ -377,9 +384,8 @@ void ProfileSync()
 {
     if (!Cpu)
         return;
-    ProfileNext.Pc = uint16_t(Cpu->PC & 0xFFF);
-    ProfileNext.Sp = Cpu->PSW & 7;
-    ProfileNext.Steps = MachineSteps;
+    Next.Pc = uint16_t(Cpu->PC & 0xFFF);
+    Next.Steps = MachineSteps;
 }
 
 void ProfileSetOn(bool on)
@@ -390,7 +396,6 @@ void ProfileSetOn(bool on)
         ProfileSync();
     }
     ProfileOn = on;
-    CoverageAlone = CoverageOn && !ProfileOn && !TraceLogOn;
 }
 
 void ProfileReset()
@@ -414,7 +419,6 @@ void CoverageSetOn(bool on)
         ProfileSync();
     CoverageOn = on;
     CoverageRecorded |= on;
-    CoverageAlone = CoverageOn && !ProfileOn && !TraceLogOn;
 }
 
 void CoverageReset()
@@ -732,7 +736,6 @@ void TraceLogStart(const std::string& path, const std::string& condition, uint64
     if (!ProfileArmed())
         ProfileSync();
     TraceLogOn = true;
-    CoverageAlone = false;
 }
 
 std::string TraceLogStop()
@@ -742,7 +745,6 @@ std::string TraceLogStop()
     const bool failed = std::fclose(TraceFile) != 0;
     TraceFile = nullptr;
     TraceLogOn = false;
-    CoverageAlone = CoverageOn && !ProfileOn;
     return "TRACE " + std::to_string(TraceLines) + " lines written to " + TracePath
         + (failed ? " (the file could not be completed)" : "");
 }

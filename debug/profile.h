@@ -3,8 +3,10 @@
 // (CALL and the timer interrupt push a frame, RET and RETR pop one), the
 // waits of the host link, and code coverage with the two ways of every
 // conditional jump; and the trace log. All are off until asked for and cost
-// nothing then; the run loop calls ProfileAfterStep after each instruction
-// it executes (never for a replay) while one is on.
+// nothing then. They are parts of the debugger's loop (stepparts.h): the
+// profile takes the addresses each batch ran, coverage counts inside the
+// core's batch loop; a replay counts nothing. A loop of its own (the print
+// feed) calls ProfileAfterStep after each instruction instead.
 //
 //   ProfileSetOn(true);            // or the command "profile on"
 //   DebugRun(request);
@@ -21,47 +23,22 @@
 extern bool ProfileOn;
 extern bool CoverageOn;
 extern bool TraceLogOn;
-// Any of the three on: the loop must call ProfileAfterStep.
+// Any of the three on: a loop of its own must call ProfileAfterStep.
 inline bool ProfileArmed() { return ProfileOn || CoverageOn || TraceLogOn; }
 
-// The instruction about to run, taken after the one before it: what
-// ProfileAfterStep counts next. Steps tells whether anything ran unseen
-// between (a jump in history, a run with the parts off).
-struct TProfileNext {
-    uint16_t Pc = 0;
-    uint8_t Sp = 0;
-    uint64_t Steps = ~0ull;
-};
-extern TProfileNext ProfileNext;
-// Coverage on, the profile and the trace off: the instruction's count is all.
-extern bool CoverageAlone;
 // Per address while coverage was on: the runs of the instruction, and how
 // often the conditional jump there jumped.
 extern uint64_t CoverageCount[RomSize];
 extern uint64_t CoverageTakenCount[RomSize];
-void ProfileObserveStep(uint16_t pc, uint8_t sp);
 // The conditional jumps of the instruction set (JC, JZ, JTF, JBb, DJNZ ...).
-extern bool ConditionalJumpOp[256];
-inline bool IsConditionalJump(uint8_t op) { return ConditionalJumpOp[op]; }
+inline bool IsConditionalJump(uint8_t op) { return CpuConditionalJump(op); }
 
-// After every instruction the machine executes while armed. It counts the
-// instruction that ran from where the previous call left the machine; when
-// the machine got here some other way (a jump in history, a run that did
-// not call it), that one instruction is not counted.
-inline void ProfileAfterStep()
-{
-    const TCpu8050& c = *Cpu;
-    const TProfileNext last = ProfileNext;
-    ProfileNext.Pc = uint16_t(c.PC & 0xFFF);
-    ProfileNext.Sp = c.PSW & 7;
-    ProfileNext.Steps = MachineSteps;
-    if (MachineSteps != last.Steps + 1)
-        return;  // the machine came here some other way: count from here
-    if (CoverageAlone && !IsConditionalJump(c.Rom[last.Pc]))
-        ++CoverageCount[last.Pc];
-    else
-        ProfileObserveStep(last.Pc, last.Sp);
-}
+// After every instruction of a loop outside the debugger's (the print
+// feed) while armed. It counts the instruction that ran from where the
+// previous call left the machine; when the machine got here some other way
+// (a jump in history, a run that did not call it), that one instruction is
+// not counted.
+void ProfileAfterStep();
 // The machine moved without running (history, a loaded state): counting
 // starts from here.
 void ProfileSync();

@@ -36,6 +36,16 @@ const std::vector<uint8_t> CallsAndInterrupt = [] {
 
 void Label(const char* name, uint16_t address) { Symbols.push_back({name, address}); }
 
+// The fixture's routines, each a label to the next.
+void LabelCallsAndInterrupt()
+{
+    Label("START", 0x000);
+    Label("VEC", 0x007);
+    Label("LOOP", 0x009);
+    Label("SUB", 0x020);
+    Label("ISR", 0x030);
+}
+
 class ProfileTest : public DebugTest {
 protected:
     void SetUp() override
@@ -64,11 +74,7 @@ protected:
 TEST_F(ProfileTest, CountsCallsSelfAndInclusiveThroughAnInterrupt)
 {
     Load(CallsAndInterrupt);
-    Label("START", 0x000);
-    Label("VEC", 0x007);
-    Label("LOOP", 0x009);
-    Label("SUB", 0x020);
-    Label("ISR", 0x030);
+    LabelCallsAndInterrupt();
     Do("profile on");
     // 4 to reach LOOP, 3 in the interrupt, 20 turns of CALL, NOP, NOP, RET, JMP.
     Do("step 107");
@@ -175,11 +181,7 @@ TEST_F(ProfileTest, ProfileInBatchesEqualsOneAtATime)
     auto profile = [&](bool batched) {
         Load(CallsAndInterrupt);
         SymbolsClear();
-        Label("START", 0x000);
-        Label("VEC", 0x007);
-        Label("LOOP", 0x009);
-        Label("SUB", 0x020);
-        Label("ISR", 0x030);
+        LabelCallsAndInterrupt();
         ProfileReset();
         Do("profile on");
         if (batched)
