@@ -22,11 +22,7 @@
 #include <exception>
 #include <sstream>
 
-namespace {
-
-std::vector<TCommand> Commands;
-
-std::string Trim(const std::string& text)
+std::string CommandTrim(const std::string& text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
@@ -36,38 +32,41 @@ std::string Trim(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-std::string Lower(std::string text)
+std::string CommandLower(std::string text)
 {
     for (char& ch : text)
         ch = char(std::tolower(static_cast<unsigned char>(ch)));
     return text;
 }
 
-// The first blank-separated word and the trimmed rest.
-std::string SplitWord(const std::string& text, std::string& rest)
+std::string CommandWord(const std::string& text, std::string& rest)
 {
-    const std::string t = Trim(text);
+    const std::string t = CommandTrim(text);
     size_t end = 0;
     while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])))
         ++end;
-    rest = Trim(t.substr(end));
+    rest = CommandTrim(t.substr(end));
     return t.substr(0, end);
 }
 
+namespace {
+
+std::vector<TCommand> Commands;
+
 int64_t Value(const std::string& text, const char* what)
 {
-    if (Trim(text).empty())
+    if (CommandTrim(text).empty())
         throw EDebugError(std::string("expected ") + what);
     try {
         return ExprEval(ExprCompile(text));
     } catch (const EDebugError& e) {
-        throw EDebugError(std::string(what) + " '" + Trim(text) + "': " + e.what());
+        throw EDebugError(std::string(what) + " '" + CommandTrim(text) + "': " + e.what());
     }
 }
 
 uint64_t Count(const std::string& text, const char* what, uint64_t fallback)
 {
-    if (Trim(text).empty())
+    if (CommandTrim(text).empty())
         return fallback;
     const int64_t v = Value(text, what);
     if (v < 0)
@@ -99,11 +98,11 @@ uint16_t Address(const std::string& text)
 {
     std::string file;
     uint32_t line = 0;
-    if (ParseSourcePlace(Trim(text), file, line))
-        return LineAddress(Trim(text), file, line);
+    if (ParseSourcePlace(CommandTrim(text), file, line))
+        return LineAddress(CommandTrim(text), file, line);
     const int64_t v = Value(text, "address");
     if (v < 0 || v > 0xFFF)
-        throw EDebugError("address " + Trim(text) + " is outside 000-FFF");
+        throw EDebugError("address " + CommandTrim(text) + " is outside 000-FFF");
     return uint16_t(v);
 }
 
@@ -111,7 +110,7 @@ uint8_t Byte(const std::string& text, const char* what)
 {
     const int64_t v = Value(text, what);
     if (v < 0 || v > 0xFF)
-        throw EDebugError(std::string(what) + " " + Trim(text) + " is outside 00-FF");
+        throw EDebugError(std::string(what) + " " + CommandTrim(text) + " is outside 00-FF");
     return uint8_t(v);
 }
 
@@ -191,31 +190,31 @@ void CmdForward(const std::string& args, std::vector<std::string>& out) { Move(f
 void Options(std::string rest, TBreakpoint& point)
 {
     for (;;) {
-        rest = Trim(rest);
+        rest = CommandTrim(rest);
         if (rest.empty())
             return;
         std::string after;
-        const std::string word = Lower(SplitWord(rest, after));
+        const std::string word = CommandLower(CommandWord(rest, after));
         if (word == "hits") {
             std::string tail;
-            const std::string n = SplitWord(after, tail);
+            const std::string n = CommandWord(after, tail);
             point.HitTarget = Count(n, "hit count", 0);
             rest = tail;
         } else if (word == "if") {
             // The condition runs to the end, or to a last "hits N".
             std::string condition = after;
-            const std::string lower = Lower(after);
+            const std::string lower = CommandLower(after);
             size_t at = lower.rfind(" hits ");
             if (at != std::string::npos) {
                 std::string tail;
-                const std::string n = SplitWord(after.substr(at + 6), tail);
+                const std::string n = CommandWord(after.substr(at + 6), tail);
                 if (!n.empty() && tail.empty()) {
                     point.HitTarget = Count(n, "hit count", 0);
                     condition = after.substr(0, at);
                 }
             }
             try {
-                point.Condition = ExprCompile(Trim(condition));
+                point.Condition = ExprCompile(CommandTrim(condition));
             } catch (const EDebugError& e) {
                 throw EDebugError(std::string("condition: ") + e.what());
             }
@@ -232,7 +231,7 @@ void Added(int number, std::vector<std::string>& out) { out.push_back(Breakpoint
 TBreakpoint ParseBreak(const std::string& args)
 {
     std::string rest;
-    const std::string where = SplitWord(args, rest);
+    const std::string where = CommandWord(args, rest);
     if (where.empty())
         throw EDebugError("usage: break WHERE [if EXPR] [hits N]");
     TBreakpoint point;
@@ -247,11 +246,11 @@ void CmdBreak(const std::string& args, std::vector<std::string>& out) { Added(Br
 TBreakpoint ParseWatch(const std::string& args)
 {
     std::string rest;
-    const std::string kind = Lower(SplitWord(args, rest));
+    const std::string kind = CommandLower(CommandWord(args, rest));
     TBreakpoint point;
     if (kind == "ram") {
         point.Kind = TBreakKind::WatchRam;
-        const std::string range = SplitWord(rest, rest);
+        const std::string range = CommandWord(rest, rest);
         if (range.empty())
             throw EDebugError("usage: watch ram A[-B] [r|w|rw|change] [if EXPR] [hits N]");
         const size_t dash = range.find('-');
@@ -260,7 +259,7 @@ TBreakpoint ParseWatch(const std::string& args)
         if (point.Last < point.First)
             throw EDebugError("RAM range " + range + " ends before it starts");
         std::string after;
-        const std::string access = Lower(SplitWord(rest, after));
+        const std::string access = CommandLower(CommandWord(rest, after));
         if (access == "r" || access == "w" || access == "rw" || access == "change") {
             point.Access = access == "r" ? AccessRead : access == "rw" ? (AccessRead | AccessWrite) : AccessWrite;
             point.OnChange = access == "change";
@@ -269,24 +268,24 @@ TBreakpoint ParseWatch(const std::string& args)
     } else if (kind == "port") {
         point.Kind = TBreakKind::WatchPort;
         std::string after;
-        const std::string name = SplitWord(rest, after);
+        const std::string name = CommandWord(rest, after);
         int port = -1;
         for (int i = 0; i < PortCount; ++i)
-            if (Lower(name) == Lower(PortNames[i]))
+            if (CommandLower(name) == CommandLower(PortNames[i]))
                 port = i;
         if (port < 0)
             throw EDebugError("no port '" + name + "' (BUS, P1, P2, P4-P7)");
         point.Port = uint8_t(port);
         rest = after;
-        const std::string maybeMask = Lower(SplitWord(rest, after));
+        const std::string maybeMask = CommandLower(CommandWord(rest, after));
         if (maybeMask == "mask") {
-            point.Mask = Byte(SplitWord(after, rest), "mask");
+            point.Mask = Byte(CommandWord(after, rest), "mask");
             if (point.Mask == 0)
                 throw EDebugError("mask 0 watches no bit");
         }
     } else if (kind == "pen") {
         std::string after;
-        const std::string what = Lower(SplitWord(rest, after));
+        const std::string what = CommandLower(CommandWord(rest, after));
         if (what == "down") point.Kind = TBreakKind::WatchPenDown;
         else if (what == "up") point.Kind = TBreakKind::WatchPenUp;
         else if (what == "change") point.Kind = TBreakKind::WatchPenChange;
@@ -308,7 +307,7 @@ void CmdWatch(const std::string& args, std::vector<std::string>& out) { Added(Br
 template <typename F>
 void ForNumbers(const std::string& args, const char* command, F f)
 {
-    if (Lower(args) == "all") {
+    if (CommandLower(args) == "all") {
         std::vector<int> numbers;
         for (const TBreakpoint& point : DebugPoints)
             numbers.push_back(point.Number);
@@ -324,7 +323,7 @@ void ForNumbers(const std::string& args, const char* command, F f)
 
 void CmdDelete(const std::string& args, std::vector<std::string>&)
 {
-    if (Lower(args) == "all") {
+    if (CommandLower(args) == "all") {
         BreakpointsClear();
         return;
     }
@@ -399,12 +398,12 @@ void CmdSet(const std::string& args, std::vector<std::string>& out)
 {
     NeedMachine();
     const size_t eq = args.find('=');
-    if (eq == std::string::npos || Trim(args.substr(0, eq)).empty())
+    if (eq == std::string::npos || CommandTrim(args.substr(0, eq)).empty())
         throw EDebugError("usage: set TARGET = EXPR");
     const int64_t v = Value(args.substr(eq + 1), "value");
     // A hand-set value is an input from outside: history keeps it as a
     // snapshot at the next command (see HistorySync).
-    ExprAssign(Trim(args.substr(0, eq)), v);
+    ExprAssign(CommandTrim(args.substr(0, eq)), v);
     (void)out;
 }
 
@@ -577,7 +576,7 @@ void RegisterCommand(const TCommand& command)
 TPointParse PointParse(const std::string& line, TBreakpoint& point, std::string& error)
 {
     std::string args;
-    const std::string name = Lower(SplitWord(line, args));
+    const std::string name = CommandLower(CommandWord(line, args));
     if (name != "break" && name != "watch")
         return TPointParse::NotAPoint;
     try {
@@ -596,7 +595,7 @@ void DebugCommand(const std::string& line, std::vector<std::string>& out)
                           + std::to_string(LineLimit));
     EnsureTable();
     std::string args;
-    const std::string name = Lower(SplitWord(line, args));
+    const std::string name = CommandLower(CommandWord(line, args));
     if (name.empty() || name[0] == '#')
         return;
     for (const TCommand& command : Commands) {
@@ -636,7 +635,7 @@ std::vector<std::string> SplitCommands(const std::string& text)
     size_t start = 0;
     for (;;) {
         const size_t semicolon = text.find(';', start);
-        lines.push_back(Trim(text.substr(start, semicolon - start)));
+        lines.push_back(CommandTrim(text.substr(start, semicolon - start)));
         if (semicolon == std::string::npos)
             return lines;
         start = semicolon + 1;

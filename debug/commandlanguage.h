@@ -35,6 +35,12 @@ struct TCommand {
 // Adds or replaces a command.
 void RegisterCommand(const TCommand& command);
 
+// For the handlers' arguments: the text without the blanks round it; in
+// lower case; its first blank-separated word, with the trimmed rest.
+std::string CommandTrim(const std::string& text);
+std::string CommandLower(std::string text);
+std::string CommandWord(const std::string& text, std::string& rest);
+
 // Runs one line, adding its output. Raises EDebugError for an unknown
 // command, bad arguments or a refused action; what ran before the refusal
 // (none, for every command here) stays done.

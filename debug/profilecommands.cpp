@@ -16,28 +16,8 @@
 
 namespace {
 
-std::string Trim(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string SplitWord(const std::string& text, std::string& rest)
-{
-    const std::string t = Trim(text);
-    size_t end = 0;
-    while (end < t.size() && !std::isspace(static_cast<unsigned char>(t[end])))
-        ++end;
-    rest = Trim(t.substr(end));
-    std::string word = t.substr(0, end);
-    for (char& ch : word)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return word;
-}
+// The first word in lower case, and the rest.
+std::string SplitWord(const std::string& text, std::string& rest) { return CommandLower(CommandWord(text, rest)); }
 
 uint64_t Count(const std::string& text, uint64_t fallback)
 {
@@ -139,12 +119,10 @@ constexpr uint64_t TraceDefaultLimit = 1ull << 30;
 void CmdTrace(const std::string& args, std::vector<std::string>& out)
 {
     std::string rest;
-    const std::string t = Trim(args);
+    const std::string t = CommandTrim(args);
     if (t.empty())
         throw EDebugError("trace FILE [if EXPR] [limit BYTES] | trace off");
-    std::string lower = t;
-    for (char& ch : lower)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string lower = CommandLower(t);
     if (lower == "off") {
         const std::string line = TraceLogStop();
         out.push_back(line.empty() ? "TRACE off" : line);
@@ -153,22 +131,20 @@ void CmdTrace(const std::string& args, std::vector<std::string>& out)
     // FILE, then the optional clauses; the file name ends at the first blank.
     const size_t blank = t.find_first_of(" \t");
     const std::string path = t.substr(0, blank);
-    std::string clauses = blank == std::string::npos ? "" : Trim(t.substr(blank));
+    std::string clauses = blank == std::string::npos ? "" : CommandTrim(t.substr(blank));
     uint64_t limit = TraceDefaultLimit;
     std::string condition;
-    std::string lowerClauses = clauses;
-    for (char& ch : lowerClauses)
-        ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    std::string lowerClauses = CommandLower(clauses);
     const size_t limitAt = lowerClauses.rfind("limit ");
     if (limitAt != std::string::npos && (limitAt == 0 || std::isspace(static_cast<unsigned char>(clauses[limitAt - 1])))) {
-        limit = Count(Trim(clauses.substr(limitAt + 6)), 1);
-        clauses = Trim(clauses.substr(0, limitAt));
+        limit = Count(CommandTrim(clauses.substr(limitAt + 6)), 1);
+        clauses = CommandTrim(clauses.substr(0, limitAt));
         lowerClauses = lowerClauses.substr(0, clauses.size());
     }
     if (!clauses.empty()) {
         if (lowerClauses.rfind("if ", 0) != 0)
             throw EDebugError("trace FILE [if EXPR] [limit BYTES]: '" + clauses + "' is neither");
-        condition = Trim(clauses.substr(3));
+        condition = CommandTrim(clauses.substr(3));
     }
     TraceLogStart(path, condition, limit);
     out.push_back("TRACE to " + path + (condition.empty() ? "" : " if " + condition) + " limit "

@@ -62,6 +62,15 @@ protected:
         TraceLogStop();
         DebugTest::TearDown();
     }
+    // n instructions by one command (in batches) or by n commands of one.
+    void StepBy(bool batched, int n)
+    {
+        if (batched)
+            Do("step " + std::to_string(n));
+        else
+            for (int i = 0; i < n; ++i)
+                Do("step");
+    }
     std::map<std::string, TRoutineCost> Routines()
     {
         std::map<std::string, TRoutineCost> byName;
@@ -157,11 +166,7 @@ TEST_F(ProfileTest, CoverageInBatchesEqualsOneAtATime)
         Load(code);
         CoverageReset();
         Do("coverage on");
-        if (batched)
-            Do("step 20000");
-        else
-            for (int i = 0; i < 20000; ++i)
-                Do("step");
+        StepBy(batched, 20000);
         Do("coverage off");
         std::vector<uint64_t> c(CoverageCount, CoverageCount + 0x40);
         c.insert(c.end(), CoverageTakenCount, CoverageTakenCount + 0x40);
@@ -184,11 +189,7 @@ TEST_F(ProfileTest, ProfileInBatchesEqualsOneAtATime)
         LabelCallsAndInterrupt();
         ProfileReset();
         Do("profile on");
-        if (batched)
-            Do("step 30000");
-        else
-            for (int i = 0; i < 30000; ++i)
-                Do("step");
+        StepBy(batched, 30000);
         Do("profile off");
         std::vector<uint64_t> figures;
         for (const TRoutineCost& r : ProfileRoutines())

@@ -5,6 +5,7 @@
 // A log point is a breakpoint the run goes on from after logging its text.
 #include "dap.h"
 
+#include "commandlanguage.h"
 #include "debugerror.h"
 #include "debuginfo.h"
 #include "engine.h"
@@ -20,19 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The engine stops from the Nth pass on: "N", ">= N" and "> N" say that;
 // other forms ("== N", "% N") it cannot keep, and they are refused.
 uint64_t HitTarget(const std::string& condition)
 {
-    std::string text = Trim(condition);
+    std::string text = CommandTrim(condition);
     uint64_t extra = 0;
     if (text.rfind(">=", 0) == 0) {
         text = text.substr(2);
@@ -55,7 +48,7 @@ uint64_t HitTarget(const std::string& condition)
 // breakpoint; raises with the reason the breakpoint stays unverified.
 void Conditions(const json& bp, TBreakpoint& point)
 {
-    const std::string condition = Trim(ArgString(bp, "condition", false));
+    const std::string condition = CommandTrim(ArgString(bp, "condition", false));
     if (!condition.empty()) {
         try {
             point.Condition = ExprCompile(condition);
@@ -65,7 +58,7 @@ void Conditions(const json& bp, TBreakpoint& point)
         point.HasCondition = true;
     }
     const std::string hits = ArgString(bp, "hitCondition", false);
-    if (!Trim(hits).empty())
+    if (!CommandTrim(hits).empty())
         point.HitTarget = HitTarget(hits);
 }
 
@@ -238,7 +231,7 @@ void SetFunctionBreakpoints(const json& request, const json& args)
     const json list = args.contains("breakpoints") && args["breakpoints"].is_array() ? args["breakpoints"] : json::array();
     for (const json& bp : list) {
         try {
-            const std::string name = Trim(ArgString(bp, "name"));
+            const std::string name = CommandTrim(ArgString(bp, "name"));
             uint16_t address = 0;
             if (!SymbolAddress(name, address)) {
                 // An expression that names an address (SELPEN+3) is taken too.
@@ -327,7 +320,7 @@ bool ParseDataId(const std::string& id, uint8_t& first, uint8_t& last)
 // use, or an expression giving an address.
 bool DataAddress(const std::string& name, bool asAddress, int64_t& address, std::string& why)
 {
-    const std::string text = Trim(name);
+    const std::string text = CommandTrim(name);
     uint32_t value = 0;
     if (!asAddress && DataNameValue(text, value) && value <= 0xFF) {
         address = value;
