@@ -381,17 +381,20 @@ void FinishMaps()
 {
     std::fill(std::begin(WatchOps), std::end(WatchOps), uint8_t(0));
     // Registers are RAM 00-07 and 18-1F, the stack 08-17: an instruction that
-    // names only registers cannot reach a watch elsewhere.
-    bool regs = false, stack = false;
-    for (int a = 0; a < 32; ++a)
-        (a >= 8 && a < 24 ? stack : regs) |= RamWatchMap[a] != 0;
+    // names a register (Rr by op & 7, or the Ri that @Ri reads) reaches a watch
+    // only through that register, in one bank or the other.
+    bool reg[8], stack = false;
+    for (int r = 0; r < 8; ++r)
+        reg[r] = RamWatchMap[r] != 0 || RamWatchMap[24 + r] != 0;
+    for (int a = 8; a < 24; ++a)
+        stack |= RamWatchMap[a] != 0;
     for (int op = 0; op < 256; ++op) {
         const uint8_t ram = OpAccess.Ram[op];
         const uint8_t port = OpAccess.Port[op];
         bool need = false;
         if (RamWatched && (ram & (RdInd | WrInd)))
             need = true;
-        if (regs && (ram & (RdReg | WrReg)))
+        if ((ram & (RdReg | WrReg)) && reg[op & 7])
             need = true;
         if (stack && (ram & (WrStack | RdStack)))
             need = true;

@@ -241,6 +241,8 @@ TEST_F(Engine, RamWatchesStopAfterTheAccess)
         {"", "watch ram 0 w", "002"},                    // MOV R0,#30h
         {"", "watch ram 30h hits 3", "009"},             // the third write
         {"", "watch ram 31h", "max"},
+        {"", "watch ram 1", "max"},                      // R1: no instruction names it
+        {"", "watch ram 18h w", "max"},                  // R0 of the other bank
     };
     for (const Case& c : cases) {
         BreakpointsClear();
