@@ -69,7 +69,25 @@ extern uint8_t StopFlag;
 // derived from these. CpuInit zeroes both; Reset CPU does not: time goes on.
 extern uint64_t MachineSteps;
 extern uint64_t MachineCycles;
-extern const uint8_t CycleCounts[256];
+// Machine cycles per opcode, sixteen a row.
+inline constexpr uint8_t CycleCounts[256] = {
+    /* 00 */ 1, 1, 2, 2, 2, 1, 1, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* 10 */ 1, 1, 2, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 20 */ 1, 1, 1, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 30 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 2, 2, 1, 2, 2, 2, 2,
+    /* 40 */ 1, 1, 1, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 50 */ 1, 1, 2, 2, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 60 */ 1, 1, 1, 1, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 70 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* 80 */ 2, 2, 1, 2, 2, 1, 2, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* 90 */ 2, 2, 2, 2, 2, 1, 2, 1,  2, 2, 2, 1, 2, 2, 2, 2,
+    /* A0 */ 1, 1, 1, 2, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* B0 */ 2, 2, 2, 2, 2, 1, 2, 1,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* C0 */ 1, 1, 1, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* D0 */ 1, 1, 2, 2, 2, 1, 1, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+    /* E0 */ 1, 1, 1, 2, 2, 1, 2, 1,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* F0 */ 1, 1, 2, 1, 2, 1, 2, 1,  1, 1, 1, 1, 1, 1, 1, 1,
+};
 
 // How the core reaches the plotter: after every write to the BUS port (and
 // INS A,BUS) and to port 1. Set by whoever assembles the machine
@@ -152,8 +170,25 @@ extern void (*StackPushHook)(uint8_t address);
 
 // Ticks of the timer's prescaler taken before the handler runs: one for the
 // step and one for each byte fetched. JTF takes its operand's tick itself,
-// after it has read TF.
-extern const uint8_t TickCounts[256];
+// after it has read TF. Sixteen a row.
+inline constexpr uint8_t TickCounts[256] = {
+    /* 00 */ 2, 2, 2, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 10 */ 2, 2, 3, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 20 */ 2, 2, 2, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 30 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 40 */ 2, 2, 2, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 50 */ 2, 2, 3, 3, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 60 */ 2, 2, 2, 2, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 70 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* 80 */ 2, 2, 2, 2, 3, 2, 3, 2,  3, 3, 3, 2, 2, 2, 2, 2,
+    /* 90 */ 2, 2, 3, 2, 3, 2, 3, 2,  3, 3, 3, 2, 2, 2, 2, 2,
+    /* A0 */ 2, 2, 2, 2, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* B0 */ 3, 3, 3, 2, 3, 2, 3, 2,  3, 3, 3, 3, 3, 3, 3, 3,
+    /* C0 */ 2, 2, 2, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* D0 */ 2, 2, 3, 3, 3, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+    /* E0 */ 2, 2, 2, 2, 3, 2, 3, 2,  3, 3, 3, 3, 3, 3, 3, 3,
+    /* F0 */ 2, 2, 3, 2, 3, 2, 3, 2,  2, 2, 2, 2, 2, 2, 2, 2,
+};
 
 void BuildOpcodeTable();
 void ReportMessage(const std::string& text);
@@ -163,7 +198,10 @@ void ReportMessage(const std::string& text);
 #define P8050_INLINE inline __attribute__((always_inline))
 
 // Accessors: every memory access of the handlers goes through these.
-template <class C> P8050_INLINE uint8_t& Reg(C& c, int r) { return c.Ram[c.RB * 24 + r]; }
+// The batch loop keeps the bank's first cell at hand: it overloads BankCells
+// and SetBank for its locals.
+template <class C> P8050_INLINE uint8_t* BankCells(C& c) { return c.Ram + c.RB * 24; }
+template <class C> P8050_INLINE uint8_t& Reg(C& c, int r) { return BankCells(c)[r]; }
 template <class C> P8050_INLINE uint8_t& Indirect(C& c, int i) { return c.Ram[Reg(c, i)]; }
 template <class C> P8050_INLINE uint8_t RomAt(const C& c, uint32_t address) { return c.Rom[address & 0xFFF]; }
 inline uint8_t& Reg(int r) { return Reg(*Cpu, r); }
@@ -195,9 +233,10 @@ inline void CallPortP1Changed(int length)
 
 // RB and PSW bit 4 name the register bank together: every bank change goes
 // through here so that they never disagree.
+template <class C> P8050_INLINE void SetBank(C& c, uint8_t bank) { c.RB = bank; }
 template <class C> P8050_INLINE void SelectBank(C& c, uint8_t bank)
 {
-    c.RB = bank;
+    SetBank(c, bank);
     c.PSW = uint8_t(bank ? (c.PSW | PswBS) : (c.PSW & ~PswBS));
 }
 inline void SelectBank(uint8_t bank) { SelectBank(*Cpu, bank); }
@@ -273,16 +312,12 @@ template <class C> P8050_INLINE void PopReturnRestore(C& c)
 }
 
 // CY from bit 7 and AC from bit 3; no other PSW bit changes.
+// The carry out of bit 3 is bit 4 of the sum of the operands' other bits.
 template <class C> P8050_INLINE void AddWithCarry(C& c, uint8_t v, unsigned carryIn)
 {
-    unsigned sum = c.A + v + carryIn;
-    unsigned half = (c.A & 0x0F) + (v & 0x0F) + carryIn;
-    uint8_t psw = c.PSW & ~(PswCY | PswAC);
-    if (sum > 0xFF)
-        psw |= PswCY;
-    if (half > 0x0F)
-        psw |= PswAC;
-    c.PSW = psw;
+    const unsigned sum = c.A + v + carryIn;
+    const unsigned carries = c.A ^ v ^ sum;
+    c.PSW = uint8_t((c.PSW & ~(PswCY | PswAC)) | (sum >> 1 & PswCY) | (carries << 2 & PswAC));
     c.A = uint8_t(sum);
 }
 

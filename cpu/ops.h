@@ -1,6 +1,6 @@
 // The opcode map, eight handlers a row in opcode order: the one list of
 // the 256 handlers, from which the table (OpcodeTable, for CpuStep) and the
-// batch loop's switch (CpuRun) are both made. The mark says how the batch
+// batch loop's blocks (CpuRun) are both made. The mark says how the batch
 // loop runs each one: I on its locals; P on its locals, then it looks
 // whether the stack push asked for a stop; O on *Cpu with its locals written
 // back first, because the handler calls out (a port hook, a report), ticks

@@ -80,6 +80,44 @@ TEST_F(CpuRunTest, BatchesLeaveTheMachineAsStepsDo)
     }
 }
 
+// The loop counts the prescaler down instead of adding to it: starting,
+// stopping and reloading the timer, and JTF's own tick, must leave it where
+// single steps do, wherever a batch begins or ends.
+TEST_F(CpuRunTest, TheTimerStartedAndStoppedInsideABatchCountsAsStepsDo)
+{
+    const TImage image = TImage()
+        .At(0x000, {0x55,         // 000 STRT T
+                    0x17,         // 001 INC A
+                    0x65,         // 002 STOP TCNT
+                    0x17, 0x17,   // 003 INC A; INC A
+                    0x55,         // 005 STRT T
+                    0x04, 0x10})  // 006 JMP 010
+        .At(0x007, {0x93})        // 007 RETR
+        .At(0x010, {0x16, 0x14,   // 010 JTF 014
+                    0x42,         // 012 MOV A,T
+                    0x62,         // 013 MOV T,A
+                    0x23, 0xF0,   // 014 MOV A,#F0h
+                    0x62,         // 016 MOV T,A
+                    0xB8, 0x30,   // 017 MOV R0,#30h
+                    0xE8, 0x19,   // 019 DJNZ R0,019
+                    0x04, 0x01}); // 01B JMP 001
+    constexpr uint64_t total = 20000;
+    Start(image);
+    std::vector<TSnap> expected;
+    for (uint64_t i = 0; i < total; ++i) {
+        CpuStep();
+        expected.push_back(Snap());
+    }
+    for (uint64_t size : {1u, 2u, 3u, 5u, 31u, 64u, 65u, 997u}) {
+        SCOPED_TRACE("batches of " + std::to_string(size));
+        Start(image);
+        for (uint64_t done = 0; done + size <= total; done += size) {
+            ASSERT_EQ(CpuRun(size), size);
+            ASSERT_TRUE(Snap() == expected[done + size - 1]) << "after " << done + size;
+        }
+    }
+}
+
 TEST_F(CpuRunTest, TheGuardStopsBeforeItsAddressesAndRingsEachAddress)
 {
     Load({
