@@ -38,7 +38,6 @@ struct TTimerGate {
         PrescalerBase = uint8_t(Run ? prescaler + Due : prescaler);
     }
     uint8_t Prescaler() const { return uint8_t(Run ? PrescalerBase - Due : PrescalerBase); }
-    operator uint8_t() const { return Run; }
     TTimerGate& operator=(uint8_t run)
     {
         const uint8_t prescaler = Prescaler();

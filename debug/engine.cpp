@@ -132,6 +132,18 @@ void NoteStackPush(uint8_t address)
     CpuBreakRequest = true;  // a batch stops after the instruction, for the check
 }
 
+// The pen and the pins as they stand before the instruction, for the watches
+// on them.
+void NoteMachineBefore(TPending& p)
+{
+    p.PenX = PenX;
+    p.PenY = PenY;
+    p.PenDown = PenDown;
+    p.PenIndex = PenIndex;
+    p.P1 = Cpu->P1;
+    p.INT = Cpu->INT;
+}
+
 // Adds the pushes to what the instruction touched; without prepared, the
 // pending record is made from the machine now, so that only the pushes can
 // fire. True when there is anything to check.
@@ -143,12 +155,7 @@ bool TakePushes(TPending& p, bool prepared)
     if (!prepared) {
         p.Count = 0;
         p.Port = 0;
-        p.PenX = PenX;
-        p.PenY = PenY;
-        p.PenDown = PenDown;
-        p.PenIndex = PenIndex;
-        p.P1 = Cpu->P1;
-        p.INT = Cpu->INT;
+        NoteMachineBefore(p);
     }
     for (int i = 0; i < Pushed.Count; ++i) {
         p.Address[p.Count] = Pushed.Address[i];
@@ -193,14 +200,7 @@ void Prepare(TPending& p, uint8_t op)
         p.Port = OpAccess.Port[op];
         p.PortOld = PortRef(uint8_t(p.Port - 1));
     }
-    if (PenWatched) {
-        p.PenX = PenX;
-        p.PenY = PenY;
-        p.PenDown = PenDown;
-        p.PenIndex = PenIndex;
-    }
-    p.P1 = Cpu->P1;
-    p.INT = Cpu->INT;
+    NoteMachineBefore(p);
 }
 
 bool FireStop(TBreakpoint& point, TStop& stop)

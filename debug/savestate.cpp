@@ -17,7 +17,6 @@
 namespace {
 
 const char Magic[8] = {'P', '8', '0', '5', '0', 'S', 'A', 'V'};
-constexpr size_t HeaderSize = 24;
 
 struct TWriter {
     std::vector<uint8_t>& Out;
@@ -166,27 +165,27 @@ void Decode(const uint8_t* data, size_t size, TMachineState& state)
     const size_t magicSeen = std::min(size, sizeof Magic);
     if (std::memcmp(data, Magic, magicSeen) != 0)
         throw EDebugError("not a saved state of plotter8050");
-    if (size < HeaderSize)
+    if (size < StateHeaderSize)
         throw EDebugError("truncated: " + std::to_string(size) + " bytes, shorter than the header");
-    TReader header{data + 8, HeaderSize - 8};
+    TReader header{data + 8, StateHeaderSize - 8};
     const uint32_t version = header.U32();
     const uint32_t length = header.U32();
     const uint64_t firmware = header.U64();
     if (version != SavedStateVersion)
         throw EDebugError("version " + std::to_string(version) + ", this program reads version "
                           + std::to_string(SavedStateVersion));
-    const uint64_t whole = uint64_t(HeaderSize) + length + 4;
+    const uint64_t whole = uint64_t(StateHeaderSize) + length + 4;
     if (size < whole)
         throw EDebugError("truncated: " + std::to_string(size) + " of " + std::to_string(whole) + " bytes");
     if (size > whole)
         throw EDebugError("corrupt: " + std::to_string(size - whole) + " bytes after the checksum");
-    TReader tail{data + HeaderSize + length, 4};
-    if (tail.U32() != Fnv1a32(data, HeaderSize + length))
+    TReader tail{data + StateHeaderSize + length, 4};
+    if (tail.U32() != Fnv1a32(data, StateHeaderSize + length))
         throw EDebugError("corrupt: the checksum does not match");
     if (firmware != FirmwareHash())
         throw EDebugError("saved for another firmware (image hash " + HexText(firmware, 16) + ", this one "
                           + HexText(FirmwareHash(), 16) + ")");
-    TReader payload{data + HeaderSize, length};
+    TReader payload{data + StateHeaderSize, length};
     DecodePayload(payload, state);
 }
 
@@ -210,11 +209,20 @@ std::vector<uint8_t> StateEncode()
     w.U32(0);  // the length, filled in below
     w.U64(FirmwareHash());
     EncodePayload(state, w);
-    const uint32_t length = uint32_t(out.size() - HeaderSize);
+    const uint32_t length = uint32_t(out.size() - StateHeaderSize);
     for (int i = 0; i < 4; ++i)
         out[12 + i] = uint8_t(length >> (8 * i));
     w.U32(Fnv1a32(out.data(), out.size()));
     return out;
+}
+
+void StateReseal(std::vector<uint8_t>& state)
+{
+    if (state.size() < 4)
+        return;
+    const uint32_t sum = Fnv1a32(state.data(), state.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        state[state.size() - 4 + i] = uint8_t(sum >> (8 * i));
 }
 
 void StateSave(const std::string& path)

@@ -15,6 +15,8 @@
 #include <vector>
 
 constexpr uint32_t SavedStateVersion = 1;
+// Where the payload starts.
+constexpr size_t StateHeaderSize = 24;
 
 std::vector<uint8_t> StateEncode();
 // Raises EDebugError when the file cannot be written (a partial file is
@@ -27,3 +29,6 @@ void StateLoad(const std::string& path);
 // Bytes in: true and the machine loaded, or false with the reason and the
 // machine untouched. For fuzzing; never raises.
 bool StateLoadBytes(const uint8_t* data, size_t size, std::string& error);
+// Writes the checksum of an encoded state, its last four bytes, again over
+// everything before it: for fuzzing, after the payload has been changed.
+void StateReseal(std::vector<uint8_t>& state);

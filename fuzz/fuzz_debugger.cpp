@@ -4,7 +4,6 @@
 // the payload of a valid state whose checksum is then made to match again, so
 // that most inputs reach the checks behind the header.
 #include "expression.h"
-#include "hash.h"
 #include "i8050.h"
 #include "machine.h"
 #include "savestate.h"
@@ -12,13 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr size_t HeaderSize = 24;   // magic, version, length, firmware hash
-
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,12 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> state = StateEncode();
         if (data[0] == 1) {
             state.assign(data + 1, data + size);
-        } else if (state.size() >= HeaderSize + 4) {
-            for (size_t i = 1; i < size && HeaderSize + i - 1 < state.size() - 4; ++i)
-                state[HeaderSize + i - 1] ^= data[i];
-            const uint32_t sum = Fnv1a32(state.data(), state.size() - 4);
-            for (int i = 0; i < 4; ++i)
-                state[state.size() - 4 + i] = uint8_t(sum >> 8 * i);
+        } else if (state.size() >= StateHeaderSize + 4) {
+            for (size_t i = 1; i < size && StateHeaderSize + i - 1 < state.size() - 4; ++i)
+                state[StateHeaderSize + i - 1] ^= data[i];
+            StateReseal(state);
         }
         if (StateLoadBytes(state.data(), state.size(), error)) {
             for (int i = 0; i < 1000; ++i)

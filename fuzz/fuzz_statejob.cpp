@@ -18,16 +18,6 @@
 
 namespace {
 
-constexpr size_t HeaderSize = 24;  // magic, version, length, firmware hash
-
-uint32_t Fnv1a(const uint8_t* bytes, size_t count)
-{
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < count; ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
-    return hash;
-}
-
 void Run(uint64_t count)
 {
     TRunRequest request;
@@ -54,22 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> state = StateEncode();
     if (data[0] == 1) {
         state.assign(data + 1, data + size);
-    } else if (state.size() >= HeaderSize + 4) {
+    } else if (state.size() >= StateHeaderSize + 4) {
         // Patches over the payload: a two-byte place, a length, the bytes.
         // Values the checks compare with land in a field as they are, so
         // the fuzzer's comparison hints reach exact values (a next byte
         // equal to the byte count).
-        const size_t payload = state.size() - 4 - HeaderSize;
+        const size_t payload = state.size() - 4 - StateHeaderSize;
         for (size_t i = 1; i + 3 <= size;) {
             const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % payload;
             const size_t length = data[i + 2] % 17;
             i += 3;
             for (size_t k = 0; k < length && i < size; ++k, ++i)
-                state[HeaderSize + (at + k) % payload] = data[i];
+                state[StateHeaderSize + (at + k) % payload] = data[i];
         }
-        const uint32_t sum = Fnv1a(state.data(), state.size() - 4);
-        for (int i = 0; i < 4; ++i)
-            state[state.size() - 4 + i] = uint8_t(sum >> 8 * i);
+        StateReseal(state);
     }
     std::string error;
     if (StateLoadBytes(state.data(), state.size(), error)) {

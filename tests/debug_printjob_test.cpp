@@ -52,6 +52,25 @@ protected:
         DebugPollHook = nullptr;
         DebugTest::TearDown();
     }
+    // A streaming job from the network port, read without waiting as the
+    // window reads it, and a host connected to it: its socket, or -1.
+    int AttachNetworkHost()
+    {
+        HostLineBlocking = false;
+        HostLineListen("0");
+        const uint16_t port = uint16_t(std::stoi(HostLine.Where.substr(HostLine.Where.rfind(':') + 1)));
+        const int host = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            close(host);
+            return -1;
+        }
+        PrintJobAttachStream("network " + HostLine.Where);
+        return host;
+    }
     // The state line and step count of labels.plt printed by Open+Print's feed.
     std::pair<std::string, uint64_t> Fed()
     {
@@ -278,16 +297,8 @@ TEST_F(DebugJob, TypedTextGoesThroughTheHandshake)
 // the instant it first came.
 TEST_F(DebugJob, StreamedBytesReplayAtTheInstantsTheyCame)
 {
-    HostLineBlocking = false;
-    HostLineListen("0");
-    const uint16_t port = uint16_t(std::stoi(HostLine.Where.substr(HostLine.Where.rfind(':') + 1)));
-    const int host = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    PrintJobAttachStream("network " + HostLine.Where);
+    const int host = AttachNetworkHost();
+    ASSERT_GE(host, 0);
     const std::string first = "IN;SP1;PU800,800;", rest = "PD1600,800;PU;";
     ASSERT_EQ(send(host, first.data(), first.size(), 0), ssize_t(first.size()));
     Do("run 400000");
@@ -314,16 +325,8 @@ TEST_F(DebugJob, StreamedBytesReplayAtTheInstantsTheyCame)
 // next one waits for a host and says the firmware is mid-instruction.
 TEST_F(DebugJob, AHostLeavingMidInstructionIsShownInTheNextJobsPhase)
 {
-    HostLineBlocking = false;
-    HostLineListen("0");
-    const uint16_t port = uint16_t(std::stoi(HostLine.Where.substr(HostLine.Where.rfind(':') + 1)));
-    const int host = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(host, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    PrintJobAttachStream("network " + HostLine.Where);
+    const int host = AttachNetworkHost();
+    ASSERT_GE(host, 0);
     const std::string part = "IN;SP1;PD800,";
     ASSERT_EQ(send(host, part.data(), part.size(), 0), ssize_t(part.size()));
     close(host);

@@ -517,6 +517,22 @@ TPenAt PenAt(const TPlot& plot)
     return pen;
 }
 
+// The points (plotter units) that a case expects inked and blank, and the
+// pen's place after it; the pen's state is the caller's to check.
+using TPoints = std::vector<std::pair<double, double>>;
+TPenAt ExpectPlotted(const TPlot& plot, const std::string& hpgl, const TPoints& inked, const TPoints& blank,
+                     double penX, double penY)
+{
+    for (auto [x, y] : inked)
+        EXPECT_TRUE(InkNear(plot.picture, x, y)) << hpgl << " at " << x << "," << y;
+    for (auto [x, y] : blank)
+        EXPECT_FALSE(InkNear(plot.picture, x, y)) << hpgl << " at " << x << "," << y;
+    const TPenAt pen = PenAt(plot);
+    EXPECT_EQ(pen.x, PixelX(penX)) << hpgl;
+    EXPECT_EQ(pen.y, PixelY(penY)) << hpgl;
+    return pen;
+}
+
 // AA and AR draw round their centre from the pen, counterclockwise for a
 // positive sweep, as the pen is (moving lifted when it is up) and leave it at
 // the arc's end; EW and WG (its outline) draw a wedge round the pen, its sides
@@ -526,7 +542,7 @@ TEST_F(Firmware, DrawsArcsAndWedges)
 {
     struct TCase {
         const char* hpgl;
-        std::vector<std::pair<double, double>> inked, blank;  // plotter units
+        TPoints inked, blank;  // plotter units
         double penX, penY;
         char state;
     };
@@ -548,14 +564,7 @@ TEST_F(Firmware, DrawsArcsAndWedges)
         // PR; last: its byte is taken only once the shape is done.
         const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PR;");
         ASSERT_EQ(plot.status, 0) << plot.err;
-        for (auto [x, y] : c.inked)
-            EXPECT_TRUE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
-        for (auto [x, y] : c.blank)
-            EXPECT_FALSE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
-        const TPenAt pen = PenAt(plot);
-        EXPECT_EQ(pen.x, PixelX(c.penX)) << c.hpgl;
-        EXPECT_EQ(pen.y, PixelY(c.penY)) << c.hpgl;
-        EXPECT_EQ(pen.state, c.state) << c.hpgl;
+        EXPECT_EQ(ExpectPlotted(plot, c.hpgl, c.inked, c.blank, c.penX, c.penY).state, c.state) << c.hpgl;
     }
 }
 
@@ -570,7 +579,7 @@ TEST_F(Firmware, KeepsTheFractionsOfSmallUserUnits)
 {
     struct TCase {
         const char* hpgl;
-        std::vector<std::pair<double, double>> inked, blank;  // plotter units
+        TPoints inked, blank;  // plotter units
         double penX, penY;
     };
     const std::vector<TCase> cases = {
@@ -588,13 +597,7 @@ TEST_F(Firmware, KeepsTheFractionsOfSmallUserUnits)
     for (const TCase& c : cases) {
         const TPlot plot = PlotText(std::string("IN;SP1;") + c.hpgl + "PR;");
         ASSERT_EQ(plot.status, 0) << plot.err;
-        for (auto [x, y] : c.inked)
-            EXPECT_TRUE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
-        for (auto [x, y] : c.blank)
-            EXPECT_FALSE(InkNear(plot.picture, x, y)) << c.hpgl << " at " << x << "," << y;
-        const TPenAt pen = PenAt(plot);
-        EXPECT_EQ(pen.x, PixelX(c.penX)) << c.hpgl;
-        EXPECT_EQ(pen.y, PixelY(c.penY)) << c.hpgl;
+        ExpectPlotted(plot, c.hpgl, c.inked, c.blank, c.penX, c.penY);
     }
 }
 
